@@ -1,0 +1,24 @@
+# Settings shared by every target of the project. Each target links duvanto_common.
+add_library(duvanto_common INTERFACE)
+target_compile_features(duvanto_common INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(duvanto_common INTERFACE -Wall -Wextra -pedantic)
+if(DUVANTO_WERROR)
+  target_compile_options(duvanto_common INTERFACE -Werror)
+endif()
+# Qt hygiene: no silent conversions between QString and 8-bit text, no string-based connects.
+target_compile_definitions(duvanto_common INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_SIGNALS_SLOTS_KEYWORDS
+  QT_USE_QSTRINGBUILDER)
+target_include_directories(duvanto_common INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(DUVANTO_SANITIZE)
+  target_compile_options(duvanto_common INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(duvanto_common INTERFACE -fsanitize=address,undefined)
+endif()

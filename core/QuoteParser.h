@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace duvanto {
+
+// The fields of one quote record, zero-based, empty fields included. Reading a field that the
+// record does not have raises error 9, as reading past the end of the record's array would.
+class QuoteFields final {
+public:
+    QuoteFields() = default;
+    explicit QuoteFields(std::vector<std::string> fields) : fields_(std::move(fields)) {}
+
+    const std::string& operator[](std::size_t index) const;
+    std::size_t size() const noexcept { return fields_.size(); }
+    const std::vector<std::string>& all() const noexcept { return fields_; }
+
+private:
+    std::vector<std::string> fields_;
+};
+
+// Picks the record out of the first statement of a response and splits it. An empty record
+// gives nullopt. Faults raise RuntimeError (see the .cpp for the list).
+std::optional<QuoteFields> ParseQuote(std::string_view responseText);
+
+// "          股票名称：" + field 0 + "     日期：" + field 30 + "   时间：" + field 31.
+std::string QuoteCaption(const QuoteFields& fields);
+
+// Field 31, the quote time text, which stamps the queue entries that join in this refresh.
+inline const std::string& QuoteTime(const QuoteFields& fields) { return fields[31]; }
+
+}  // namespace duvanto

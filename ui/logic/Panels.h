@@ -1,0 +1,30 @@
+#pragma once
+
+// The rendering steps of a refresh. Each writes cells only through CellSink, in the order the
+// screen must see them, and raises RuntimeError on a fault.
+
+#include "core/Book.h"
+#include "core/OrderQueues.h"
+#include "core/QuoteParser.h"
+#include "ui/logic/Cells.h"
+
+namespace duvanto {
+
+enum class Side { Bid, Ask };
+
+// V(3) - V(2), taken in double precision and stored as single.
+float PriceChangeStep(const QuoteFields& fields);
+
+// Summary figures, the book arrays from fields 10..29, the level cells, totals and imbalance.
+void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& book,
+                    CellSink& cells);
+
+// Computes BidChange and AskChange and shows them in lblzjSHOU(0..9).
+void UpdateLevelChanges(const MarketBook& book, const PreviousBook& previous,
+                        LevelChanges& changes, CellSink& cells);
+
+// Counts, up to ten sizes in lots and, for levels 1 and 2, the join times of one side.
+void ShowQueuePanel(Side side, const LevelArray& price, const SideQueues& queues,
+                    CellSink& cells);
+
+}  // namespace duvanto
