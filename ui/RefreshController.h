@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "links/BrowserOpener.h"
+#include "ui/logic/Cells.h"
+#include "ui/logic/Controls.h"
+#include "ui/logic/QuoteSession.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace duvanto {
+
+class QuoteFetcher;
+
+struct RefreshSettings {
+    // Address of the service's list endpoint; the symbol is appended. Empty: the built-in
+    // address, or DUVANTO_QUOTE_SERVICE when that is set.
+    std::string quoteServiceBase;
+    std::chrono::milliseconds pollInterval{1500};
+    // A reply not complete within this time is a failed exchange.
+    std::chrono::milliseconds requestTimeout{5000};
+    // A reply larger than this is a failed exchange.
+    qint64 maxResponseBytes = 1 << 20;
+};
+
+// The quote service address in force: DUVANTO_QUOTE_SERVICE when set, else the built-in one.
+std::string DefaultQuoteServiceBase();
+
+// Start, Stop, the poll timer and RefreshQuote. The exchange runs asynchronously on the
+// window's thread: RefreshQuote sends the request with Busy set, and the rest of the refresh
+// runs when the reply arrives, so the window never freezes on a stalled server.
+class RefreshController final : public QObject {
+    Q_OBJECT
+
+public:
+    RefreshController(CellSink& cells, InputControls& controls, BrowserOpener& opener,
+                      RefreshSettings settings, QObject* parent = nullptr);
+    ~RefreshController() override;
+
+    void Load();
+    void Unload();
+    void Start();
+    void Stop();
+    void Tick();
+    void Label1Click(int index);
+    void RefreshQuote();
+
+    bool busy() const { return Busy != 0; }
+    QTimer& Timer1() { return timer_; }
+    QuoteSession& session() { return session_; }
+    const RefreshSettings& settings() const { return settings_; }
+    // The symbol of the last request, market prefix plus trimmed code.
+    const std::string& stockSymbol() const { return StockSymbol; }
+
+Q_SIGNALS:
+    // After every refresh, at its step 14 or its error exit.
+    void refreshEnded(bool completed);
+
+private:
+    void onReply(bool ok, const std::string& text);
+    void endRefresh(bool completed);
+
+    CellSink& cells_;
+    InputControls& controls_;
+    BrowserOpener& opener_;
+    RefreshSettings settings_;
+    QuoteSession session_;
+    QTimer timer_;
+    QNetworkAccessManager* network_ = nullptr;
+    std::unique_ptr<QuoteFetcher> request_;
+
+    std::string StockSymbol;
+    int16_t Busy = 0;
+    int16_t QueueDepth = 0;
+    bool startPending_ = false;  // Start waits for its first refresh before enabling Timer1
+};
+
+}  // namespace duvanto
