@@ -1,0 +1,491 @@
+#include "core/Convert.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+
+#include "core/RuntimeError.h"
+
+namespace duvanto {
+namespace {
+
+// UTF-16 code units taken by the UTF-8 sequence that starts with `lead`: 2 for a four-byte
+// sequence (a surrogate pair), 0 for a continuation byte, else 1.
+int Units16(unsigned char lead) {
+    if ((lead & 0xC0) == 0x80) {
+        return 0;
+    }
+    return lead >= 0xF0 ? 2 : 1;
+}
+
+// Byte offset of the UTF-16 position `units` (0-based) in `text`, or text.size() past the end.
+std::size_t ByteOffset(std::string_view text, int units) {
+    std::size_t i = 0;
+    int seen = 0;
+    while (i < text.size() && seen < units) {
+        seen += Units16(static_cast<unsigned char>(text[i]));
+        ++i;
+        while (i < text.size() && Units16(static_cast<unsigned char>(text[i])) == 0) {
+            ++i;
+        }
+    }
+    return i;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Checks the strict decimal form and returns the core without surrounding spaces and without
+// a leading "+" (which from_chars does not take). Raises 13 when the form is wrong.
+std::string_view StrictNumber(std::string_view text, bool& negative) {
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && text[b] == ' ') {
+        ++b;
+    }
+    while (e > b && text[e - 1] == ' ') {
+        --e;
+    }
+    std::string_view s = text.substr(b, e - b);
+    negative = false;
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    const std::size_t body = i;
+    std::size_t digits = 0;
+    while (i < s.size() && IsDigit(s[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && IsDigit(s[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        Raise(ErrorNumber::TypeMismatch);
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            ++i;
+        }
+        std::size_t expDigits = 0;
+        while (i < s.size() && IsDigit(s[i])) {
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0) {
+            Raise(ErrorNumber::TypeMismatch);
+        }
+    }
+    if (i != s.size()) {
+        Raise(ErrorNumber::TypeMismatch);
+    }
+    return s.substr(body);
+}
+
+template <typename T>
+T ParseStrict(std::string_view text) {
+    bool negative = false;
+    const std::string_view s = StrictNumber(text, negative);
+    T value{};
+    // from_chars reads the strtod form in the "C" locale, ".5" and "1." included.
+    const auto [end, ec] =
+        std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Underflow reads as zero; only overflow is an error.
+        const double wide = std::strtod(std::string(s).c_str(), nullptr);
+        if (std::isinf(wide) || std::fabs(wide) > static_cast<double>(std::numeric_limits<T>::max())) {
+            Raise(ErrorNumber::Overflow);
+        }
+        value = static_cast<T>(wide);
+        return negative ? -value : value;
+    }
+    if (ec != std::errc() || end != s.data() + s.size()) {
+        Raise(ErrorNumber::TypeMismatch);
+    }
+    if (!std::isfinite(value)) {
+        Raise(ErrorNumber::Overflow);
+    }
+    return negative ? -value : value;
+}
+
+// A finite double as decimal digits: the 15 significant digits by which the value is shown,
+// rounded to `decimals` places with halves away from zero. `shift` multiplies by 10^shift
+// first, in the decimal domain, so that a percentage adds no binary error of its own.
+std::string FixedHalfAway(double value, int decimals, int shift = 0) {
+    if (!std::isfinite(value)) {
+        Raise(ErrorNumber::Overflow);
+    }
+    const bool negative = std::signbit(value);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    // buf: d.dddddddddddddde[+-]xx
+    std::string digits;
+    digits.reserve(15);
+    const char* p = buf;
+    digits.push_back(*p++);
+    ++p;  // the point
+    while (*p != 'e') {
+        digits.push_back(*p++);
+    }
+    ++p;
+    const int exponent = std::atoi(p) + shift;
+    // The value is 0.digits * 10^(exponent + 1). Position of the point in `digits`:
+    int point = exponent + 1;
+    // Round at `point + decimals` digits.
+    const int keep = point + decimals;
+    std::string kept;
+    if (keep < 0) {
+        kept = "";
+    } else if (keep >= static_cast<int>(digits.size())) {
+        kept = digits + std::string(static_cast<std::size_t>(keep) - digits.size(), '0');
+    } else {
+        kept = digits.substr(0, static_cast<std::size_t>(keep));
+        if (digits[static_cast<std::size_t>(keep)] >= '5') {
+            int i = static_cast<int>(kept.size()) - 1;
+            while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') {
+                kept[static_cast<std::size_t>(i)] = '0';
+                --i;
+            }
+            if (i >= 0) {
+                ++kept[static_cast<std::size_t>(i)];
+            } else {
+                kept.insert(kept.begin(), '1');
+                ++point;
+            }
+        }
+    }
+    // kept now holds the digits down to 10^-decimals; place the point.
+    const int total = point + decimals;  // digits that `kept` should have
+    if (static_cast<int>(kept.size()) < total) {
+        kept.append(static_cast<std::size_t>(total) - kept.size(), '0');
+    }
+    if (static_cast<int>(kept.size()) < decimals + 1) {
+        kept.insert(0, static_cast<std::size_t>(decimals + 1) - kept.size(), '0');
+    }
+    std::string out;
+    const std::size_t intLen = kept.size() - static_cast<std::size_t>(decimals);
+    std::size_t lead = 0;
+    while (lead + 1 < intLen && kept[lead] == '0') {
+        ++lead;
+    }
+    out.append(kept, lead, intLen - lead);
+    if (decimals > 0) {
+        out.push_back('.');
+        out.append(kept, intLen, std::string::npos);
+    }
+    bool allZero = true;
+    for (char c : out) {
+        if (c >= '1' && c <= '9') {
+            allZero = false;
+        }
+    }
+    // A negative value that rounds to zero shows without a sign.
+    if (negative && !allZero) {
+        out.insert(out.begin(), '-');
+    }
+    return out;
+}
+
+double CheckResult(double r) {
+    if (!std::isfinite(r)) {
+        Raise(ErrorNumber::Overflow);
+    }
+    return r;
+}
+
+int ParseUnsigned(std::string_view s, std::size_t& i) {
+    int v = 0;
+    std::size_t start = i;
+    while (i < s.size() && IsDigit(s[i]) && i - start < 4) {
+        v = v * 10 + (s[i] - '0');
+        ++i;
+    }
+    if (i == start || (i < s.size() && IsDigit(s[i]))) {
+        Raise(ErrorNumber::TypeMismatch);
+    }
+    return v;
+}
+
+}  // namespace
+
+std::string Trim(std::string_view text) {
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && text[b] == ' ') {
+        ++b;
+    }
+    while (e > b && text[e - 1] == ' ') {
+        --e;
+    }
+    return std::string(text.substr(b, e - b));
+}
+
+std::vector<std::string> Split(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    if (text.empty()) {
+        return pieces;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            pieces.emplace_back(text.substr(start));
+            break;
+        }
+        pieces.emplace_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    return pieces;
+}
+
+int Len16(std::string_view text) {
+    long long n = 0;
+    for (char c : text) {
+        n += Units16(static_cast<unsigned char>(c));
+    }
+    return n > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                               : static_cast<int>(n);
+}
+
+int InStrRev(std::string_view text, char what) {
+    const std::size_t at = text.rfind(what);
+    if (at == std::string_view::npos) {
+        return 0;
+    }
+    return Len16(text.substr(0, at)) + 1;
+}
+
+std::string Mid(std::string_view text, int start) {
+    if (start < 1) {
+        Raise(ErrorNumber::InvalidArgument);
+    }
+    return std::string(text.substr(ByteOffset(text, start - 1)));
+}
+
+std::string Mid(std::string_view text, int start, int length) {
+    if (start < 1 || length < 0) {
+        Raise(ErrorNumber::InvalidArgument);
+    }
+    const std::size_t b = ByteOffset(text, start - 1);
+    const std::string_view rest = text.substr(b);
+    return std::string(rest.substr(0, ByteOffset(rest, length)));
+}
+
+double ToDouble(std::string_view text) { return ParseStrict<double>(text); }
+
+float ToSingle(std::string_view text) { return ParseStrict<float>(text); }
+
+double Val(std::string_view text) {
+    std::string clean;
+    clean.reserve(text.size());
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < text.size() &&
+               (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) {
+            ++i;
+        }
+    };
+    skipBlanks();
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    bool point = false;
+    bool any = false;
+    while (true) {
+        skipBlanks();
+        if (i >= text.size()) {
+            break;
+        }
+        const char c = text[i];
+        if (IsDigit(c)) {
+            clean.push_back(c);
+            any = true;
+        } else if (c == '.' && !point) {
+            clean.push_back(c);
+            point = true;
+        } else {
+            break;
+        }
+        ++i;
+    }
+    if (!any) {
+        return 0.0;
+    }
+    // An exponent only when digits follow it.
+    skipBlanks();
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+        std::size_t j = i + 1;
+        std::string exp = "e";
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            exp.push_back(text[j]);
+            ++j;
+        }
+        std::size_t expDigits = 0;
+        while (j < text.size() && IsDigit(text[j]) && expDigits < 6) {
+            exp.push_back(text[j]);
+            ++j;
+            ++expDigits;
+        }
+        if (expDigits > 0) {
+            clean += exp;
+        }
+    }
+    if (clean.front() == '.') {
+        clean.insert(clean.begin(), '0');
+    }
+    double value = std::strtod(clean.c_str(), nullptr);  // "C" locale digits and point only
+    return negative ? -value : value;
+}
+
+std::string SingleToText(float value) {
+    if (!std::isfinite(value)) {
+        Raise(ErrorNumber::Overflow);
+    }
+    if (value == 0.0f) {
+        return "0";
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+    std::string s = buf;
+    std::string exponent;
+    if (const std::size_t e = s.find('e'); e != std::string::npos) {
+        exponent = s.substr(e);
+        s.resize(e);
+    }
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') {
+            s.pop_back();
+        }
+        if (!s.empty() && s.back() == '.') {
+            s.pop_back();
+        }
+    }
+    if (!exponent.empty()) {
+        // "e+08" -> "E+08", the exponent with at least two digits.
+        const char sign = exponent[1];
+        std::string digits = exponent.substr(2);
+        while (digits.size() > 2 && digits.front() == '0') {
+            digits.erase(digits.begin());
+        }
+        s += 'E';
+        s += sign;
+        s += digits;
+    }
+    return s;
+}
+
+std::string Int16ToText(int16_t value) { return std::to_string(value); }
+
+std::string Int32ToText(int32_t value) { return std::to_string(value); }
+
+int32_t ToInt32(double value) {
+    if (!std::isfinite(value)) {
+        Raise(ErrorNumber::Overflow);
+    }
+    const double r = std::nearbyint(value);  // default rounding mode: halves to even
+    if (r < -2147483648.0 || r > 2147483647.0) {
+        Raise(ErrorNumber::Overflow);
+    }
+    return static_cast<int32_t>(r);
+}
+
+int16_t ToInt16(double value) {
+    if (!std::isfinite(value)) {
+        Raise(ErrorNumber::Overflow);
+    }
+    const double r = std::nearbyint(value);
+    if (r < -32768.0 || r > 32767.0) {
+        Raise(ErrorNumber::Overflow);
+    }
+    return static_cast<int16_t>(r);
+}
+
+double CheckedAdd(double a, double b) { return CheckResult(a + b); }
+double CheckedSub(double a, double b) { return CheckResult(a - b); }
+double CheckedMul(double a, double b) { return CheckResult(a * b); }
+
+double CheckedDiv(double a, double b) {
+    if (b == 0.0) {
+        Raise(ErrorNumber::DivisionByZero);
+    }
+    return CheckResult(a / b);
+}
+
+float ToSingleChecked(double value) {
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+        Raise(ErrorNumber::Overflow);
+    }
+    return static_cast<float>(value);
+}
+
+int16_t CheckedAdd16(int a, int b) {
+    const long long r = static_cast<long long>(a) + b;
+    if (r < -32768 || r > 32767) {
+        Raise(ErrorNumber::Overflow);
+    }
+    return static_cast<int16_t>(r);
+}
+
+int32_t CheckedAdd32(int64_t a, int64_t b) {
+    // Operands are 32-bit values in practice; anything wider is out of range already.
+    if (a < INT32_MIN || a > INT32_MAX || b < INT32_MIN || b > INT32_MAX) {
+        Raise(ErrorNumber::Overflow);
+    }
+    const int64_t r = a + b;
+    if (r < INT32_MIN || r > INT32_MAX) {
+        Raise(ErrorNumber::Overflow);
+    }
+    return static_cast<int32_t>(r);
+}
+
+std::string Format0(double value) { return FixedHalfAway(value, 0); }
+
+std::string Format00(double value) { return FixedHalfAway(value, 2); }
+
+std::string FormatPercent(double value) { return FixedHalfAway(value, 2, 2) + "%"; }
+
+std::string FormatHM(std::string_view timeText) {
+    std::size_t b = 0;
+    std::size_t e = timeText.size();
+    while (b < e && timeText[b] == ' ') {
+        ++b;
+    }
+    while (e > b && timeText[e - 1] == ' ') {
+        --e;
+    }
+    const std::string_view s = timeText.substr(b, e - b);
+    std::size_t i = 0;
+    const int hour = ParseUnsigned(s, i);
+    if (i >= s.size() || s[i] != ':') {
+        Raise(ErrorNumber::TypeMismatch);
+    }
+    ++i;
+    const int minute = ParseUnsigned(s, i);
+    if (i < s.size()) {
+        if (s[i] != ':') {
+            Raise(ErrorNumber::TypeMismatch);
+        }
+        ++i;
+        const int second = ParseUnsigned(s, i);
+        if (second > 59 || i != s.size()) {
+            Raise(ErrorNumber::TypeMismatch);
+        }
+    }
+    if (hour > 23 || minute > 59) {
+        Raise(ErrorNumber::TypeMismatch);
+    }
+    return std::to_string(hour) + ":" + std::to_string(minute);
+}
+
+}  // namespace duvanto
