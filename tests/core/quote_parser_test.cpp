@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/QuoteParser.h"
+#include "core/RuntimeError.h"
+
+namespace duvanto {
+namespace {
+
+// A Shenzhen record as the service sends it: 33 fields, the last one the status.
+const std::string kRecord =
+    "var hq_str_sz002066=\"瑞泰科技,10.20,10.15,10.31,10.40,10.10,10.30,10.31,1234500,12734567.89,"
+    "1000,10.30,2000,10.29,3000,10.28,4000,10.27,5000,10.26,"
+    "1500,10.31,2500,10.32,3500,10.33,4500,10.34,5500,10.35,2026-12-22,14:59:57,00\";\n";
+
+std::string Fields(int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) {
+        r += (i ? "," : "") + std::to_string(i);
+    }
+    return r;
+}
+
+struct Case {
+    const char* what;
+    std::string text;
+    int error;            // 0: parses
+    bool empty = false;   // parses to the empty record
+    std::size_t fields = 0;
+    std::string field0 = {};
+};
+
+TEST(ParseQuote, Table) {
+    const std::string longName(40000, 'x');
+    const std::vector<Case> cases = {
+        {"real record", kRecord, 0, false, 33, "瑞泰科技"},
+        {"two statements: only the first is read",
+         kRecord + "var hq_str_sh600000=\"浦发银行,1,2,3\";\n", 0, false, 33, "瑞泰科技"},
+        {"no semicolon: one statement", "a=\"" + Fields(32) + "\"", 0, false, 32, "0"},
+        {"exactly two quote characters: empty record", "var hq_str_sz000000=\"\";\n", 0, true},
+        {"record cut at its last '=': its first character is dropped as a quote",
+         "x=\"a=b,c\"", 0, false, 2, ""},
+        {"record cut at the first ';': \"a is two characters, an empty record", "x=\"a;b\"", 0, true},
+        {"record cut at the first ';' keeps what precedes it", "x=\"a,b;c\"", 0, false, 2, "a"},
+        {"first and last characters dropped unexamined", "x=<a,b>", 0, false, 2, "a"},
+        {"a Chinese closing character is dropped whole", "x=\"a,b名", 0, false, 2, "a"},
+        {"empty fields kept", "x=\",,\"", 0, false, 3, ""},
+        {"value part of one character", "x=\"", 5},
+        {"value part empty", "x=", 5},
+        {"empty response", "", 9},
+        {"HTML error page without '='", "<html><body>Kinsoku jikou desu!</body></html>", 13},
+        {"'=' at position 32767", std::string(32766, 'v') + "=\"a\"", 6},
+        {"'=' at position 32766 still fits", std::string(32765, 'v') + "=\"a\"", 0, false, 1, "a"},
+        {"'=' position counted in UTF-16 units", [] {
+             std::string s;
+             for (int i = 0; i < 32766; ++i) s += "名";
+             return s + "=\"a\"";
+         }(), 6},
+        {"long record after an early '='", "x=\"" + longName + "\"", 0, false, 1, longName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.error) {
+            try {
+                (void)ParseQuote(c.text);
+                ADD_FAILURE() << "expected error " << c.error;
+            } catch (const RuntimeError& e) {
+                EXPECT_EQ(e.code(), c.error);
+            }
+            continue;
+        }
+        const std::optional<QuoteFields> fields = ParseQuote(c.text);
+        if (c.empty) {
+            EXPECT_FALSE(fields.has_value());
+            continue;
+        }
+        ASSERT_TRUE(fields.has_value());
+        EXPECT_EQ(fields->size(), c.fields);
+        EXPECT_EQ((*fields)[0], c.field0);
+    }
+}
+
+TEST(ParseQuote, FieldsInOrderAndMissingFieldRaises9) {
+    const auto fields = ParseQuote(kRecord);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ((*fields)[3], "10.31");
+    EXPECT_EQ((*fields)[10], "1000");
+    EXPECT_EQ((*fields)[29], "10.35");
+    EXPECT_EQ((*fields)[31], "14:59:57");
+    EXPECT_EQ((*fields)[32], "00");
+    try {
+        (void)(*fields)[33];
+        ADD_FAILURE();
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.code(), 9);
+    }
+}
+
+TEST(QuoteCaption, JoinsNameDateAndTime) {
+    const auto fields = ParseQuote(kRecord);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(QuoteCaption(*fields),
+              "          股票名称：瑞泰科技     日期：2026-12-22   时间：14:59:57");
+
+    // Fields are taken as they are: an empty name leaves nothing between the labels.
+    std::vector<std::string> raw(32, "");
+    raw[30] = " 2026-12-22 ";
+    raw[31] = "09:30:00";
+    EXPECT_EQ(QuoteCaption(QuoteFields(raw)),
+              "          股票名称：     日期： 2026-12-22    时间：09:30:00");
+
+    // Fewer than 32 fields: field 31 is missing.
+    try {
+        (void)QuoteCaption(QuoteFields(std::vector<std::string>(31, "1")));
+        ADD_FAILURE();
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.code(), 9);
+    }
+}
+
+}  // namespace
+}  // namespace duvanto
