@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -9,12 +8,12 @@
 #include <string>
 
 #include "links/BrowserOpener.h"
+#include "links/VendorLinks.h"
 #include "ui/logic/Cells.h"
 #include "ui/logic/Controls.h"
 #include "ui/logic/QuoteSession.h"
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace duvanto {
 
@@ -61,11 +60,14 @@ public:
     const std::string& stockSymbol() const { return StockSymbol; }
 
 Q_SIGNALS:
-    // After every refresh, at its step 14 or its error exit.
+    // After every refresh: completed at its normal end (an empty record included), not after
+    // the error exit.
     void refreshEnded(bool completed);
 
 private:
-    void onReply(bool ok, const std::string& text);
+    // The rest of RefreshQuote, once the exchange has ended.
+    void FinishRefreshQuote(bool answered, const std::string& text);
+    // Step 14, or the error exit: release the request object and clear Busy.
     void endRefresh(bool completed);
 
     CellSink& cells_;
@@ -76,6 +78,7 @@ private:
     QTimer timer_;
     QNetworkAccessManager* network_ = nullptr;
     std::unique_ptr<QuoteFetcher> request_;
+    PromoDraw promo_;
 
     std::string StockSymbol;
     int16_t Busy = 0;
