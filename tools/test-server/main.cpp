@@ -1,0 +1,112 @@
+// duvanto-test-server: serves the answers in a file, one per request, on 127.0.0.1, for trying
+// the window by hand against fixed records. Runs until interrupted.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/test-server/ScriptedServer.h"
+
+namespace {
+
+void Usage() {
+    std::cout
+        << "usage: duvanto-test-server --file FILE [--port N] [--raw] [--loop]\n"
+           "\n"
+           "Serves each non-empty line of FILE, in order, as the answer to one request on\n"
+           "http://127.0.0.1:N/ (any path, GET or POST); after the last line the last answer "
+           "repeats.\n"
+           "\n"
+           "  --file FILE  the answers, one per line, e.g. var hq_str_sz002066=\"...\";\n"
+           "  --port N     port to listen on (default 0: any free port, printed at start)\n"
+           "  --raw        send the lines' bytes as they are (default: lines are UTF-8 and are\n"
+           "               sent encoded GBK, as the real service does)\n"
+           "  --loop       start again at the first line after the last one\n"
+           "  --help       this text\n";
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::string file;
+    int port = 0;
+    bool raw = false;
+    bool loop = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--file" && i + 1 < argc) {
+            file = argv[++i];
+        } else if (arg == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (arg == "--raw") {
+            raw = true;
+        } else if (arg == "--loop") {
+            loop = true;
+        } else if (arg == "--help" || arg == "-h") {
+            Usage();
+            return 0;
+        } else {
+            std::cerr << "unknown option " << arg << "\n";
+            Usage();
+            return 2;
+        }
+    }
+    if (file.empty()) {
+        Usage();
+        return 2;
+    }
+
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::cerr << "cannot read " << file << "\n";
+        return 1;
+    }
+    std::vector<duvanto::testing::ScriptedResponse> answers;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        line += '\n';
+        try {
+            answers.push_back(duvanto::testing::ScriptedResponse::record(
+                raw ? line : duvanto::testing::Utf8ToGbk(line)));
+        } catch (const std::invalid_argument&) {
+            std::cerr << file << ": a line is not UTF-8 (use --raw for GBK files)\n";
+            return 1;
+        }
+    }
+    if (answers.empty()) {
+        std::cerr << file << " holds no answers\n";
+        return 1;
+    }
+
+    // Signals are taken synchronously below; block them before the server's threads start.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    duvanto::testing::ScriptedServer server(port);
+    for (const auto& a : answers) server.enqueue(a);
+    server.setDefault(answers.back());
+    std::cout << "serving " << answers.size() << " answers on " << server.base() << std::endl;
+
+    const timespec tick{0, 200'000'000};
+    for (;;) {
+        if (sigtimedwait(&stopSignals, nullptr, &tick) > 0)
+            break;
+        if (loop && server.pendingCount() < answers.size()) {
+            for (const auto& a : answers) server.enqueue(a);
+        }
+    }
+    std::cout << "served " << server.requestCount() << " requests" << std::endl;
+    return 0;
+}
