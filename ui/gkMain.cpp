@@ -1,0 +1,376 @@
+#include "ui/gkMain.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <functional>
+
+#include "core/RuntimeError.h"
+#include "links/DesktopBrowserOpener.h"
+#include "links/VendorLinks.h"
+#include "ui/QtColours.h"
+
+// The icon lives in a static library: its resources must be registered by name.
+static void InitWindowResources() {
+    Q_INIT_RESOURCE(duvanto);
+}
+
+namespace duvanto {
+namespace {
+
+constexpr double kDefaultPoints = 9;
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The designed face "宋体" when installed; otherwise a CJK face that Debian ships, preferring
+// faces whose Latin letters are half the width of a Chinese character, as the design assumes.
+QString SongTiFace() {
+    static const QString face = [] {
+        for (const char* candidate :
+             {"宋体", "SimSun", "NSimSun", "WenQuanYi Zen Hei Mono", "WenQuanYi Zen Hei",
+              "Noto Sans Mono CJK SC", "Noto Sans CJK SC", "AR PL UMing CN"}) {
+            const QString family = QString::fromUtf8(candidate);
+            if (QFontDatabase::hasFamily(family))
+                return family;
+        }
+        return QString();  // none installed: the platform's fallback picks one
+    }();
+    return face;
+}
+
+// The window's default font: the designed face at 9 points.
+QFont DefaultFont() {
+    QFont font(SongTiFace());
+    font.setPointSizeF(kDefaultPoints);
+    return font;
+}
+
+// A design font applied over the widget's inherited one. The GB2312 character set of the
+// design needs no counterpart: text is Unicode throughout.
+void ApplyFont(QWidget& widget, const layout::FontSpec& spec) {
+    if (spec.face.empty() && spec.points == 0 && !spec.bold)
+        return;
+    QFont font = widget.font();
+    if (spec.face == layout::kSongTi) {
+        font.setFamily(SongTiFace());
+    } else if (!spec.face.empty()) {
+        font.setFamily(FromUtf8(spec.face));
+    }
+    if (spec.points > 0)
+        font.setPointSizeF(spec.points);
+    font.setBold(spec.bold);
+    widget.setFont(font);
+}
+
+QRect PixelRect(int left, int top, int width, int height) {
+    return QRect(layout::Pixels(left), layout::Pixels(top), layout::Pixels(width),
+                 layout::Pixels(height));
+}
+
+// A label that sizes itself to its text from its designed top-left corner and can answer a
+// click (press and release over it with the left button).
+class CellLabel final : public QLabel {
+public:
+    explicit CellLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    std::function<void()> onClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (onClick && event->button() == Qt::LeftButton) {
+            event->accept();  // take the press, so the release comes here too
+            return;
+        }
+        QLabel::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (onClick && event->button() == Qt::LeftButton) {
+            event->accept();
+            if (rect().contains(event->position().toPoint()))
+                onClick();
+            return;
+        }
+        QLabel::mouseReleaseEvent(event);
+    }
+};
+
+// One designed line: a see-through widget over the line's bounding box. A part outside the
+// client area is clipped by the window like any child.
+class LineWidget final : public QWidget {
+public:
+    LineWidget(const layout::Line& line, QWidget* parent) : QWidget(parent), line_(line) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        const QPoint from(layout::Pixels(line.x1), layout::Pixels(line.y1));
+        const QPoint to(layout::Pixels(line.x2), layout::Pixels(line.y2));
+        const int pad = line.borderWidth;
+        setGeometry(QRect(from, to).normalized().adjusted(-pad, -pad, pad, pad));
+        from_ = from - pos();
+        to_ = to - pos();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        Qt::PenStyle style = Qt::SolidLine;
+        if (line_.style == layout::LineStyle::Dot)
+            style = Qt::DotLine;
+        if (line_.style == layout::LineStyle::Dash)
+            style = Qt::DashLine;
+        painter.setPen(
+            QPen(ToQColor(line_.colour, palette()), line_.borderWidth, style, Qt::FlatCap));
+        painter.drawLine(from_, to_);
+    }
+
+private:
+    layout::Line line_;
+    QPoint from_;
+    QPoint to_;
+};
+
+std::string VendorCaption(layout::VendorText text) {
+    switch (text) {
+        case layout::VendorText::PhoneLabel:
+            return PhoneLabelCaption();
+        case layout::VendorText::UpdateLabel:
+            return UpdateLabelCaption();
+        case layout::VendorText::None:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
+    : QWidget(parent),
+      ownOpener_(opener ? nullptr : std::make_unique<DesktopBrowserOpener>()),
+      controller_(*this, *this, opener ? *opener : *ownOpener_, std::move(settings)) {
+    InitWindowResources();
+    setObjectName(QStringLiteral("gkMain"));
+    setWindowTitle(QStringLiteral("Duvanto"));
+    setWindowIcon(QIcon(QStringLiteral(":/duvanto/duvanto.svg")));
+    setFont(DefaultFont());
+    // The window is painted in the button face colour, so a cell coloured with it blends in.
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    setFixedSize(layout::Pixels(layout::kClientWidth), layout::Pixels(layout::kClientHeight));
+
+    buildLines();
+    buildInputControls();
+    buildCells();
+
+    connect(Command1, &QPushButton::clicked, this, [this] { controller_.Start(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { controller_.Stop(); });
+
+    controller_.Load();
+}
+
+gkMain::~gkMain() {
+    unload();
+}
+
+void gkMain::closeEvent(QCloseEvent* event) {
+    unload();
+    event->accept();  // the close is never refused
+}
+
+void gkMain::unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    controller_.Unload();
+}
+
+void gkMain::buildCells() {
+    for (const layout::CellTable& table : layout::CellTables()) {
+        auto& widgets = cells_[static_cast<std::size_t>(table.array)];
+        widgets.reserve(table.cells.size());
+        for (const layout::Cell& design : table.cells) {
+            QString text = design.vendor == layout::VendorText::None
+                               ? FromUtf8(design.caption)
+                               : QString::fromStdString(VendorCaption(design.vendor));
+            QWidget* widget = nullptr;
+            if (IsTextBox(table.array)) {
+                auto* box = new QLineEdit(this);
+                box->setGeometry(PixelRect(design.left, design.top, design.width, design.height));
+                box->setText(text);
+                box->setCursorPosition(0);  // a box too narrow for its text shows its start
+                widget = box;
+            } else {
+                auto* label = new CellLabel(this);
+                label->move(layout::Pixels(design.left), layout::Pixels(design.top));
+                label->setText(text);
+                if (table.array == CellArray::Label1) {
+                    label->onClick = [this, index = design.index] {
+                        controller_.Label1Click(index);
+                    };
+                }
+                widget = label;
+            }
+            widget->setObjectName(
+                QString::fromStdString(layout::CellObjectName(table.array, design.index)));
+            ApplyFont(*widget, design.font);
+            if (design.foreColour) {
+                QPalette palette = widget->palette();
+                palette.setColor(widget->foregroundRole(), ToQColor(*design.foreColour, palette));
+                widget->setPalette(palette);
+            }
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                label->adjustSize();
+            widgets.push_back(widget);
+        }
+    }
+}
+
+void gkMain::buildInputControls() {
+    for (const layout::InputControl& design : layout::InputControlTable()) {
+        const QString caption = FromUtf8(design.caption);
+        QWidget* widget = nullptr;
+        switch (design.kind) {
+            case layout::ControlKind::CommandButton:
+                widget = new QPushButton(caption, this);
+                break;
+            case layout::ControlKind::CheckBox: {
+                auto* box = new QCheckBox(caption, this);
+                box->setChecked(design.selected);
+                widget = box;
+                break;
+            }
+            case layout::ControlKind::TextBox: {
+                auto* box = new QLineEdit(caption, this);
+                box->setCursorPosition(0);
+                widget = box;
+                break;
+            }
+            case layout::ControlKind::OptionButton: {
+                // Option buttons sharing the window form one group: one is always selected.
+                auto* option = new QRadioButton(caption, this);
+                option->setChecked(design.selected);
+                widget = option;
+                break;
+            }
+        }
+        widget->setObjectName(QString::fromStdString(layout::ControlObjectName(design)));
+        widget->setGeometry(PixelRect(design.left, design.top, design.width, design.height));
+        widget->setEnabled(design.enabled);
+        ApplyFont(*widget, design.font);
+    }
+    const auto direct = Qt::FindDirectChildrenOnly;
+    Command1 = findChild<QPushButton*>(QStringLiteral("Command1"), direct);
+    Command2 = findChild<QPushButton*>(QStringLiteral("Command2"), direct);
+    Check1 = findChild<QCheckBox*>(QStringLiteral("Check1"), direct);
+    Text3_0 = findChild<QLineEdit*>(QStringLiteral("Text3_0"), direct);
+    Option1_0 = findChild<QRadioButton*>(QStringLiteral("Option1_0"), direct);
+    Q_ASSERT(Command1 && Command2 && Check1 && Text3_0 && Option1_0);
+}
+
+void gkMain::buildLines() {
+    // Built first, so every control stacks above the lines.
+    for (const layout::Line& line : layout::LineTable()) {
+        auto* widget = new LineWidget(line, this);
+        widget->setObjectName(QStringLiteral("Line1_%1").arg(line.index));
+    }
+}
+
+QWidget* gkMain::cell(CellArray array, int index) const {
+    const auto a = static_cast<std::size_t>(array);
+    if (a >= cells_.size() || index < 0 || static_cast<std::size_t>(index) >= cells_[a].size()) {
+        Raise(ErrorNumber::SubscriptOutOfRange);
+    }
+    return cells_[a][static_cast<std::size_t>(index)];
+}
+
+// Both text operations write whatever the cell shows; identical text is skipped, so a label
+// does not lay itself out again for nothing.
+void gkMain::setCaption(CellArray array, int index, std::string_view text) {
+    QWidget* widget = cell(array, index);
+    const QString value = FromUtf8(text);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->text() == value)
+            return;
+        label->setText(value);
+        label->adjustSize();
+    } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+        if (box->text() == value)
+            return;
+        box->setText(value);
+        box->setCursorPosition(0);
+    }
+}
+
+void gkMain::setText(CellArray array, int index, std::string_view text) {
+    setCaption(array, index, text);
+}
+
+void gkMain::setForeColour(CellArray array, int index, OleColour colour) {
+    QWidget* widget = cell(array, index);
+    QPalette palette = widget->palette();
+    const QColor value = ToQColor(colour, this->palette());
+    if (palette.color(widget->foregroundRole()) == value)
+        return;
+    palette.setColor(widget->foregroundRole(), value);
+    widget->setPalette(palette);
+}
+
+void gkMain::setFontSize(CellArray array, int index, double points) {
+    QWidget* widget = cell(array, index);
+    QFont font = widget->font();
+    if (font.pointSizeF() == points)
+        return;
+    font.setPointSizeF(points);
+    widget->setFont(font);
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->adjustSize();
+}
+
+void gkMain::setVisible(CellArray array, int index, bool visible) {
+    QWidget* widget = cell(array, index);
+    if (widget->isVisibleTo(this) == visible)
+        return;
+    widget->setVisible(visible);
+}
+
+std::string gkMain::caption(CellArray array, int index) const {
+    const QWidget* widget = cell(array, index);
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text().toStdString();
+    if (const auto* box = qobject_cast<const QLineEdit*>(widget))
+        return box->text().toStdString();
+    return {};
+}
+
+void gkMain::setWindowCaption(std::string_view text) {
+    setWindowTitle(FromUtf8(text));
+}
+
+std::string gkMain::stockCode() const {
+    return Text3_0->text().toStdString();
+}
+
+bool gkMain::shanghaiSelected() const {
+    return Option1_0->isChecked();
+}
+
+bool gkMain::tenLevelsTicked() const {
+    return Check1->isChecked();
+}
+
+void gkMain::setStartEnabled(bool enabled) {
+    Command1->setEnabled(enabled);
+}
+
+}  // namespace duvanto

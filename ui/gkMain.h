@@ -1,0 +1,80 @@
+#pragma once
+
+// The program's only window: the input controls and every display cell, built from the layout
+// tables, and the refresh controller that drives them. The window holds no logic of its own:
+// it places widgets, forwards clicks and carries out the cell operations the logic asks for.
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "links/BrowserOpener.h"
+#include "ui/RefreshController.h"
+#include "ui/logic/Cells.h"
+#include "ui/logic/Controls.h"
+#include "ui/logic/Layout.h"
+
+class QCheckBox;
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace duvanto {
+
+class gkMain final : public QWidget, public CellSink, public InputControls {
+    Q_OBJECT
+
+public:
+    // `opener` null: the desktop's own browser opener.
+    explicit gkMain(RefreshSettings settings = {}, BrowserOpener* opener = nullptr,
+                    QWidget* parent = nullptr);
+    ~gkMain() override;
+
+    RefreshController& controller() { return controller_; }
+
+    // CellSink. An element the window does not have raises error 9 (subscript out of range).
+    void setCaption(CellArray array, int index, std::string_view text) override;
+    void setText(CellArray array, int index, std::string_view text) override;
+    void setForeColour(CellArray array, int index, OleColour colour) override;
+    void setFontSize(CellArray array, int index, double points) override;
+    void setVisible(CellArray array, int index, bool visible) override;
+    std::string caption(CellArray array, int index) const override;
+    void setWindowCaption(std::string_view text) override;
+
+    // InputControls.
+    std::string stockCode() const override;
+    bool shanghaiSelected() const override;
+    bool tenLevelsTicked() const override;
+    void setStartEnabled(bool enabled) override;
+
+    // QWidget::setVisible is hidden by the cell operation of the same name.
+    using QWidget::setVisible;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildCells();
+    void buildInputControls();
+    void buildLines();
+    void unload();
+    QWidget* cell(CellArray array, int index) const;
+
+    std::unique_ptr<BrowserOpener> ownOpener_;  // the desktop opener when none was given
+    std::array<std::vector<QWidget*>, layout::kCellArrayCount> cells_{};
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QLineEdit* Text3_0 = nullptr;
+    QRadioButton* Option1_0 = nullptr;
+    bool unloaded_ = false;
+    RefreshController controller_;  // last: it is given references to the window
+};
+
+}  // namespace duvanto
