@@ -1,9 +1,14 @@
 #include <QApplication>
+#include <QNetworkProxyFactory>
 
 #include "ui/gkMain.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("duvanto"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Duvanto"));
+    // Users behind a corporate proxy expect the system's settings to apply.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     duvanto::gkMain window;
     window.show();
     return app.exec();
