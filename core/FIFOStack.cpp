@@ -4,11 +4,17 @@
 
 namespace duvanto {
 
-FIFOStack::FIFOStack() { Size(20); }
+FIFOStack::FIFOStack() {
+    Size(20);
+}
 
-void FIFOStack::Push1(const Value& data) { buffer_[head_ - 1] = data; }
+void FIFOStack::Push1(const Value& data) {
+    buffer_[head_ - 1] = data;
+}
 
-void FIFOStack::Push2(const Value& data) { buffer_[tail_ - 1] = data; }
+void FIFOStack::Push2(const Value& data) {
+    buffer_[tail_ - 1] = data;
+}
 
 void FIFOStack::cls() {
     state_ = 0;
@@ -65,8 +71,10 @@ void FIFOStack::Size(int16_t newValue) {
 
 int16_t FIFOStack::Count() const noexcept {
     switch (state_) {
-        case 0: return 0;
-        case 2: return size_;
+        case 0:
+            return 0;
+        case 2:
+            return size_;
         default:
             return static_cast<int16_t>(head_ < tail_ ? tail_ - head_ : tail_ - head_ + size_);
     }

@@ -62,15 +62,32 @@ void RunStep(FIFOStack& q, const Step& s, std::size_t row) {
     std::optional<Value> got;
     const int error = ErrorOf([&] {
         switch (s.op) {
-            case Op::Push: q.Push(Value(s.arg)); break;
-            case Op::Pop: got = q.Pop(); break;
-            case Op::Pop1: got = q.Pop1(index); break;
-            case Op::Item: got = q.Item(index); break;
-            case Op::Push1: q.Push1(Value(s.arg)); break;
-            case Op::Push2: q.Push2(Value(s.arg)); break;
-            case Op::Cls: q.cls(); break;
-            case Op::SetSize: q.Size(index); break;
-            case Op::Check: break;
+            case Op::Push:
+                q.Push(Value(s.arg));
+                break;
+            case Op::Pop:
+                got = q.Pop();
+                break;
+            case Op::Pop1:
+                got = q.Pop1(index);
+                break;
+            case Op::Item:
+                got = q.Item(index);
+                break;
+            case Op::Push1:
+                q.Push1(Value(s.arg));
+                break;
+            case Op::Push2:
+                q.Push2(Value(s.arg));
+                break;
+            case Op::Cls:
+                q.cls();
+                break;
+            case Op::SetSize:
+                q.Size(index);
+                break;
+            case Op::Check:
+                break;
         }
     });
     EXPECT_EQ(error, s.error);
@@ -103,7 +120,9 @@ TEST(FIFOStack, ScriptedLifeOfOneQueue) {
         {Op::Pop1, 0, null},  // empty: null before any position is computed
         {Op::Item, 1, {}, 9},
     };
-    auto append = [&](std::vector<Step> more) { script.insert(script.end(), more.begin(), more.end()); };
+    auto append = [&](std::vector<Step> more) {
+        script.insert(script.end(), more.begin(), more.end());
+    };
     append(Pushes(1, 20));
     append({
         {Op::Check, 0, {}, 0, 20, 2, 1, 1},
@@ -128,11 +147,11 @@ TEST(FIFOStack, ScriptedLifeOfOneQueue) {
         {Op::Item, 9, {}, 9},
         {Op::Item, 0, {}, 9},
         {Op::Item, -1, {}, 9},
-        {Op::Pop1, 0, Value(15)},    // position 15, left behind by a Pop
-        {Op::Pop1, 21, Value(16)},   // 36 wraps once to 16
-        {Op::Pop1, 25, Value(20)},   // 40 wraps to 20
-        {Op::Pop1, 26, {}, 9},       // 41 - 20 is still past Size
-        {Op::Pop1, -15, {}, 9},      // position 0
+        {Op::Pop1, 0, Value(15)},   // position 15, left behind by a Pop
+        {Op::Pop1, 21, Value(16)},  // 36 wraps once to 16
+        {Op::Pop1, 25, Value(20)},  // 40 wraps to 20
+        {Op::Pop1, 26, {}, 9},      // 41 - 20 is still past Size
+        {Op::Pop1, -15, {}, 9},     // position 0
         {Op::Pop1, 32767, {}, 9},
         // Size 0 is refused and the content stays; Size 3 starts anew.
         {Op::SetSize, 0, {}, 5, 8, 1, 16, 4},
@@ -143,7 +162,7 @@ TEST(FIFOStack, ScriptedLifeOfOneQueue) {
         // Capacity 3: fill, overwrite the front in place, overwrite through Tail when full.
         {Op::Push, 5},
         {Op::Push, 6},
-        {Op::Pop1, 3, Value()},  // never written since Size was set
+        {Op::Pop1, 3, Value()},              // never written since Size was set
         {Op::Push2, 77, {}, 0, 2, 1, 1, 3},  // behind the newest entry, outside the content
         {Op::Pop1, 3, Value(77)},
         {Op::Push, 7, {}, 0, 3, 2, 1, 1},
@@ -213,12 +232,14 @@ public:
     int tail() const { return (front_ + count_) % size() + 1; }
 
     void push(const Value& v) {
-        if (count_ == size()) return;
+        if (count_ == size())
+            return;
         slots_[static_cast<std::size_t>((front_ + count_) % size())] = v;
         ++count_;
     }
     Value pop() {
-        if (count_ == 0) return Value::Null();
+        if (count_ == 0)
+            return Value::Null();
         Value v = slots_[static_cast<std::size_t>(front_)];
         front_ = (front_ + 1) % size();
         --count_;
@@ -233,14 +254,18 @@ public:
     }
     // Returns the value or the error number.
     std::variant<Value, int> pop1(int index) const {
-        if (count_ == 0) return Value::Null();
+        if (count_ == 0)
+            return Value::Null();
         int p = front_ + index - 1;
-        if (p >= size()) p -= size();
-        if (p < 0 || p >= size()) return 9;
+        if (p >= size())
+            p -= size();
+        if (p < 0 || p >= size())
+            return 9;
         return slots_[static_cast<std::size_t>(p)];
     }
     std::variant<Value, int> item(int index) const {
-        if (index < 1 || index > count_) return 9;
+        if (index < 1 || index > count_)
+            return 9;
         return slots_[static_cast<std::size_t>((front_ + index - 1) % size())];
     }
 
@@ -277,10 +302,14 @@ TEST(FIFOStack, MatchesAPlainModelOverRandomOperations) {
     auto draw = [&](unsigned n) { return static_cast<int>(random() % n); };
     auto anyValue = [&]() -> Value {
         switch (draw(4)) {
-            case 0: return Value(draw(1000));
-            case 1: return Value(static_cast<float>(draw(1000)) / 4.0f);
-            case 2: return Value("t" + std::to_string(draw(100)));
-            default: return Value(static_cast<int16_t>(draw(100)));
+            case 0:
+                return Value(draw(1000));
+            case 1:
+                return Value(static_cast<float>(draw(1000)) / 4.0f);
+            case 2:
+                return Value("t" + std::to_string(draw(100)));
+            default:
+                return Value(static_cast<int16_t>(draw(100)));
         }
     };
 
@@ -318,7 +347,8 @@ TEST(FIFOStack, MatchesAPlainModelOverRandomOperations) {
             }
         }
         ExpectSame(q, m);
-        if (::testing::Test::HasFatalFailure()) return;
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 

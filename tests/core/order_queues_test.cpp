@@ -85,22 +85,34 @@ TEST_F(OrderQueues, WorkedExamplesGrowShrinkFromTheFrontAndFollowPrices) {
     const std::vector<Step> steps = {
         {"first refresh: levels 1..5 take slots 1..5", kBook, Levels(600, 800, 500, 400, 900),
          "14:03:12", kFirstSlots},
-        {"level 1 grows by 300", kBook, Levels(300, 0, 0, 0, 0), "14:03:15",
+        {"level 1 grows by 300",
+         kBook,
+         Levels(300, 0, 0, 0, 0),
+         "14:03:15",
          {"10.5: 600@14:03:12 300@14:03:15", kFirstSlots[1], kFirstSlots[2], kFirstSlots[3],
           kFirstSlots[4]}},
-        {"no change leaves every queue", kBook, kNoChange, "14:03:16",
+        {"no change leaves every queue",
+         kBook,
+         kNoChange,
+         "14:03:16",
          {"10.5: 600@14:03:12 300@14:03:15", kFirstSlots[1], kFirstSlots[2], kFirstSlots[3],
           kFirstSlots[4]}},
-        {"level 1 shrinks by 100 at the front", kBook, Levels(-100, 0, 0, 0, 0), "14:03:18",
+        {"level 1 shrinks by 100 at the front",
+         kBook,
+         Levels(-100, 0, 0, 0, 0),
+         "14:03:18",
          {"10.5: 500@14:03:12 300@14:03:15", kFirstSlots[1], kFirstSlots[2], kFirstSlots[3],
           kFirstSlots[4]}},
-        {"a shrink of 700 uses up the front and takes 200 from the next", kBook,
-         Levels(-700, 0, 0, 0, 0), "14:03:21",
+        {"a shrink of 700 uses up the front and takes 200 from the next",
+         kBook,
+         Levels(-700, 0, 0, 0, 0),
+         "14:03:21",
          {"10.5: 100@14:03:15", kFirstSlots[1], kFirstSlots[2], kFirstSlots[3], kFirstSlots[4]}},
-        {"10.50 leaves; 10.45 enters and takes the freed slot", 
-         Levels(10.49f, 10.48f, 10.47f, 10.46f, 10.45f), Levels(0, 0, 0, 0, 700), "14:03:24",
-         {"10.45: 700@14:03:24", kFirstSlots[1], kFirstSlots[2], kFirstSlots[3],
-          kFirstSlots[4]}},
+        {"10.50 leaves; 10.45 enters and takes the freed slot",
+         Levels(10.49f, 10.48f, 10.47f, 10.46f, 10.45f),
+         Levels(0, 0, 0, 0, 700),
+         "14:03:24",
+         {"10.45: 700@14:03:24", kFirstSlots[1], kFirstSlots[2], kFirstSlots[3], kFirstSlots[4]}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -206,7 +218,7 @@ TEST_F(OrderQueues, SumsRoundHalvesToEvenAndRewrittenSizesAreIntegers) {
     EXPECT_EQ(full.Item(20), Value(1.0f));
 
     Refresh(bid, book, Levels(0.5f, -0.5f, -1.5f, 0, 0), "10:00:02");
-    EXPECT_EQ(full.Item(1), Value(int32_t{2}));     // 2.5
+    EXPECT_EQ(full.Item(1), Value(int32_t{2}));      // 2.5
     EXPECT_EQ(level2.Item(1), Value(int32_t{500}));  // 499.5
     EXPECT_EQ(level3.Item(1), Value(int32_t{498}));  // 498.5
     Refresh(bid, book, Levels(1.5f, 0, 0, 0, 0), "10:00:03");
@@ -224,8 +236,8 @@ TEST_F(OrderQueues, AnEmptyLevelAtPriceZeroClaimsEverySlotWhileSlotPricesAreZero
     Refresh(bid, Levels(10.50f, 10.49f, 10.48f, 10.47f, 10.46f), Levels(0, 0, 300, 200, 100),
             "09:25:06");
     EXPECT_EQ(Slots(bid), (std::vector<std::string>{"10.5: 0@09:25:06", "10.49: 0@09:25:06",
-                                                     "10.48: 300@09:25:06", "10.47: 200@09:25:06",
-                                                     "10.46: 100@09:25:06"}));
+                                                    "10.48: 300@09:25:06", "10.47: 200@09:25:06",
+                                                    "10.46: 100@09:25:06"}));
 }
 
 TEST_F(OrderQueues, SlotsFollowPricesAndAReturningPriceStartsAfresh) {
@@ -236,10 +248,9 @@ TEST_F(OrderQueues, SlotsFollowPricesAndAReturningPriceStartsAfresh) {
     // leaves and 10.51 takes its slot.
     Refresh(bid, Levels(10.51f, 10.50f, 10.49f, 10.48f, 10.47f), Levels(-200, 50, 0, 0, 0),
             "14:03:18");
-    EXPECT_EQ(Slots(bid),
-              (std::vector<std::string>{"10.5: 600@14:03:12 100@14:03:15 50@14:03:18",
-                                        kFirstSlots[1], kFirstSlots[2], kFirstSlots[3],
-                                        "10.51: -200@14:03:18"}));
+    EXPECT_EQ(Slots(bid), (std::vector<std::string>{"10.5: 600@14:03:12 100@14:03:15 50@14:03:18",
+                                                    kFirstSlots[1], kFirstSlots[2], kFirstSlots[3],
+                                                    "10.51: -200@14:03:18"}));
 
     // 10.46 comes back, 10.51 leaves: 10.46 gets 10.51's slot and only its whole volume.
     Refresh(bid, kBook, Levels(0, 0, 0, 0, 900), "14:03:21");
@@ -280,8 +291,7 @@ TEST_F(OrderQueues, AFailureInsideAShrinkLeavesTheTwoQueuesInStep) {
     Refresh(bid, kBook, Levels(500, 1, 1, 1, 1), "14:03:12");
     Refresh(bid, kBook, Levels(3.0e9f, 0, 0, 0, 0), "14:03:15");
     // 500 is used up; reading the next front, 3e9, as an integer fails.
-    EXPECT_THROW(UpdateOrderQueues(bid, kBook, Levels(-600, 0, 0, 0, 0), "14:03:18"),
-                 RuntimeError);
+    EXPECT_THROW(UpdateOrderQueues(bid, kBook, Levels(-600, 0, 0, 0, 0), "14:03:18"), RuntimeError);
     ASSERT_EQ(bid.Queues[1]->Count(), 1);
     ASSERT_EQ(bid.Queues[6]->Count(), 1);
     EXPECT_EQ(bid.Queues[1]->Item(1), Value(3.0e9f));

@@ -19,20 +19,20 @@ struct QueueRow {
 
 // Levels 1..5 of each side, element 0 unused.
 constexpr QueueRow kBidRows[6] = {
-    {CellArray::lblBSHOU, std::nullopt, 0},
-    {CellArray::lblBSHOU, CellArray::Label3, 36},
-    {CellArray::Text7, CellArray::Label4, 37},
-    {CellArray::Text8, std::nullopt, 38},
-    {CellArray::Text9, std::nullopt, 39},
-    {CellArray::Text10, std::nullopt, 40},
+    {CellArray::lblBSHOU, std::nullopt, 0},        // unused
+    {CellArray::lblBSHOU, CellArray::Label3, 36},  // bid 1
+    {CellArray::Text7, CellArray::Label4, 37},     // bid 2
+    {CellArray::Text8, std::nullopt, 38},          // bid 3
+    {CellArray::Text9, std::nullopt, 39},          // bid 4
+    {CellArray::Text10, std::nullopt, 40},         // bid 5
 };
 constexpr QueueRow kAskRows[6] = {
-    {CellArray::Text15, std::nullopt, 0},
-    {CellArray::Text15, CellArray::Label2, 41},
-    {CellArray::Text11, CellArray::Label5, 42},
-    {CellArray::Text12, std::nullopt, 43},
-    {CellArray::Text13, std::nullopt, 44},
-    {CellArray::Text14, std::nullopt, 45},
+    {CellArray::Text15, std::nullopt, 0},        // unused
+    {CellArray::Text15, CellArray::Label2, 41},  // ask 1
+    {CellArray::Text11, CellArray::Label5, 42},  // ask 2
+    {CellArray::Text12, std::nullopt, 43},       // ask 3
+    {CellArray::Text13, std::nullopt, 44},       // ask 4
+    {CellArray::Text14, std::nullopt, 45},       // ask 5
 };
 
 // lblBSHOU is a label, the other entry arrays are text boxes; on screen the effect is the same.
@@ -49,8 +49,7 @@ void WriteEntry(CellSink& cells, CellArray array, int index, std::string_view te
 // Reads the queues only. A level whose price no slot tracks keeps what its row showed. Sizes
 // are shown in lots with the "0" pattern (halves away from zero), times as "h:m"; a fault
 // while formatting raises and leaves the cells already written as they are.
-void ShowQueuePanel(Side side, const LevelArray& price, const SideQueues& queues,
-                    CellSink& cells) {
+void ShowQueuePanel(Side side, const LevelArray& price, const SideQueues& queues, CellSink& cells) {
     const QueueRow* rows = side == Side::Bid ? kBidRows : kAskRows;
     for (int level = 1; level <= 5; ++level) {
         int slot = 1;
