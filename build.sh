@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  fonts-wqy-zenhei
+  fonts-wqy-zenhei librsvg2-bin
 )
 
 missing=()
