@@ -73,6 +73,11 @@ void ApplyFont(QWidget& widget, const layout::FontSpec& spec) {
     widget.setFont(font);
 }
 
+// The palette role a cell draws its text with.
+QPalette::ColorRole TextRole(const QWidget& widget) {
+    return qobject_cast<const QLineEdit*>(&widget) ? QPalette::Text : QPalette::WindowText;
+}
+
 QRect PixelRect(int left, int top, int width, int height) {
     return QRect(layout::Pixels(left), layout::Pixels(top), layout::Pixels(width),
                  layout::Pixels(height));
@@ -85,6 +90,8 @@ public:
     explicit CellLabel(QWidget* parent) : QLabel(parent) {
         setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Its own role, not one derived from the window's button-face background.
+        setForegroundRole(QPalette::WindowText);
     }
 
     std::function<void()> onClick;
@@ -226,7 +233,7 @@ void gkMain::buildCells() {
             ApplyFont(*widget, design.font);
             if (design.foreColour) {
                 QPalette palette = widget->palette();
-                palette.setColor(widget->foregroundRole(), ToQColor(*design.foreColour, palette));
+                palette.setColor(TextRole(*widget), ToQColor(*design.foreColour, palette));
                 widget->setPalette(palette);
             }
             if (auto* label = qobject_cast<QLabel*>(widget))
@@ -320,9 +327,9 @@ void gkMain::setForeColour(CellArray array, int index, OleColour colour) {
     QWidget* widget = cell(array, index);
     QPalette palette = widget->palette();
     const QColor value = ToQColor(colour, this->palette());
-    if (palette.color(widget->foregroundRole()) == value)
+    if (palette.color(TextRole(*widget)) == value)
         return;
-    palette.setColor(widget->foregroundRole(), value);
+    palette.setColor(TextRole(*widget), value);
     widget->setPalette(palette);
 }
 
