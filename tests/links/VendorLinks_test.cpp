@@ -9,7 +9,7 @@
 namespace duvanto {
 namespace {
 
-constexpr const char* kDefaultHomePage = "http://www.duvanto.example";
+constexpr const char* kDefaultHomePage = "http://duvanto.example";
 
 TEST(VendorLinks, NinePromotionalPagesAreTheHomePageWithTheirPaths) {
     const std::array<const char*, 9> paths = {
@@ -33,9 +33,9 @@ TEST(VendorLinks, DefaultSettingsAndCaptions) {
     if (VendorHomePage() != kDefaultHomePage || VendorPhone() != "400-000-0000") {
         GTEST_SKIP() << "vendor build with its own settings";
     }
-    EXPECT_EQ(PromoPages()[0], "http://www.duvanto.example/info.asp?id=1681");
-    EXPECT_EQ(PromoPages()[8], "http://www.duvanto.example/qelmo/main/News.asp?id=3047");
-    EXPECT_EQ(UpdateLabelCaption(), "版本更新请到：WWW.DUVANTO.EXAMPLE");
+    EXPECT_EQ(PromoPages()[0], "http://duvanto.example/info.asp?id=1681");
+    EXPECT_EQ(PromoPages()[8], "http://duvanto.example/qelmo/main/News.asp?id=3047");
+    EXPECT_EQ(UpdateLabelCaption(), "版本更新请到：DUVANTO.EXAMPLE");
     EXPECT_EQ(PhoneLabelCaption(), "深度定制电话：400-000-0000");
 }
 
