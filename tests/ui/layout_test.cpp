@@ -154,10 +154,7 @@ private:
     void checkNoClashes() const {
         const Clashes found = clashes();
         QVERIFY2(found.pairs.isEmpty(), qPrintable(found.pairs.join(QStringLiteral(", "))));
-        // The update label's design leaves room for a host of 13 characters; the built-in
-        // vendor host is longer, so the label runs into the contact label to its right.
-        QEXPECT_FAIL("", "built-in vendor host longer than the update label's designed width",
-                     Continue);
+        // The update label ends before the contact label to its right starts.
         QVERIFY(!found.vendorLabels);
     }
 
