@@ -330,7 +330,10 @@ private Q_SLOTS:
 
     void frameAtLoad() {
         QCOMPARE(window_->windowTitle(), QStringLiteral("Duvanto"));
-        QVERIFY(!window_->windowIcon().isNull());
+        // The icon draws (an SVG: this needs Qt's SVG image plugin at run time).
+        const QImage icon = window_->windowIcon().pixmap(QSize(32, 32)).toImage();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(qAlpha(icon.pixel(16, 16)), 255);
         QCOMPARE(window_->size(), QSize(829, 449));
         QCOMPARE(window_->minimumSize(), window_->maximumSize());
         const QPoint before = label(CellArray::Label1, 35)->pos();
