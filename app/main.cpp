@@ -7,6 +7,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duvanto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Duvanto"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
     // Users behind a corporate proxy expect the system's settings to apply.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     duvanto::gkMain window;

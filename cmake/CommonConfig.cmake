@@ -2,9 +2,17 @@
 add_library(duvanto_common INTERFACE)
 target_compile_features(duvanto_common INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
-target_compile_options(duvanto_common INTERFACE -Wall -Wextra -pedantic)
-if(DUVANTO_WERROR)
-  target_compile_options(duvanto_common INTERFACE -Werror)
+if(MSVC)
+  # /utf-8: the sources carry Chinese captions in UTF-8.
+  target_compile_options(duvanto_common INTERFACE /W4 /utf-8 /permissive-)
+  if(DUVANTO_WERROR)
+    target_compile_options(duvanto_common INTERFACE /WX)
+  endif()
+else()
+  target_compile_options(duvanto_common INTERFACE -Wall -Wextra -pedantic)
+  if(DUVANTO_WERROR)
+    target_compile_options(duvanto_common INTERFACE -Werror)
+  endif()
 endif()
 # Qt hygiene: no silent conversions between QString and 8-bit text, no string-based connects.
 target_compile_definitions(duvanto_common INTERFACE
