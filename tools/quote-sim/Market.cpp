@@ -1,0 +1,437 @@
+#include "tools/quote-sim/Market.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace duvanto::sim {
+
+namespace {
+
+// Event rates per second of session time at activity 1. Cancellations are per resting order,
+// which keeps the depth of the book stationary at a few hundred orders.
+constexpr double kLimitRate = 2.5;
+constexpr double kMarketableRate = 0.45;
+constexpr double kCancelPerOrder = 0.006;
+// Levels seeded on each side at the open, and how far from the best a new order may land.
+constexpr int kSeedLevels = 15;
+constexpr int kMaxDepthTicks = 30;
+
+struct KnownStock {
+    const char* symbol;
+    const char* name;
+    int prevClose;
+    double activity;
+};
+// Real-looking names, one with the space that some real names carry.
+constexpr KnownStock kKnown[] = {
+    {"sz002066", "瑞泰科技", 1005, 1.0},  {"sz000002", "万 科Ａ", 980, 1.6},
+    {"sh600000", "浦发银行", 714, 1.3},   {"sh601398", "工商银行", 512, 1.8},
+    {"sz300750", "宁德时代", 18050, 1.2},
+};
+
+bool IsSymbol(const std::string& s) {
+    if (s.size() != 8 || (s.compare(0, 2, "sh") != 0 && s.compare(0, 2, "sz") != 0))
+        return false;
+    return std::all_of(s.begin() + 2, s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<int> ParseCents(const std::string& text) {
+    // "12.34", "12.3", "12": yuan with at most two decimals.
+    int whole = 0, cents = 0, decimals = -1;
+    if (text.empty())
+        return std::nullopt;
+    for (char c : text) {
+        if (c == '.') {
+            if (decimals >= 0)
+                return std::nullopt;
+            decimals = 0;
+        } else if (c >= '0' && c <= '9') {
+            if (decimals < 0) {
+                if (whole > 1'000'000)
+                    return std::nullopt;
+                whole = whole * 10 + (c - '0');
+            } else if (++decimals <= 2) {
+                cents = cents * 10 + (c - '0');
+            } else {
+                return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (decimals == 1)
+        cents *= 10;
+    const int total = whole * 100 + cents;
+    return total > 0 ? std::optional<int>(total) : std::nullopt;
+}
+
+}  // namespace
+
+// ---- OrderBook ---------------------------------------------------------------------------
+
+std::vector<Trade> OrderBook::add(Side side, int price, long long shares, double time) {
+    std::vector<Trade> trades;
+    auto match = [&](auto& opposite, auto crosses) {
+        while (shares > 0 && !opposite.empty() && crosses(opposite.begin()->first)) {
+            auto it = opposite.begin();
+            Level& level = it->second;
+            Order& front = level.orders.front();
+            const long long filled = std::min(shares, front.shares);
+            trades.push_back({it->first, filled});
+            shares -= filled;
+            front.shares -= filled;
+            level.total -= filled;
+            if (front.shares == 0) {
+                forget(front.id);
+                level.orders.pop_front();
+            }
+            if (level.orders.empty())
+                opposite.erase(it);
+        }
+    };
+    if (side == Side::Bid) {
+        match(asks_, [price](int ask) { return ask <= price; });
+    } else {
+        match(bids_, [price](int bid) { return bid >= price; });
+    }
+    if (shares > 0)
+        rest(side, price, shares, time);
+    return trades;
+}
+
+void OrderBook::rest(Side side, int price, long long shares, double time) {
+    const uint64_t id = nextId_++;
+    Level& level = side == Side::Bid ? bids_[price] : asks_[price];
+    level.orders.push_back({id, shares, time});
+    level.total += shares;
+    where_[id] = {side, price, live_.size()};
+    live_.push_back(id);
+}
+
+void OrderBook::forget(uint64_t id) {
+    const auto it = where_.find(id);
+    const std::size_t index = it->second.liveIndex;
+    const uint64_t moved = live_.back();
+    live_[index] = moved;
+    where_[moved].liveIndex = index;
+    live_.pop_back();
+    where_.erase(id);
+}
+
+bool OrderBook::cancel(uint64_t id) {
+    const auto it = where_.find(id);
+    if (it == where_.end())
+        return false;
+    const Where w = it->second;
+    auto drop = [&](auto& sideMap) {
+        const auto levelIt = sideMap.find(w.price);
+        auto& orders = levelIt->second.orders;
+        const auto order =
+            std::find_if(orders.begin(), orders.end(), [id](const Order& o) { return o.id == id; });
+        levelIt->second.total -= order->shares;
+        orders.erase(order);
+        if (orders.empty())
+            sideMap.erase(levelIt);
+    };
+    if (w.side == Side::Bid) {
+        drop(bids_);
+    } else {
+        drop(asks_);
+    }
+    forget(id);
+    return true;
+}
+
+void OrderBook::clear() {
+    bids_.clear();
+    asks_.clear();
+    where_.clear();
+    live_.clear();
+}
+
+std::optional<int> OrderBook::best(Side side) const {
+    if (side == Side::Bid) {
+        return bids_.empty() ? std::nullopt : std::optional<int>(bids_.begin()->first);
+    }
+    return asks_.empty() ? std::nullopt : std::optional<int>(asks_.begin()->first);
+}
+
+std::vector<std::pair<int, const Level*>> OrderBook::top(Side side, std::size_t n) const {
+    std::vector<std::pair<int, const Level*>> out;
+    auto collect = [&](const auto& sideMap) {
+        for (auto it = sideMap.begin(); it != sideMap.end() && out.size() < n; ++it) {
+            out.emplace_back(it->first, &it->second);
+        }
+    };
+    if (side == Side::Bid) {
+        collect(bids_);
+    } else {
+        collect(asks_);
+    }
+    return out;
+}
+
+// ---- Stocks, clock and dates ---------------------------------------------------------------
+
+std::vector<StockSpec> DefaultStocks() {
+    std::vector<StockSpec> out;
+    for (const KnownStock& k : kKnown) out.push_back({k.symbol, k.name, k.prevClose, k.activity});
+    return out;
+}
+
+std::optional<StockSpec> ParseStockSpec(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon - start));
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    if (parts.size() > 3 || !IsSymbol(parts[0]))
+        return std::nullopt;
+    StockSpec spec{parts[0], "模拟" + parts[0].substr(2), 1000, 1.0};
+    for (const KnownStock& k : kKnown) {
+        if (parts[0] == k.symbol)
+            spec = {k.symbol, k.name, k.prevClose, k.activity};
+    }
+    if (parts.size() >= 2) {
+        if (parts[1].empty())
+            return std::nullopt;
+        spec.name = parts[1];
+    }
+    if (parts.size() == 3) {
+        const auto cents = ParseCents(parts[2]);
+        if (!cents)
+            return std::nullopt;
+        spec.prevClose = *cents;
+    }
+    return spec;
+}
+
+std::string ClockText(double sessionSeconds, bool millis) {
+    // 09:30:00 plus the morning; the afternoon starts at 13:00:00.
+    double t = sessionSeconds;
+    double clock = t < 7200 ? 9.5 * 3600 + t : 13 * 3600 + (t - 7200);
+    long long ms = static_cast<long long>(std::floor(clock * 1000));
+    const long long total = ms / 1000;
+    char text[32];
+    if (millis) {
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", total / 3600,
+                      total / 60 % 60, total % 60, ms % 1000);
+    } else {
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                      total % 60);
+    }
+    return text;
+}
+
+std::optional<double> SessionSecondsOf(const std::string& clock) {
+    int h = 0, m = 0, s = 0;
+    char tail = 0;
+    if (std::sscanf(clock.c_str(), "%d:%d:%d%c", &h, &m, &s, &tail) != 3)
+        return std::nullopt;
+    if (m < 0 || m > 59 || s < 0 || s > 59)
+        return std::nullopt;
+    const int t = h * 3600 + m * 60 + s;
+    if (t >= 9 * 3600 + 1800 && t <= 11 * 3600 + 1800)
+        return t - (9 * 3600 + 1800);
+    if (t >= 13 * 3600 && t <= 15 * 3600)
+        return 7200 + (t - 13 * 3600);
+    return std::nullopt;
+}
+
+std::string DateText(std::chrono::sys_days date) {
+    const std::chrono::year_month_day ymd{date};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return text;
+}
+
+std::optional<std::chrono::sys_days> ParseDate(const std::string& text) {
+    int y = 0;
+    unsigned m = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d-%u-%u%c", &y, &m, &d, &tail) != 3)
+        return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m},
+                                          std::chrono::day{d}};
+    if (!ymd.ok())
+        return std::nullopt;
+    return std::chrono::sys_days{ymd};
+}
+
+// ---- Market --------------------------------------------------------------------------------
+
+Market::Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double start)
+    : spec_(std::move(spec)), rng_(seed), date_(date), prevClose_(spec_.prevClose) {
+    openDay();
+    // The session may start later than the open; the book then has had that long to evolve.
+    advanceBy(std::clamp(start, 0.0, kSessionSeconds));
+}
+
+int Market::clampPrice(int price) const {
+    return std::clamp(price, limitDown_, limitUp_);
+}
+
+void Market::openDay() {
+    using namespace std::chrono;
+    // Limit prices: previous close +-10 %, rounded half up to the cent.
+    limitUp_ = static_cast<int>((static_cast<long long>(prevClose_) * 110 + 50) / 100);
+    limitDown_ = static_cast<int>((static_cast<long long>(prevClose_) * 90 + 50) / 100);
+    book_.clear();
+    now_ = 0;
+
+    // The call auction's result: an open near the previous close and its volume.
+    const int drift = static_cast<int>(std::lround(rng_.normal() * 0.004 * prevClose_));
+    open_ = last_ = high_ = low_ = clampPrice(prevClose_ + drift);
+    const double auctionLots = static_cast<double>(20 + rng_.below(400)) * spec_.activity;
+    volume_ = std::llround(auctionLots) * kLot;
+    turnover_ = volume_ * open_ * 10;
+
+    // Orders left from the auction, queued at 09:15-09:25.
+    for (int k = 0; k < kSeedLevels; ++k) {
+        for (const Side side : {Side::Bid, Side::Ask}) {
+            const int gap = std::max(1, prevClose_ / 1000);
+            const int price = side == Side::Bid ? open_ - 1 - k * gap : open_ + k * gap;
+            if (price < limitDown_ || price > limitUp_)
+                continue;
+            std::vector<double> arrivals(1 + rng_.geometric(0.25));
+            for (double& t : arrivals) t = -900 + rng_.uniform() * 600;
+            // Time priority: a level queues its orders in the order they came.
+            std::sort(arrivals.begin(), arrivals.end());
+            for (const double t : arrivals) book_.add(side, price, drawShares(), t);
+        }
+    }
+    nextEvent_ = rng_.exponential(totalRate());
+}
+
+double Market::totalRate() const {
+    return spec_.activity * (kLimitRate + kMarketableRate) +
+           kCancelPerOrder * static_cast<double>(book_.orderCount());
+}
+
+long long Market::drawShares() {
+    // Lots are log-normal: mostly a few lots, now and then a few hundred.
+    const double lots = std::exp(std::log(4.0) + 1.0 * rng_.normal());
+    return std::clamp<long long>(std::llround(lots), 1, 3000) * kLot;
+}
+
+void Market::record(const std::vector<Trade>& trades) {
+    for (const Trade& t : trades) {
+        last_ = t.price;
+        high_ = std::max(high_, t.price);
+        low_ = std::min(low_, t.price);
+        volume_ += t.shares;
+        turnover_ += t.shares * t.price * 10;
+    }
+}
+
+void Market::addLimit() {
+    const Side side = rng_.chance(0.5) ? Side::Bid : Side::Ask;
+    const auto bestBid = book_.best(Side::Bid);
+    const auto bestAsk = book_.best(Side::Ask);
+    // Dearer stocks spread their orders over more ticks, as real books do.
+    const int spread = std::max(1, prevClose_ / 1000);
+    const int depth = std::min(rng_.geometric(0.28), kMaxDepthTicks) * spread +
+                      static_cast<int>(rng_.below(static_cast<uint64_t>(spread)));
+    int price;
+    if (side == Side::Bid) {
+        const int ref = bestAsk ? *bestAsk : (bestBid ? *bestBid + 1 : last_ + 1);
+        price = ref - 1 - depth;
+        // Inside a wide spread, some orders improve the best bid.
+        if (bestBid && bestAsk && *bestAsk - *bestBid > 1 && rng_.chance(0.3))
+            price = *bestBid + 1;
+    } else {
+        const int ref = bestBid ? *bestBid : (bestAsk ? *bestAsk - 1 : last_ - 1);
+        price = ref + 1 + depth;
+        if (bestBid && bestAsk && *bestAsk - *bestBid > 1 && rng_.chance(0.3))
+            price = *bestAsk - 1;
+    }
+    record(book_.add(side, clampPrice(price), drawShares(), now_));
+}
+
+void Market::addMarketable() {
+    // Buyers lean in when the price is below the previous close and sellers above, which keeps
+    // the price wandering around it rather than running to a limit.
+    const double lean = std::tanh((last_ - prevClose_) / (0.03 * prevClose_));
+    const Side side = rng_.chance(0.5 - 0.15 * lean) ? Side::Bid : Side::Ask;
+    const auto target = book_.best(side == Side::Bid ? Side::Ask : Side::Bid);
+    if (!target)
+        return;
+    const int reach = std::min(rng_.geometric(0.6), 3) * std::max(1, prevClose_ / 1000);
+    const int price = clampPrice(side == Side::Bid ? *target + reach : *target - reach);
+    // The unfilled rest stays in the book at the order's limit.
+    record(book_.add(side, price, drawShares() * 2, now_));
+}
+
+void Market::step() {
+    const double limitRate = spec_.activity * kLimitRate;
+    const double marketableRate = spec_.activity * kMarketableRate;
+    const double cancelRate = kCancelPerOrder * static_cast<double>(book_.orderCount());
+    const double pick = rng_.uniform() * (limitRate + marketableRate + cancelRate);
+    if (pick < limitRate) {
+        addLimit();
+    } else if (pick < limitRate + marketableRate) {
+        addMarketable();
+    } else if (book_.orderCount() > 0) {
+        book_.cancel(book_.randomOrder(rng_));
+    }
+}
+
+void Market::advanceBy(double seconds) {
+    while (seconds > 0) {
+        if (now_ >= kSessionSeconds) {
+            // Next trading day.
+            using namespace std::chrono;
+            do {
+                date_ += days{1};
+            } while (weekday{date_} == Saturday || weekday{date_} == Sunday);
+            prevClose_ = last_;
+            openDay();
+        }
+        const double end = std::min(now_ + seconds, kSessionSeconds);
+        if (end <= now_)
+            break;  // a step below the clock's resolution
+        seconds -= end - now_;
+        while (nextEvent_ <= end) {
+            now_ = nextEvent_;
+            step();
+            // Rates change with the book; the process is memoryless, so draw afresh.
+            nextEvent_ = now_ + rng_.exponential(totalRate());
+        }
+        now_ = end;
+    }
+}
+
+Snapshot Market::snapshot() const {
+    Snapshot s;
+    s.symbol = spec_.symbol;
+    s.name = spec_.name;
+    s.date = DateText(date_);
+    s.time = ClockText(now_);
+    s.clock = now_;
+    s.open = open_;
+    s.prevClose = prevClose_;
+    s.last = last_;
+    s.high = high_;
+    s.low = low_;
+    s.volume = volume_;
+    s.turnover = turnover_;
+    for (const Side side : {Side::Bid, Side::Ask}) {
+        auto& shown = side == Side::Bid ? s.bid : s.ask;
+        const auto levels = book_.top(side, 5);
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            shown[i].price = levels[i].first;
+            shown[i].volume = levels[i].second->total;
+            shown[i].orders.assign(levels[i].second->orders.begin(),
+                                   levels[i].second->orders.end());
+        }
+    }
+    return s;
+}
+
+}  // namespace duvanto::sim

@@ -1,0 +1,153 @@
+#pragma once
+
+// A simulated stock: a price-time priority limit order book of individual orders driven by seeded
+// random arrivals, cancellations and marketable orders, with the session's clock. Prices are in
+// cents (the 0.01 yuan tick), sizes in shares (whole lots of 100), times in session seconds:
+// 0 is 09:30:00, 7200 is 11:30:00 = 13:00:00 (the lunch break takes no time), 14400 is 15:00:00.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tools/quote-sim/Rng.h"
+
+namespace duvanto::sim {
+
+inline constexpr long long kLot = 100;
+inline constexpr double kSessionSeconds = 4 * 3600;
+
+enum class Side { Bid, Ask };
+
+struct Order {
+    uint64_t id = 0;
+    long long shares = 0;  // remaining
+    double arrival = 0;    // session seconds; negative: before the open (call auction)
+};
+
+struct Level {
+    std::deque<Order> orders;  // front = oldest = first to fill
+    long long total = 0;       // sum of the orders' shares
+};
+
+struct Trade {
+    int price = 0;
+    long long shares = 0;
+};
+
+// Price-time priority book of one stock. Bids and asks never cross: an incoming order first
+// trades against the other side as far as its limit allows, then rests.
+class OrderBook final {
+public:
+    // Trades happen at the resting order's price. Returns the trades, in order.
+    std::vector<Trade> add(Side side, int price, long long shares, double time);
+    // Removes a resting order entirely; false if it is not in the book.
+    bool cancel(uint64_t id);
+    void clear();
+
+    std::optional<int> best(Side side) const;
+    std::size_t orderCount() const { return live_.size(); }
+    // A resting order chosen uniformly; the book must not be empty.
+    uint64_t randomOrder(Rng& rng) const { return live_[rng.below(live_.size())]; }
+
+    // The `n` best price levels of a side, best first: (price, level).
+    std::vector<std::pair<int, const Level*>> top(Side side, std::size_t n) const;
+
+private:
+    struct Where {
+        Side side;
+        int price;
+        std::size_t liveIndex;
+    };
+    void rest(Side side, int price, long long shares, double time);
+    void forget(uint64_t id);
+
+    std::map<int, Level, std::greater<int>> bids_;  // best (highest) first
+    std::map<int, Level> asks_;                     // best (lowest) first
+    std::unordered_map<uint64_t, Where> where_;
+    std::vector<uint64_t> live_;
+    uint64_t nextId_ = 1;
+};
+
+struct StockSpec {
+    std::string symbol;     // "sz002066", "sh600000"
+    std::string name;       // UTF-8, may contain spaces
+    int prevClose = 0;      // cents, of the first simulated day
+    double activity = 1.0;  // scales the event rates
+};
+
+// The built-in stocks, and a spec for any symbol: "sz300750:宁德时代:180.50" names the stock and
+// its previous close; a bare known symbol takes the table's; a bare unknown one gets a made-up
+// name and 10.00. Returns nullopt for a symbol that is not sh/sz + six digits.
+std::optional<StockSpec> ParseStockSpec(const std::string& text);
+std::vector<StockSpec> DefaultStocks();
+
+struct ShownLevel {
+    int price = 0;              // cents; 0 when the side has fewer levels
+    long long volume = 0;       // shares
+    std::vector<Order> orders;  // front first
+};
+
+// What one poll sees, with the truth behind the five levels of each side.
+struct Snapshot {
+    std::string symbol, name, date, time;                      // date "YYYY-MM-DD", time "HH:MM:SS"
+    double clock = 0;                                          // session seconds
+    int open = 0, prevClose = 0, last = 0, high = 0, low = 0;  // cents
+    long long volume = 0;                                      // shares
+    long long turnover = 0;                                    // thousandths of a yuan
+    std::array<ShownLevel, 5> bid, ask;                        // level 1 first
+};
+
+// "HH:MM:SS" of a session time (seconds dropped, not rounded); with millis "HH:MM:SS.mmm".
+std::string ClockText(double sessionSeconds, bool millis = false);
+// Session seconds of "HH:MM:SS" in a trading period; nullopt outside 09:30-11:30, 13:00-15:00.
+std::optional<double> SessionSecondsOf(const std::string& clock);
+
+class Market final {
+public:
+    // Starts `date`'s session at session time `start` with a book built around the open.
+    Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double start = 0);
+
+    // Runs the events of the next `seconds` of session time. Past 15:00:00 the next trading
+    // day opens at 09:30:00, its previous close being this day's last price.
+    void advanceBy(double seconds);
+
+    Snapshot snapshot() const;
+    const StockSpec& spec() const { return spec_; }
+    const OrderBook& book() const { return book_; }
+    double clock() const { return now_; }
+    int limitUp() const { return limitUp_; }
+    int limitDown() const { return limitDown_; }
+    int prevClose() const { return prevClose_; }
+
+private:
+    void openDay();
+    void step();  // one event at now_
+    void addLimit();
+    void addMarketable();
+    long long drawShares();
+    double totalRate() const;
+    void record(const std::vector<Trade>& trades);
+    int clampPrice(int price) const;
+
+    StockSpec spec_;
+    Rng rng_;
+    std::chrono::sys_days date_;
+    OrderBook book_;
+    double now_ = 0;
+    double nextEvent_ = 0;
+    int prevClose_ = 0, limitUp_ = 0, limitDown_ = 0;
+    int open_ = 0, last_ = 0, high_ = 0, low_ = 0;
+    long long volume_ = 0, turnover_ = 0;
+};
+
+// "YYYY-MM-DD".
+std::string DateText(std::chrono::sys_days date);
+std::optional<std::chrono::sys_days> ParseDate(const std::string& text);
+
+}  // namespace duvanto::sim

@@ -1,0 +1,20 @@
+#pragma once
+
+// The quote service's text for a simulated snapshot, and the truth behind it as JSON.
+
+#include <string>
+
+#include "tools/quote-sim/Market.h"
+
+namespace duvanto::sim {
+
+// `var hq_str_<symbol>="<fields>";` and a line break, UTF-8: 33 fields for Shenzhen, and for
+// Shanghai a trailing "," (34 pieces). Absent levels read "0" shares at "0.000".
+std::string RecordStatement(const Snapshot& s);
+
+// {"symbol":..,"name":..,"date":..,"time":..,"bid":[level..],"ask":[level..]} where a level is
+// {"level":1,"price":"10.090","volume":12300,"count":3,"orders":[{"size":500,
+// "arrival":"09:31:02.350"},..]}; sizes in shares, orders front first.
+std::string TruthJson(const Snapshot& s);
+
+}  // namespace duvanto::sim

@@ -1,0 +1,135 @@
+#include "tools/quote-sim/SimServer.h"
+
+#include <httplib.h>
+
+#include <stdexcept>
+
+#include "tools/quote-sim/SimRecord.h"
+#include "tools/test-server/ScriptedServer.h"
+
+namespace duvanto::sim {
+
+namespace {
+constexpr const char* kContentType = "application/javascript; charset=GBK";
+}
+
+uint64_t StockSeed(uint64_t seed, const std::string& symbol) {
+    uint64_t h = 1469598103934665603ULL;  // FNV-1a
+    for (const unsigned char c : symbol) h = (h ^ c) * 1099511628211ULL;
+    return seed ^ h;
+}
+
+SimServer::SimServer(SimOptions options)
+    : options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {
+    for (const StockSpec& spec : options_.stocks) {
+        markets_.try_emplace(spec.symbol, spec, StockSeed(options_.seed, spec.symbol),
+                             options_.date, options_.start);
+    }
+
+    auto list = [this](const httplib::Request& req, httplib::Response& res) {
+        if (options_.answers.empty()) {
+            res.set_content(answerList(req.matches[1]), kContentType);
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        const RecordedAnswer& a =
+            options_.answers[std::min(nextAnswer_, options_.answers.size() - 1)];
+        ++nextAnswer_;
+        res.status = a.status;
+        res.set_content(a.body, a.contentType.empty() ? kContentType : a.contentType.c_str());
+    };
+    http_->Get(R"(/list=(.*))", list);
+    http_->Post(R"(/list=(.*))", list);
+    http_->Get(R"(/truth/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto json = truth(req.matches[1]);
+        if (!json) {
+            res.status = 404;
+            res.set_content("{\"error\":\"no snapshot of this symbol served yet\"}\n",
+                            "application/json");
+            return;
+        }
+        res.set_content(*json, "application/json; charset=utf-8");
+    });
+
+    port_ = options_.port == 0
+                ? http_->bind_to_any_port(options_.host)
+                : (http_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    if (port_ <= 0) {
+        throw std::runtime_error("cannot listen on " + options_.host + ":" +
+                                 std::to_string(options_.port));
+    }
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+}
+
+SimServer::~SimServer() {
+    http_->stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::string SimServer::base() const {
+    return "http://" + options_.host + ":" + std::to_string(port_) + "/list=";
+}
+
+double SimServer::simulatedElapsed() {
+    if (options_.step)
+        return advanced_ + *options_.step;
+    const std::chrono::duration<double> real = std::chrono::steady_clock::now() - started_;
+    return real.count() * options_.speed;
+}
+
+std::string SimServer::answerList(const std::string& symbols) {
+    std::lock_guard lock(mutex_);
+    const double target = simulatedElapsed();
+    if (target > advanced_) {
+        for (auto& [symbol, market] : markets_) market.advanceBy(target - advanced_);
+        advanced_ = target;
+    }
+    std::string body;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = symbols.find(',', start);
+        const std::string symbol = symbols.substr(start, comma - start);
+        if (!symbol.empty()) {
+            const auto it = markets_.find(symbol);
+            if (it == markets_.end()) {
+                // Echoed as the service does, but only in characters that keep the statement
+                // well formed.
+                std::string shown = symbol;
+                for (char& c : shown) {
+                    const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                       (c >= 'A' && c <= 'Z') || c == '_';
+                    if (!plain)
+                        c = '_';
+                }
+                body += testing::EmptyStatement(shown);
+            } else {
+                Snapshot s = it->second.snapshot();
+                body += RecordStatement(s);
+                served_[symbol] = std::move(s);
+            }
+        }
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return testing::Utf8ToGbk(body);
+}
+
+std::optional<std::string> SimServer::truth(const std::string& symbol) const {
+    std::lock_guard lock(mutex_);
+    const auto it = served_.find(symbol);
+    if (it == served_.end())
+        return std::nullopt;
+    return TruthJson(it->second);
+}
+
+std::optional<Snapshot> SimServer::lastSnapshot(const std::string& symbol) const {
+    std::lock_guard lock(mutex_);
+    const auto it = served_.find(symbol);
+    if (it == served_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+}  // namespace duvanto::sim

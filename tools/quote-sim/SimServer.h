@@ -1,0 +1,80 @@
+#pragma once
+
+// The simulator's HTTP face. In market mode it answers GET and POST /list=<symbol>[,<symbol>..]
+// with one statement per symbol as of the simulated clock, GBK-encoded, and /truth/<symbol>
+// with the true orders behind the last snapshot it served of that symbol. In replay and script
+// modes it serves a fixed list of answers in order, one per /list= request, the last one
+// repeating once the list is used up.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/quote-sim/Market.h"
+#include "tools/quote-sim/RecordFile.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace duvanto::sim {
+
+struct SimOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080;  // 0: any free port
+    uint64_t seed = 1;
+    double speed = 1.0;  // simulated seconds per real second
+    // When set, each /list= request moves the clock on by this many simulated seconds instead
+    // of following real time: a poll-driven, reproducible session.
+    std::optional<double> step;
+    std::vector<StockSpec> stocks = DefaultStocks();
+    std::chrono::sys_days date{std::chrono::year{2024} / 3 / 15};
+    double start = 0;  // session seconds at which the clock starts (0 = 09:30:00)
+    std::vector<RecordedAnswer> answers;  // non-empty: replay/script mode
+};
+
+// Seed of one stock's market, from the session seed and the symbol.
+uint64_t StockSeed(uint64_t seed, const std::string& symbol);
+
+class SimServer final {
+public:
+    // Binds at once (throws std::runtime_error if it cannot) and serves from its own threads.
+    explicit SimServer(SimOptions options);
+    ~SimServer();
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    int port() const { return port_; }
+    std::string base() const;  // "http://<host>:<port>/list="
+
+    // The answer to /list=<symbols> now, GBK: what a request would get (and it counts as one).
+    std::string answerList(const std::string& symbols);
+    // The truth JSON for a symbol's last served snapshot; nullopt if none was served.
+    std::optional<std::string> truth(const std::string& symbol) const;
+    // The last served snapshot of a symbol.
+    std::optional<Snapshot> lastSnapshot(const std::string& symbol) const;
+
+private:
+    double simulatedElapsed();
+
+    SimOptions options_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Market> markets_;
+    std::map<std::string, Snapshot> served_;
+    double advanced_ = 0;  // simulated seconds run so far
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::size_t nextAnswer_ = 0;
+
+    std::unique_ptr<httplib::Server> http_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+}  // namespace duvanto::sim

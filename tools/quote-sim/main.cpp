@@ -1,0 +1,188 @@
+// duvanto-quote-sim: a stand-in for the quote service with a simulated market behind it.
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "tools/quote-sim/SimServer.h"
+#include "tools/test-server/ScriptedServer.h"
+
+namespace {
+
+using duvanto::sim::SimOptions;
+
+void Usage(std::ostream& out) {
+    out << "usage: duvanto-quote-sim [options]\n"
+           "\n"
+           "Serves GET and POST /list=<symbol>[,<symbol>...] in the quote service's form (one\n"
+           "statement per symbol, GBK) from simulated limit order books, and /truth/<symbol>: the\n"
+           "true orders, front first, behind the ten levels of the last snapshot served.\n"
+           "\n"
+           "  --port N          port on 127.0.0.1 (default 8080; 0 picks a free one)\n"
+           "  --host ADDRESS    address to listen on (default 127.0.0.1)\n"
+           "  --seed N          seed of the random order flow (default 1); same seed, same market\n"
+           "  --speed X         simulated seconds per real second (default 1)\n"
+           "  --step S          instead of following real time, move the clock on S simulated\n"
+           "                    seconds at every /list= request (reproducible sessions)\n"
+           "  --symbols LIST    comma-separated stocks (default sz002066,sz000002,sh600000,\n"
+           "                    sh601398,sz300750); each SYMBOL or SYMBOL:NAME:PREVCLOSE, e.g.\n"
+           "                    sz300001:特锐德:12.34; unknown symbols answer var "
+           "hq_str_<s>=\"\";\n"
+           "  --date YYYY-MM-DD first trading day (default today)\n"
+           "  --start HH:MM:SS  session time at which the clock starts (default 09:30:00)\n"
+           "  --replay FILE     serve the answers recorded by duvanto-quote-record, in order, one\n"
+           "                    per request, bytes unchanged; the last one repeats\n"
+           "  --script FILE     serve the non-empty lines of FILE (UTF-8, sent GBK) in order, one\n"
+           "                    per request; the last one repeats; lines starting with # are "
+           "skipped\n"
+           "  --help            this text\n"
+           "\n"
+           "The clock runs 09:30-11:30 and 13:00-15:00 (the lunch break takes no time); after "
+           "15:00\n"
+           "the next weekday opens at the last price.\n";
+}
+
+bool ReadScript(const std::string& path, std::vector<duvanto::sim::RecordedAnswer>& answers) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << path << ": cannot be read\n";
+        return false;
+    }
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line.front() == '#')
+            continue;
+        try {
+            answers.push_back({"", 200, "application/javascript; charset=GBK",
+                               duvanto::testing::Utf8ToGbk(line + "\n")});
+        } catch (const std::invalid_argument&) {
+            std::cerr << path << ": a line is not UTF-8\n";
+            return false;
+        }
+    }
+    if (answers.empty())
+        std::cerr << path << ": no answers\n";
+    return !answers.empty();
+}
+
+std::chrono::sys_days Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::chrono::sys_days{std::chrono::year{local.tm_year + 1900} /
+                                 static_cast<unsigned>(local.tm_mon + 1) /
+                                 static_cast<unsigned>(local.tm_mday)};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    SimOptions options;
+    options.date = Today();
+    auto bad = [](const std::string& what) {
+        std::cerr << "duvanto-quote-sim: " << what << " (see --help)\n";
+        return 2;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            Usage(std::cout);
+            return 0;
+        }
+        if (i + 1 >= argc)
+            return bad("unknown option or missing value: " + arg);
+        const std::string value = argv[++i];
+        char* end = nullptr;
+        if (arg == "--port") {
+            const long port = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || port < 0 || port > 65535)
+                return bad("bad port " + value);
+            options.port = static_cast<int>(port);
+        } else if (arg == "--host") {
+            options.host = value;
+        } else if (arg == "--seed") {
+            options.seed = std::strtoull(value.c_str(), &end, 10);
+            if (*end != '\0' || value.empty())
+                return bad("bad seed " + value);
+        } else if (arg == "--speed") {
+            options.speed = std::strtod(value.c_str(), &end);
+            if (*end != '\0' || !(options.speed >= 0) || options.speed > 1e6) {
+                return bad("bad speed " + value);
+            }
+        } else if (arg == "--step") {
+            options.step = std::strtod(value.c_str(), &end);
+            if (*end != '\0' || !(*options.step > 0) || *options.step > 1e6) {
+                return bad("bad step " + value);
+            }
+        } else if (arg == "--symbols") {
+            options.stocks.clear();
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t comma = value.find(',', start);
+                const std::string item = value.substr(start, comma - start);
+                const auto spec = duvanto::sim::ParseStockSpec(item);
+                if (!spec)
+                    return bad("bad symbol " + item);
+                options.stocks.push_back(*spec);
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+        } else if (arg == "--date") {
+            const auto date = duvanto::sim::ParseDate(value);
+            if (!date)
+                return bad("bad date " + value);
+            options.date = *date;
+        } else if (arg == "--start") {
+            const auto start = duvanto::sim::SessionSecondsOf(value);
+            if (!start)
+                return bad("start must be a time in 09:30-11:30 or 13:00-15:00");
+            options.start = *start;
+        } else if (arg == "--replay") {
+            std::string error;
+            const auto answers = duvanto::sim::ReadAnswers(value, &error);
+            if (!answers)
+                return bad(error);
+            if (answers->empty())
+                return bad(value + " holds no answers");
+            options.answers = *answers;
+        } else if (arg == "--script") {
+            if (!ReadScript(value, options.answers))
+                return 1;
+        } else {
+            return bad("unknown option " + arg);
+        }
+    }
+
+    // Signals are taken synchronously below; block them before the server's threads start.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        const bool fixed = !options.answers.empty();
+        const std::size_t count = options.answers.size();
+        std::string symbols;
+        for (const auto& s : options.stocks) symbols += (symbols.empty() ? "" : ",") + s.symbol;
+        duvanto::sim::SimServer server(std::move(options));
+        if (fixed) {
+            std::cout << "serving " << count << " fixed answers on " << server.base() << std::endl;
+        } else {
+            std::cout << "simulating " << symbols << " on " << server.base() << "<symbol>"
+                      << std::endl;
+        }
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+    } catch (const std::exception& e) {
+        std::cerr << "duvanto-quote-sim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
