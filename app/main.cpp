@@ -6,7 +6,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duvanto"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Duvanto"));
+    // No display name: Qt would append it to every window title, and the title is the quote's.
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
     // Users behind a corporate proxy expect the system's settings to apply.
