@@ -1,5 +1,9 @@
 #include "core/QuoteParser.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "core/Convert.h"
 #include "core/RuntimeError.h"
 
@@ -15,6 +19,41 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
         ++j;
     }
     return j - i;
+}
+
+// Len16(s) >= 2, without counting the whole text: stops at the second UTF-16 unit.
+bool HasTwoUnits(std::string_view s) {
+    int units = 0;
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!IsContinuation(c)) {
+            units += b >= 0xF0 ? 2 : 1;
+            if (units >= 2) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Byte position of the last "=" in `s`, npos when absent. The "=" sits near the start of a
+// statement, so forward searches (vectorised by the library) beat a byte-by-byte walk back
+// over the whole record.
+std::size_t LastEquals(std::string_view s) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t at = s.find('='); at != std::string_view::npos; at = s.find('=', at + 1)) {
+        last = at;
+    }
+    return last;
+}
+
+// The top bit of every byte of `word` that is a ",", the others clear. Exact: no carry
+// crosses a byte.
+std::uint64_t CommaBytes(std::uint64_t word) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t v = word ^ 0x2C2C2C2C2C2C2C2CULL;  // a "," becomes 0
+    const std::uint64_t nonZero = ((v & kLow7) + kLow7) | v;
+    return ~nonZero & 0x8080808080808080ULL;
 }
 
 // Byte position where the last UTF-8 character of a non-empty `s` starts.
@@ -47,7 +86,7 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
     }
     std::string_view statement = responseText.substr(0, responseText.find(';'));
 
-    const std::size_t eq = statement.rfind('=');
+    const std::size_t eq = LastEquals(statement);
     if (eq == std::string_view::npos) {
         Raise(ErrorNumber::TypeMismatch);
     }
@@ -57,7 +96,7 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
     }
 
     const std::string_view value = statement.substr(eq + 1);
-    if (Len16(value) < 2) {
+    if (!HasTwoUnits(value)) {
         Raise(ErrorNumber::InvalidArgument);
     }
     // Drop the first and last characters (the quotes) without looking at them.
@@ -68,18 +107,32 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
     }
     const std::string_view record = value.substr(first, last - first);
 
+    // One pass over the record, eight bytes at a time: fields are a few bytes long and vary in
+    // length, so a test and branch per byte is both slow and badly predicted.
     std::vector<std::string> fields;
     fields.reserve(40);
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = record.find(',', start);
-        if (comma == std::string_view::npos) {
-            fields.emplace_back(record.substr(start));
-            break;
+    const char* const data = record.data();
+    const std::size_t size = record.size();
+    std::size_t from = 0;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + i, 8);
+            for (std::uint64_t mask = CommaBytes(word); mask != 0; mask &= mask - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask) / 8);
+                fields.emplace_back(data + from, at - from);
+                from = at + 1;
+            }
         }
-        fields.emplace_back(record.substr(start, comma - start));
-        start = comma + 1;
     }
+    for (; i < size; ++i) {
+        if (data[i] == ',') {
+            fields.emplace_back(data + from, i - from);
+            from = i + 1;
+        }
+    }
+    fields.emplace_back(data + from, size - from);
     return QuoteFields(std::move(fields));
 }
 
