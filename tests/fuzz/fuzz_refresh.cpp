@@ -71,9 +71,13 @@ public:
     }
 
 private:
-    static long long Cents(const std::string& text) {
-        return std::llround(std::strtod(text.c_str(), nullptr) * 100.0);
+    // A field's number as the generator reads it: whatever a literal line put there, clamped
+    // to a range where the edits below cannot overflow (not a number reads as 0).
+    static double Number(const std::string& text) {
+        const double v = std::strtod(text.c_str(), nullptr);
+        return std::isfinite(v) ? std::clamp(v, -1e12, 1e12) : 0.0;
     }
+    static long long Cents(const std::string& text) { return std::llround(Number(text) * 100.0); }
     static std::string Price(long long cents) {
         char out[32];
         std::snprintf(out, sizeof out, "%s%lld.%02lld", cents < 0 ? "-" : "",
@@ -84,8 +88,7 @@ private:
         fields_[field] = Price(Cents(fields_[field]) + delta);
     }
     void addShares(std::size_t field, long long delta) {
-        fields_[field] =
-            std::to_string(std::llround(std::strtod(fields_[field].c_str(), nullptr)) + delta);
+        fields_[field] = std::to_string(std::llround(Number(fields_[field])) + delta);
     }
     void shiftTime(int seconds) {
         second_ = (second_ + seconds) % 86400;
