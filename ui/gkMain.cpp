@@ -180,6 +180,8 @@ gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
     buildInputControls();
     buildCells();
 
+    // First, so that a refresh's texts are all on its cells before anyone hears it ended.
+    connect(&controller_, &RefreshController::refreshEnded, this, &gkMain::applyHeldClears);
     connect(Command1, &QPushButton::clicked, this, [this] { controller_.Start(); });
     connect(Command2, &QPushButton::clicked, this, [this] { controller_.Stop(); });
 
@@ -240,6 +242,7 @@ void gkMain::buildCells() {
                 label->adjustSize();
             widgets.push_back(widget);
         }
+        held_[static_cast<std::size_t>(table.array)].assign(widgets.size(), 0);
     }
 }
 
@@ -301,11 +304,11 @@ QWidget* gkMain::cell(CellArray array, int index) const {
     return cells_[a][static_cast<std::size_t>(index)];
 }
 
-// Both text operations write whatever the cell shows; identical text is skipped, so a label
-// does not lay itself out again for nothing.
-void gkMain::setCaption(CellArray array, int index, std::string_view text) {
-    QWidget* widget = cell(array, index);
-    const QString value = FromUtf8(text);
+namespace {
+
+// Writes what the cell shows; identical text is skipped, so a label does not lay itself out
+// again for nothing.
+void ShowText(QWidget* widget, const QString& value) {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (label->text() == value)
             return;
@@ -317,6 +320,48 @@ void gkMain::setCaption(CellArray array, int index, std::string_view text) {
         box->setText(value);
         box->setCursorPosition(0);
     }
+}
+
+bool ShowsText(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return !label->text().isEmpty();
+    if (const auto* box = qobject_cast<const QLineEdit*>(widget))
+        return !box->text().isEmpty();
+    return false;
+}
+
+}  // namespace
+
+// A refresh clears every queue row it shows before writing the row's entries again, so most
+// cleared cells get their old text back a moment later. An empty text is therefore held back
+// and shown once control returns to the event loop (or when the refresh ends, whichever comes
+// first), unless the cell is written again before then: a cell that ends up as it was is
+// neither laid out nor repainted. Nothing paints in between, so the screen sees the same.
+void gkMain::setCaption(CellArray array, int index, std::string_view text) {
+    QWidget* widget = cell(array, index);
+    char& held = held_[static_cast<std::size_t>(array)][static_cast<std::size_t>(index)];
+    if (text.empty()) {
+        if (!held && ShowsText(widget)) {
+            held = 1;
+            if (heldCells_.empty())
+                QMetaObject::invokeMethod(this, &gkMain::applyHeldClears, Qt::QueuedConnection);
+            heldCells_.emplace_back(array, index);
+        }
+        return;
+    }
+    held = 0;
+    ShowText(widget, FromUtf8(text));
+}
+
+void gkMain::applyHeldClears() {
+    for (const auto& [array, index] : heldCells_) {
+        char& held = held_[static_cast<std::size_t>(array)][static_cast<std::size_t>(index)];
+        if (held) {
+            held = 0;
+            ShowText(cell(array, index), QString());
+        }
+    }
+    heldCells_.clear();
 }
 
 void gkMain::setText(CellArray array, int index, std::string_view text) {
@@ -353,6 +398,8 @@ void gkMain::setVisible(CellArray array, int index, bool visible) {
 
 std::string gkMain::caption(CellArray array, int index) const {
     const QWidget* widget = cell(array, index);
+    if (held_[static_cast<std::size_t>(array)][static_cast<std::size_t>(index)])
+        return {};
     if (const auto* label = qobject_cast<const QLabel*>(widget))
         return label->text().toStdString();
     if (const auto* box = qobject_cast<const QLineEdit*>(widget))

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "links/BrowserOpener.h"
@@ -65,9 +66,14 @@ private:
     void buildLines();
     void unload();
     QWidget* cell(CellArray array, int index) const;
+    // Shows the empty texts held back during a refresh (see setCaption).
+    void applyHeldClears();
 
     std::unique_ptr<BrowserOpener> ownOpener_;  // the desktop opener when none was given
     std::array<std::vector<QWidget*>, layout::kCellArrayCount> cells_{};
+    // Cells asked to show "" and not yet cleared on screen, by array and index.
+    std::array<std::vector<char>, layout::kCellArrayCount> held_{};
+    std::vector<std::pair<CellArray, int>> heldCells_;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QCheckBox* Check1 = nullptr;
