@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -119,78 +120,105 @@ T ParseStrict(std::string_view text) {
 
 // A finite double as decimal digits: the 15 significant digits by which the value is shown,
 // rounded to `decimals` places with halves away from zero. `shift` multiplies by 10^shift
-// first, in the decimal domain, so that a percentage adds no binary error of its own.
+// first, in the decimal domain, so that a percentage adds no binary error of its own. Works in
+// a stack buffer: a refresh formats over a hundred figures.
 std::string FixedHalfAway(double value, int decimals, int shift = 0) {
     if (!std::isfinite(value)) {
         Raise(ErrorNumber::Overflow);
     }
-    const bool negative = std::signbit(value);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    // buf: d.dddddddddddddde[+-]xx
-    std::string digits;
-    digits.reserve(15);
-    const char* p = buf;
-    digits.push_back(*p++);
-    ++p;  // the point
-    while (*p != 'e') {
-        digits.push_back(*p++);
+    // A whole number below 10^15 has all its digits among the 15 and needs no rounding. The
+    // common case: lots and shares.
+    if (shift == 0 && std::fabs(value) < 1e15 && std::trunc(value) == value) {
+        char whole[24];
+        // -0.0 converts to 0 and shows without a sign.
+        const char* end =
+            std::to_chars(whole, whole + sizeof whole, static_cast<long long>(value)).ptr;
+        std::string out(whole, static_cast<std::size_t>(end - whole));
+        if (decimals > 0) {
+            out.push_back('.');
+            out.append(static_cast<std::size_t>(decimals), '0');
+        }
+        return out;
     }
-    ++p;
-    const int exponent = std::atoi(p) + shift;
+    const bool negative = std::signbit(value);
+    // d.dddddddddddddde[+-]xx, as printf's "%.14e" writes it.
+    char sci[32];
+    const char* sciEnd =
+        std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14)
+            .ptr;
+    constexpr int kDigits = 15;
+    char digits[kDigits];
+    digits[0] = sci[0];
+    std::memcpy(digits + 1, sci + 2, kDigits - 1);
+    const char* e = sci + 2 + (kDigits - 1);  // the 'e'
+    int exponent = 0;
+    std::from_chars(e + 2, sciEnd, exponent);
+    if (e[1] == '-') {
+        exponent = -exponent;
+    }
+    exponent += shift;
     // The value is 0.digits * 10^(exponent + 1). Position of the point in `digits`:
     int point = exponent + 1;
-    // Round at `point + decimals` digits.
+    // Round at `point + decimals` digits. The widest case, 1.8e308 at two decimals and a
+    // shift of two, keeps 313 digits and a carry.
     const int keep = point + decimals;
-    std::string kept;
-    if (keep < 0) {
-        kept = "";
-    } else if (keep >= static_cast<int>(digits.size())) {
-        kept = digits + std::string(static_cast<std::size_t>(keep) - digits.size(), '0');
-    } else {
-        kept = digits.substr(0, static_cast<std::size_t>(keep));
-        if (digits[static_cast<std::size_t>(keep)] >= '5') {
-            int i = static_cast<int>(kept.size()) - 1;
-            while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') {
-                kept[static_cast<std::size_t>(i)] = '0';
+    char kept[kDigits + 330];
+    int size = 0;
+    if (keep >= kDigits) {
+        std::memcpy(kept, digits, kDigits);
+        std::memset(kept + kDigits, '0', static_cast<std::size_t>(keep - kDigits));
+        size = keep;
+    } else if (keep >= 0) {
+        std::memcpy(kept + 1, digits, static_cast<std::size_t>(keep));
+        size = keep;
+        int lead = 1;  // kept[0] is room for a carry out of the first digit
+        if (digits[keep] >= '5') {
+            int i = keep;
+            while (i >= 1 && kept[i] == '9') {
+                kept[i] = '0';
                 --i;
             }
-            if (i >= 0) {
-                ++kept[static_cast<std::size_t>(i)];
+            if (i >= 1) {
+                ++kept[i];
             } else {
-                kept.insert(kept.begin(), '1');
+                kept[0] = '1';
+                lead = 0;
+                ++size;
                 ++point;
             }
         }
+        std::memmove(kept, kept + lead, static_cast<std::size_t>(size));
     }
-    // kept now holds the digits down to 10^-decimals; place the point.
-    const int total = point + decimals;  // digits that `kept` should have
-    if (static_cast<int>(kept.size()) < total) {
-        kept.append(static_cast<std::size_t>(total) - kept.size(), '0');
+    // kept now holds the digits down to 10^-decimals (none when the value rounds below them);
+    // at least one digit before the point.
+    if (size < decimals + 1) {
+        const int pad = decimals + 1 - size;
+        std::memmove(kept + pad, kept, static_cast<std::size_t>(size));
+        std::memset(kept, '0', static_cast<std::size_t>(pad));
+        size = decimals + 1;
     }
-    if (static_cast<int>(kept.size()) < decimals + 1) {
-        kept.insert(0, static_cast<std::size_t>(decimals + 1) - kept.size(), '0');
-    }
-    std::string out;
-    const std::size_t intLen = kept.size() - static_cast<std::size_t>(decimals);
-    std::size_t lead = 0;
+    const int intLen = size - decimals;
+    int lead = 0;
     while (lead + 1 < intLen && kept[lead] == '0') {
         ++lead;
     }
-    out.append(kept, lead, intLen - lead);
-    if (decimals > 0) {
-        out.push_back('.');
-        out.append(kept, intLen, std::string::npos);
-    }
     bool allZero = true;
-    for (char c : out) {
-        if (c >= '1' && c <= '9') {
+    for (int i = lead; i < size; ++i) {
+        if (kept[i] != '0') {
             allZero = false;
+            break;
         }
     }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(size - lead + 2));
     // A negative value that rounds to zero shows without a sign.
     if (negative && !allZero) {
-        out.insert(out.begin(), '-');
+        out.push_back('-');
+    }
+    out.append(kept + lead, static_cast<std::size_t>(intLen - lead));
+    if (decimals > 0) {
+        out.push_back('.');
+        out.append(kept + intLen, static_cast<std::size_t>(decimals));
     }
     return out;
 }
@@ -355,28 +383,29 @@ std::string SingleToText(float value) {
     if (value == 0.0f) {
         return "0";
     }
+    // As printf's "%.7g" writes it.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
-    std::string s = buf;
-    std::string exponent;
-    if (const std::size_t e = s.find('e'); e != std::string::npos) {
-        exponent = s.substr(e);
-        s.resize(e);
-    }
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') {
-            s.pop_back();
+    const char* end =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 7)
+            .ptr;
+    const std::string_view written(buf, static_cast<std::size_t>(end - buf));
+    const std::size_t e = written.find('e');
+    std::string_view mantissa = written.substr(0, e);
+    if (mantissa.find('.') != std::string_view::npos) {
+        while (!mantissa.empty() && mantissa.back() == '0') {
+            mantissa.remove_suffix(1);
         }
-        if (!s.empty() && s.back() == '.') {
-            s.pop_back();
+        if (!mantissa.empty() && mantissa.back() == '.') {
+            mantissa.remove_suffix(1);
         }
     }
-    if (!exponent.empty()) {
+    std::string s(mantissa);
+    if (e != std::string_view::npos) {
         // "e+08" -> "E+08", the exponent with at least two digits.
-        const char sign = exponent[1];
-        std::string digits = exponent.substr(2);
+        const char sign = written[e + 1];
+        std::string_view digits = written.substr(e + 2);
         while (digits.size() > 2 && digits.front() == '0') {
-            digits.erase(digits.begin());
+            digits.remove_prefix(1);
         }
         s += 'E';
         s += sign;
@@ -485,7 +514,11 @@ std::string FormatHM(std::string_view timeText) {
     if (hour > 23 || minute > 59) {
         Raise(ErrorNumber::TypeMismatch);
     }
-    return std::to_string(hour) + ":" + std::to_string(minute);
+    char text[8];  // at most "23:59"
+    char* end = std::to_chars(text, text + sizeof text, hour).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, text + sizeof text, minute).ptr;
+    return std::string(text, static_cast<std::size_t>(end - text));
 }
 
 }  // namespace duvanto
