@@ -514,11 +514,19 @@ std::string FormatHM(std::string_view timeText) {
     if (hour > 23 || minute > 59) {
         Raise(ErrorNumber::TypeMismatch);
     }
-    char text[8];  // at most "23:59"
-    char* end = std::to_chars(text, text + sizeof text, hour).ptr;
-    *end++ = ':';
-    end = std::to_chars(end, text + sizeof text, minute).ptr;
-    return std::string(text, static_cast<std::size_t>(end - text));
+    // Hour 0..23 and minute 0..59: at most two digits each, no leading zeros.
+    std::string text;
+    text.reserve(5);
+    if (hour >= 10) {
+        text.push_back(static_cast<char>('0' + hour / 10));
+    }
+    text.push_back(static_cast<char>('0' + hour % 10));
+    text.push_back(':');
+    if (minute >= 10) {
+        text.push_back(static_cast<char>('0' + minute / 10));
+    }
+    text.push_back(static_cast<char>('0' + minute % 10));
+    return text;
 }
 
 }  // namespace duvanto
