@@ -306,22 +306,6 @@ QWidget* gkMain::cell(CellArray array, int index) const {
 
 namespace {
 
-// Writes what the cell shows; identical text is skipped, so a label does not lay itself out
-// again for nothing.
-void ShowText(QWidget* widget, const QString& value) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (label->text() == value)
-            return;
-        label->setText(value);
-        label->adjustSize();
-    } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
-        if (box->text() == value)
-            return;
-        box->setText(value);
-        box->setCursorPosition(0);
-    }
-}
-
 bool ShowsText(const QWidget* widget) {
     if (const auto* label = qobject_cast<const QLabel*>(widget))
         return !label->text().isEmpty();
@@ -350,7 +334,50 @@ void gkMain::setCaption(CellArray array, int index, std::string_view text) {
         return;
     }
     held = 0;
-    ShowText(widget, FromUtf8(text));
+    showText(widget, FromUtf8(text));
+}
+
+// Identical text is skipped, so a label does not lay itself out again for nothing.
+void gkMain::showText(QWidget* widget, const QString& value) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->text() == value)
+            return;
+        label->setText(value);
+        // adjustSize() of a label without word wrap: resize to its size hint when valid.
+        if (const QSize size = labelSize(*label); size.isValid())
+            label->resize(size);
+    } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+        if (box->text() == value)
+            return;
+        box->setText(value);
+        box->setCursorPosition(0);
+    }
+}
+
+// Every cell label is made alike (plain text, top-left aligned, no margins, indent or wrap), so
+// its size hint follows from its font and text alone. Bounded: a day brings a few thousand
+// texts at most, and a full table starts afresh.
+QSize gkMain::labelSize(QLabel& label) {
+    label.ensurePolished();
+    const QFont& font = label.font();
+    QHash<QString, QSize>* sizes = nullptr;
+    for (auto& [known, table] : labelSizes_) {
+        if (known == font) {
+            sizes = &table;
+            break;
+        }
+    }
+    if (!sizes)
+        sizes = &labelSizes_.emplace_back(font, QHash<QString, QSize>()).second;
+    const QString text = label.text();
+    if (const auto found = sizes->constFind(text); found != sizes->cend())
+        return *found;
+    constexpr qsizetype kMaxTexts = 8192;
+    if (sizes->size() >= kMaxTexts)
+        sizes->clear();
+    const QSize size = label.sizeHint();
+    sizes->insert(text, size);
+    return size;
 }
 
 void gkMain::applyHeldClears() {
@@ -358,7 +385,7 @@ void gkMain::applyHeldClears() {
         char& held = held_[static_cast<std::size_t>(array)][static_cast<std::size_t>(index)];
         if (held) {
             held = 0;
-            ShowText(cell(array, index), QString());
+            showText(cell(array, index), QString());
         }
     }
     heldCells_.clear();

@@ -4,6 +4,10 @@
 // tables, and the refresh controller that drives them. The window holds no logic of its own:
 // it places widgets, forwards clicks and carries out the cell operations the logic asks for.
 
+#include <QFont>
+#include <QHash>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -68,12 +72,19 @@ private:
     QWidget* cell(CellArray array, int index) const;
     // Shows the empty texts held back during a refresh (see setCaption).
     void applyHeldClears();
+    // Writes what the cell shows; a label then takes the size of its text.
+    void showText(QWidget* widget, const QString& value);
+    // What adjustSize() gives a label of that font for that text, measured once.
+    QSize labelSize(QLabel& label);
 
     std::unique_ptr<BrowserOpener> ownOpener_;  // the desktop opener when none was given
     std::array<std::vector<QWidget*>, layout::kCellArrayCount> cells_{};
     // Cells asked to show "" and not yet cleared on screen, by array and index.
     std::array<std::vector<char>, layout::kCellArrayCount> held_{};
     std::vector<std::pair<CellArray, int>> heldCells_;
+    // Label sizes by font and text: sizing a label lays its text out, and the same texts come
+    // back refresh after refresh.
+    std::vector<std::pair<QFont, QHash<QString, QSize>>> labelSizes_;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QCheckBox* Check1 = nullptr;

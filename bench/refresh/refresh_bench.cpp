@@ -177,6 +177,10 @@ void Repaint() {
     QCoreApplication::processEvents();
 }
 
+double Micros(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
 class NoBrowser final : public BrowserOpener {
 public:
     void OpenInBrowser(const std::string&) override {}
@@ -230,13 +234,10 @@ void WindowRun(benchmark::State& state) {
         inCells += t1 - t0;
         i = (i + 1) % answers.size();
     }
-    const auto us = [](std::chrono::steady_clock::duration d) {
-        return std::chrono::duration<double, std::micro>(d).count();
-    };
     state.counters["cells_us"] =
-        benchmark::Counter(us(inCells), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(Micros(inCells), benchmark::Counter::kAvgIterations);
     state.counters["paint_us"] =
-        benchmark::Counter(us(inRepaint), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(Micros(inRepaint), benchmark::Counter::kAvgIterations);
     state.counters["errors"] =
         benchmark::Counter(static_cast<double>(errors), benchmark::Counter::kAvgIterations);
     state.counters["paints"] = benchmark::Counter(
@@ -249,7 +250,10 @@ void BareWindowRun(benchmark::State& state) {
     ShowAndSettle(window);
     const long long paintsBefore = Paints()->paints;
     std::size_t i = 0;
+    std::chrono::steady_clock::duration inCells{};
+    std::chrono::steady_clock::duration inRepaint{};
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         const ScreenTexts& screen = screens[i];
         for (const auto& w : screen.cells) {
             window.setCellText(w.array, w.index, w.text);
@@ -257,9 +261,16 @@ void BareWindowRun(benchmark::State& state) {
         if (!screen.window.isNull()) {
             window.setWindowTitle(screen.window);
         }
+        const auto t1 = std::chrono::steady_clock::now();
         Repaint();
+        inRepaint += std::chrono::steady_clock::now() - t1;
+        inCells += t1 - t0;
         i = (i + 1) % screens.size();
     }
+    state.counters["cells_us"] =
+        benchmark::Counter(Micros(inCells), benchmark::Counter::kAvgIterations);
+    state.counters["paint_us"] =
+        benchmark::Counter(Micros(inRepaint), benchmark::Counter::kAvgIterations);
     state.counters["cells"] = window.cellCount();
     state.counters["paints"] = benchmark::Counter(
         static_cast<double>(Paints()->paints - paintsBefore), benchmark::Counter::kAvgIterations);
