@@ -1,5 +1,6 @@
 #include "core/Convert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -126,8 +127,26 @@ std::string FixedHalfAway(double value, int decimals, int shift = 0) {
     if (!std::isfinite(value)) {
         Raise(ErrorNumber::Overflow);
     }
-    // A whole number below 10^15 has all its digits among the 15 and needs no rounding. The
-    // common case: lots and shares.
+    // To a whole number below 10^15 (lots, shares): rounding to 15 digits moves the value by at
+    // most 5e-15 of itself, so only a fraction that close to one half could round the other way
+    // through the digits; any other rounds here the same, without them.
+    if (decimals == 0 && shift == 0 && std::fabs(value) < 1e15) {
+        const double magnitude = std::fabs(value);
+        const double whole = std::trunc(magnitude);
+        const double fraction = magnitude - whole;  // exact
+        if (std::fabs(fraction - 0.5) > 1e-14 * std::max(magnitude, 1.0)) {
+            const long long rounded = static_cast<long long>(whole) + (fraction > 0.5 ? 1 : 0);
+            char text[24];
+            char* end = text;
+            // A negative value that rounds to zero shows without a sign.
+            if (value < 0 && rounded != 0) {
+                *end++ = '-';
+            }
+            end = std::to_chars(end, text + sizeof text, rounded).ptr;
+            return std::string(text, static_cast<std::size_t>(end - text));
+        }
+    }
+    // A whole number below 10^15 has all its digits among the 15 and needs no rounding.
     if (shift == 0 && std::fabs(value) < 1e15 && std::trunc(value) == value) {
         char whole[24];
         // -0.0 converts to 0 and shows without a sign.

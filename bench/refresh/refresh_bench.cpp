@@ -3,7 +3,9 @@
 //   Refresh/NullCells   the logic alone, into a cell sink that does nothing;
 //   Refresh/Window      the same refreshes into the real window, then the repaint they cause;
 //   Refresh/BareWindow  a window of plain labels and text boxes (as many as ours) set to the
-//                       texts those refreshes leave, each once, then repainted.
+//                       texts those refreshes leave, each once, then repainted;
+//   Refresh/Paired      all three in turn within each iteration, on the same poll, timed apart:
+//                       the steadiest ratios on a shared machine.
 // Each benchmark run starts a fresh session at the first poll, so the window and the bare
 // window see the same texts. Offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -276,6 +278,63 @@ void BareWindowRun(benchmark::State& state) {
         static_cast<double>(Paints()->paints - paintsBefore), benchmark::Counter::kAvgIterations);
 }
 
+// The three side by side within each iteration, on the same poll: a spell of slowness on a
+// shared machine then weighs on all three alike. Counters: microseconds per refresh of each.
+void PairedRun(benchmark::State& state) {
+    const auto& answers = Answers();
+    const auto& screens = Screens();
+    NullCells nullCells;
+    QuoteSession logic;
+    logic.Load(nullCells);
+    RefreshSettings settings;
+    settings.quoteServiceBase = "http://127.0.0.1:9/list=";
+    NoBrowser browser;
+    gkMain window(settings, &browser);
+    QuoteSession::ShowQueueColumns(window, 10);
+    ShowAndSettle(window);
+    QuoteSession& session = window.controller().session();
+    bench::BareWindow bare;
+    ShowAndSettle(bare);
+    std::chrono::steady_clock::duration inLogic{};
+    std::chrono::steady_clock::duration inWindow{};
+    std::chrono::steady_clock::duration inBare{};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            logic.ProcessResponse(answers[i], nullCells);
+        } catch (const RuntimeError&) {
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        try {
+            session.ProcessResponse(answers[i], window);
+        } catch (const RuntimeError&) {
+        }
+        Repaint();
+        const auto t2 = std::chrono::steady_clock::now();
+        const ScreenTexts& screen = screens[i];
+        for (const auto& w : screen.cells) {
+            bare.setCellText(w.array, w.index, w.text);
+        }
+        if (!screen.window.isNull()) {
+            bare.setWindowTitle(screen.window);
+        }
+        Repaint();
+        const auto t3 = std::chrono::steady_clock::now();
+        inLogic += t1 - t0;
+        inWindow += t2 - t1;
+        inBare += t3 - t2;
+        i = (i + 1) % answers.size();
+    }
+    logic.Unload();
+    const auto perRefresh = [](std::chrono::steady_clock::duration d) {
+        return benchmark::Counter(Micros(d), benchmark::Counter::kAvgIterations);
+    };
+    state.counters["logic_us"] = perRefresh(inLogic);
+    state.counters["window_us"] = perRefresh(inWindow);
+    state.counters["bare_us"] = perRefresh(inBare);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,10 +349,13 @@ int main(int argc, char** argv) {
                                       {"Refresh/NullCells", NullCellsRun},
                                       {"Refresh/Window", WindowRun},
                                       {"Refresh/BareWindow", BareWindowRun},
+                                      {"Refresh/Paired", PairedRun},
                                   });
     return bench::RunWithRatios(argc, argv,
                                 {
                                     {"Refresh/NullCells", "Refresh/Window", 0.01},
                                     {"Refresh/Window", "Refresh/BareWindow", 1.2},
+                                    {"Refresh/Paired:logic_us", "Refresh/Paired:window_us", 0.01},
+                                    {"Refresh/Paired:window_us", "Refresh/Paired:bare_us", 1.2},
                                 });
 }

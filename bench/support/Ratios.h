@@ -24,9 +24,11 @@
 
 namespace duvanto::bench {
 
+// Each side names a family ("ParseQuote/Shenzhen": its CPU time per iteration) or a counter of
+// a family ("Refresh/Paired:window_us": the counter's value as reported).
 struct Ratio {
-    std::string numerator;    // family name, e.g. "ParseQuote/Shenzhen"
-    std::string denominator;  // family name of the lower bound or baseline
+    std::string numerator;
+    std::string denominator;  // the lower bound or baseline
     double limit = 0;         // target: the median ratio stays below this; 0 for no target
 };
 
@@ -90,14 +92,17 @@ public:
                 run.iterations > 0 ? run.cpu_accumulated_time / static_cast<double>(run.iterations)
                                    : run.cpu_accumulated_time;
             times_[name].push_back(perIteration);
+            for (const auto& [counter, value] : run.counters) {
+                times_[name + ":" + counter].push_back(value.value);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-62s %8s %8s %8s  %s\n", "ratio (CPU time per iteration)", "median", "min",
-                    "max", "target");
+        std::printf("\n%-62s %8s %8s %8s  %s\n", "ratio (of CPU times, or of counters)", "median",
+                    "min", "max", "target");
         for (const Ratio& ratio : ratios_) {
             const auto& top = times_[ratio.numerator];
             const auto& bottom = times_[ratio.denominator];
