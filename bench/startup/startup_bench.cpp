@@ -1,0 +1,89 @@
+// bench_startup [--runs N]: starts the window program (startup_window) and the bare baseline
+// window (startup_bare) N times each, interleaved and alternating which goes first, each until
+// its first frame is drawn and it quits; reports the medians of the time from start to quit, of
+// the CPU time and of the peak resident memory, and the ratios to the baseline. One warm-up run
+// of each is not counted. The platform is offscreen unless QT_QPA_PLATFORM names another.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/support/Spawn.h"
+
+namespace {
+
+using duvanto::bench::ChildRun;
+using duvanto::bench::Median;
+using duvanto::bench::RunChild;
+
+struct Series {
+    const char* label;
+    std::string program;
+    std::vector<double> wall, cpu, rss;
+    int failures = 0;
+
+    void add(const ChildRun& run) {
+        if (!run.ok) {
+            ++failures;
+            return;
+        }
+        wall.push_back(run.wallSeconds * 1000);
+        cpu.push_back(run.cpuSeconds * 1000);
+        rss.push_back(run.peakResidentMiB);
+    }
+};
+
+void PrintRatio(const char* what, double ours, double base, double limit) {
+    const double ratio = base > 0 ? ours / base : 0;
+    std::printf("  %-28s %8.3f   target < %g  %s\n", what, ratio, limit,
+                ratio < limit ? "met" : "NOT MET");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 15;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--runs=", 7) == 0) {
+            runs = std::max(1, std::atoi(argv[i] + 7));
+        } else {
+            std::fprintf(stderr, "usage: bench_startup [--runs=N]\n");
+            return 2;
+        }
+    }
+    std::vector<std::string> env;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || !*platform) {
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        platform = "offscreen";
+    }
+
+    Series bare{"bare window", DUVANTO_STARTUP_BARE, {}, {}, {}};
+    Series ours{"duvanto window", DUVANTO_STARTUP_WINDOW, {}, {}, {}};
+    // Warm-up: libraries and fonts into the page cache.
+    RunChild(bare.program, {}, env, false);
+    RunChild(ours.program, {}, env, false);
+    for (int i = 0; i < runs; ++i) {
+        Series& first = i % 2 == 0 ? bare : ours;
+        Series& second = i % 2 == 0 ? ours : bare;
+        first.add(RunChild(first.program, {}, env, false));
+        second.add(RunChild(second.program, {}, env, false));
+    }
+
+    std::printf("Start-up to first frame and quit: %d runs each, interleaved, platform %s\n", runs,
+                platform);
+    std::printf("  %-28s %14s %14s %18s %9s\n", "", "median wall ms", "median CPU ms",
+                "median peak RSS MiB", "failures");
+    for (const Series* s : {&bare, &ours}) {
+        std::printf("  %-28s %14.1f %14.1f %18.1f %9d\n", s->label, Median(s->wall), Median(s->cpu),
+                    Median(s->rss), s->failures);
+    }
+    std::printf("ratio duvanto / bare\n");
+    PrintRatio("start to quit (wall)", Median(ours.wall), Median(bare.wall), 1.2);
+    PrintRatio("peak resident memory", Median(ours.rss), Median(bare.rss), 1.2);
+    std::printf("  %-28s %8.3f   (no target)\n", "CPU time",
+                Median(bare.cpu) > 0 ? Median(ours.cpu) / Median(bare.cpu) : 0.0);
+    return bare.failures + ours.failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,81 @@
+// startup_window: the program as it starts (the same application set-up as its main), shown
+// until its first frame is drawn, then it quits.
+//
+// With --poll SECONDS it presses Start once the first frame is out, polls the quote service
+// (DUVANTO_QUOTE_SERVICE) for that long, and prints what the polling cost the process:
+//   cpu_seconds=<user + system> wall_seconds=<elapsed> refreshes=<ended> completed=<normal ends>
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QNetworkProxyFactory>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench/startup/FirstFrame.h"
+#include "ui/gkMain.h"
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    double pollSeconds = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--poll") == 0) {
+            pollSeconds = std::atof(argv[i + 1]);
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("duvanto"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Duvanto"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    duvanto::gkMain window;
+
+    int refreshes = 0;
+    int completed = 0;
+    double cpuAtStart = 0;
+    std::chrono::steady_clock::time_point wallAtStart;
+    QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+                     [&](bool ok) {
+                         ++refreshes;
+                         completed += ok ? 1 : 0;
+                     });
+
+    std::function<void()> afterFirstFrame;
+    if (pollSeconds > 0) {
+        afterFirstFrame = [&] {
+            cpuAtStart = CpuSeconds();
+            wallAtStart = std::chrono::steady_clock::now();
+            window.controller().Start();
+            QTimer::singleShot(
+                std::chrono::milliseconds(static_cast<long long>(pollSeconds * 1000)), &app,
+                &QCoreApplication::quit);
+        };
+    }
+    duvanto::bench::FirstFrame firstFrame(window, afterFirstFrame);
+    window.show();
+    const int status = app.exec();
+    if (pollSeconds > 0) {
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
+        std::printf("cpu_seconds=%.6f wall_seconds=%.6f refreshes=%d completed=%d\n",
+                    CpuSeconds() - cpuAtStart, wall, refreshes, completed);
+    }
+    return status;
+}
