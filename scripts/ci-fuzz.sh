@@ -33,7 +33,7 @@ for target in fuzz_parse_quote fuzz_refresh fuzz_fifostack; do
   # written to the scratch folder too (artifact_prefix).
   rc=0
   "$root/$build_dir/tests/fuzz/$target" -seed=1 -runs="$n" -max_total_time="$seconds" \
-    -print_final_stats=1 -artifact_prefix="$work/" "$work/$target" "$root/tests/fuzz/corpus/$target" \
+    -max_len=4096 -print_final_stats=1 -artifact_prefix="$work/" "$work/$target" "$root/tests/fuzz/corpus/$target" \
     >"$work/$target.log" 2>&1 || rc=$?
   grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units' "$work/$target.log" || true
   if [ "$rc" -ne 0 ]; then

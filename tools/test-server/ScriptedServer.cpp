@@ -565,6 +565,11 @@ std::size_t ScriptedServer::requestCount() const {
     return impl_->recorded.size();
 }
 
+void ScriptedServer::clearRequests() {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<RecordedRequest>().swap(impl_->recorded);
+}
+
 bool ScriptedServer::waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, timeout, [&] { return impl_->recorded.size() >= n; });

@@ -86,6 +86,9 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount() const;
+    // Forgets the requests recorded so far, so that a long run does not grow; requests() and
+    // requestCount() start again from none.
+    void clearRequests();
     // Blocks until `n` requests have arrived or the timeout passes; returns whether they did.
     bool waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
     // Lets the handlers stalled so far answer (later stalls wait for the next release).
