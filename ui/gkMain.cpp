@@ -239,7 +239,7 @@ void gkMain::buildCells() {
                 widget->setPalette(palette);
             }
             if (auto* label = qobject_cast<QLabel*>(widget))
-                label->adjustSize();
+                fitLabel(*label);
             widgets.push_back(widget);
         }
         held_[static_cast<std::size_t>(table.array)].assign(widgets.size(), 0);
@@ -343,9 +343,7 @@ void gkMain::showText(QWidget* widget, const QString& value) {
         if (label->text() == value)
             return;
         label->setText(value);
-        // adjustSize() of a label without word wrap: resize to its size hint when valid.
-        if (const QSize size = labelSize(*label); size.isValid())
-            label->resize(size);
+        fitLabel(*label);
     } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
         if (box->text() == value)
             return;
@@ -354,9 +352,16 @@ void gkMain::showText(QWidget* widget, const QString& value) {
     }
 }
 
+// adjustSize() of a label without word wrap: resize to its size hint when valid.
+void gkMain::fitLabel(QLabel& label) {
+    if (const QSize size = labelSize(label); size.isValid())
+        label.resize(size);
+}
+
 // Every cell label is made alike (plain text, top-left aligned, no margins, indent or wrap), so
-// its size hint follows from its font and text alone. Bounded: a day brings a few thousand
-// texts at most, and a full table starts afresh.
+// its size hint follows from its font and text alone. Bounded to about 100 KiB a font: a full
+// table starts afresh (the volume and turnover bring new texts at every refresh; the lots, prices
+// and times that recur are back within a few refreshes).
 QSize gkMain::labelSize(QLabel& label) {
     label.ensurePolished();
     const QFont& font = label.font();
@@ -372,7 +377,7 @@ QSize gkMain::labelSize(QLabel& label) {
     const QString text = label.text();
     if (const auto found = sizes->constFind(text); found != sizes->cend())
         return *found;
-    constexpr qsizetype kMaxTexts = 8192;
+    constexpr qsizetype kMaxTexts = 1024;
     if (sizes->size() >= kMaxTexts)
         sizes->clear();
     const QSize size = label.sizeHint();
@@ -413,7 +418,7 @@ void gkMain::setFontSize(CellArray array, int index, double points) {
     font.setPointSizeF(points);
     widget->setFont(font);
     if (auto* label = qobject_cast<QLabel*>(widget))
-        label->adjustSize();
+        fitLabel(*label);
 }
 
 void gkMain::setVisible(CellArray array, int index, bool visible) {

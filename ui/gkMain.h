@@ -74,7 +74,8 @@ private:
     void applyHeldClears();
     // Writes what the cell shows; a label then takes the size of its text.
     void showText(QWidget* widget, const QString& value);
-    // What adjustSize() gives a label of that font for that text, measured once.
+    // Sizes a label to its text, as adjustSize() does, measuring each font and text once.
+    void fitLabel(QLabel& label);
     QSize labelSize(QLabel& label);
 
     std::unique_ptr<BrowserOpener> ownOpener_;  // the desktop opener when none was given
