@@ -1,9 +1,11 @@
 // ParseQuote against the least any parser must do: one pass over the first statement that
 // finds the record (the last "=" before the first ";") and counts its commas. Both read the
 // same cycle of 256 simulated answers per market, so the branches see changing field widths.
+// Paired/<market> runs the two in turn within each iteration: the steadier ratio.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,38 @@ void BaselineRun(benchmark::State& state, const std::string& symbol) {
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
+// Both in turn within each iteration, each over the whole cycle of answers (some 50 to 100 µs
+// a turn, so the clock reads cost nothing): a spell of slowness weighs on both alike.
+// Counters: nanoseconds per record of each.
+void PairedRun(benchmark::State& state, const std::string& symbol) {
+    const auto& answers = Answers(symbol);
+    std::chrono::steady_clock::duration inParse{};
+    std::chrono::steady_clock::duration inBound{};
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const std::string& text : answers) {
+            auto fields = duvanto::ParseQuote(text);
+            benchmark::DoNotOptimize(fields);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        for (const std::string& text : answers) {
+            benchmark::DoNotOptimize(text.data());
+            std::size_t commas = CountRecordCommas(text);
+            benchmark::DoNotOptimize(commas);
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        inParse += t1 - t0;
+        inBound += t2 - t1;
+    }
+    const double records =
+        static_cast<double>(state.iterations()) * static_cast<double>(answers.size());
+    const auto perRecord = [records](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::nano>(d).count() / records;
+    };
+    state.counters["parse_ns"] = perRecord(inParse);
+    state.counters["bound_ns"] = perRecord(inBound);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,7 +117,10 @@ int main(int argc, char** argv) {
                               [symbol](benchmark::State& s) { ParseQuoteRun(s, symbol); });
         families.emplace_back("FindRecordCountCommas/" + market,
                               [symbol](benchmark::State& s) { BaselineRun(s, symbol); });
+        families.emplace_back("Paired/" + market,
+                              [symbol](benchmark::State& s) { PairedRun(s, symbol); });
         ratios.push_back({"ParseQuote/" + market, "FindRecordCountCommas/" + market, 2.0});
+        ratios.push_back({"Paired/" + market + ":parse_ns", "Paired/" + market + ":bound_ns", 2.0});
     }
     duvanto::bench::RegisterRounds(rounds, families, benchmark::kNanosecond);
     return duvanto::bench::RunWithRatios(argc, argv, std::move(ratios));
