@@ -1,6 +1,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 #include "tools/test-server/ScriptedServer.h"
@@ -46,9 +47,9 @@ std::string FormatMilli(long long thousandths) {
     const bool negative = thousandths < 0;
     const unsigned long long v =
         negative ? 0ULL - static_cast<unsigned long long>(thousandths) : thousandths;
-    std::string frac = std::to_string(v % 1000);
-    frac.insert(0, 3 - frac.size(), '0');
-    return (negative ? "-" : "") + std::to_string(v / 1000) + "." + frac;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%llu.%03llu", negative ? "-" : "", v / 1000, v % 1000);
+    return text;
 }
 
 std::string SampleRecordText(const SampleQuote& q) {
