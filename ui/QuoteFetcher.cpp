@@ -99,7 +99,11 @@ void QuoteFetcher::onFinished() {
     std::string text;
     if (ok) {
         const QByteArray body = reply->readAll();
-        if (body.size() > maxBytes_) {
+        // A body shorter than the length the server announced was cut off, whatever the
+        // network stack made of the close that followed it.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool truncated = announced.isValid() && body.size() < announced.toLongLong();
+        if (body.size() > maxBytes_ || truncated) {
             detach();
             Q_EMIT finished(false, {});
             return;

@@ -212,8 +212,11 @@ private Q_SLOTS:
                         ScriptedResponse::fault(ScriptedResponse::Kind::ResetMidBody, fixedBody));
                     break;
                 case Kind::ShortBody:
-                    server.setDefault(
-                        ScriptedResponse::fault(ScriptedResponse::Kind::ShortBody, fixedBody));
+                    // Cut in the middle of the record, as a real truncated answer is: under load
+                    // the network stack can take a complete body with a too-large length and an
+                    // orderly close for a whole answer, which would then rightly complete.
+                    server.setDefault(ScriptedResponse::fault(
+                        ScriptedResponse::Kind::ShortBody, fixedBody.substr(0, fixedBody.size() / 2)));
                     break;
                 case Kind::Refusal: {
                     ScriptedResponse r = ScriptedResponse::record("Kinsoku jikou desu!");
