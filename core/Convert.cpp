@@ -39,9 +39,8 @@ std::size_t ByteOffset(std::string_view text, int units) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Checks the strict decimal form and returns the core without surrounding spaces and without
-// a leading "+" (which from_chars does not take). Raises 13 when the form is wrong.
-std::string_view StrictNumber(std::string_view text, bool& negative) {
+// The text without its leading and trailing U+0020.
+std::string_view TrimSpaces(std::string_view text) {
     std::size_t b = 0;
     std::size_t e = text.size();
     while (b < e && text[b] == ' ') {
@@ -50,7 +49,13 @@ std::string_view StrictNumber(std::string_view text, bool& negative) {
     while (e > b && text[e - 1] == ' ') {
         --e;
     }
-    std::string_view s = text.substr(b, e - b);
+    return text.substr(b, e - b);
+}
+
+// Checks the strict decimal form and returns the core without surrounding spaces and without
+// a leading "+" (which from_chars does not take). Raises 13 when the form is wrong.
+std::string_view StrictNumber(std::string_view text, bool& negative) {
+    const std::string_view s = TrimSpaces(text);
     negative = false;
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
@@ -264,17 +269,7 @@ int ParseUnsigned(std::string_view s, std::size_t& i) {
 
 }  // namespace
 
-std::string Trim(std::string_view text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && text[b] == ' ') {
-        ++b;
-    }
-    while (e > b && text[e - 1] == ' ') {
-        --e;
-    }
-    return std::string(text.substr(b, e - b));
-}
+std::string Trim(std::string_view text) { return std::string(TrimSpaces(text)); }
 
 std::vector<std::string> Split(std::string_view text, char separator) {
     std::vector<std::string> pieces;
@@ -504,15 +499,7 @@ std::string Format00(double value) { return FixedHalfAway(value, 2); }
 std::string FormatPercent(double value) { return FixedHalfAway(value, 2, 2) + "%"; }
 
 std::string FormatHM(std::string_view timeText) {
-    std::size_t b = 0;
-    std::size_t e = timeText.size();
-    while (b < e && timeText[b] == ' ') {
-        ++b;
-    }
-    while (e > b && timeText[e - 1] == ' ') {
-        --e;
-    }
-    const std::string_view s = timeText.substr(b, e - b);
+    const std::string_view s = TrimSpaces(timeText);
     std::size_t i = 0;
     const int hour = ParseUnsigned(s, i);
     if (i >= s.size() || s[i] != ':') {
