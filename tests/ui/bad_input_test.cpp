@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/NoBrowser.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
@@ -20,10 +21,7 @@ using duvanto::testing::ScriptedServer;
 
 namespace {
 
-class NoBrowser final : public duvanto::BrowserOpener {
-public:
-    void OpenInBrowser(const std::string&) override {}
-};
+using duvanto::testing::NoBrowser;
 
 bool Unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||

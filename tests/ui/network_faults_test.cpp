@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/NoBrowser.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
@@ -24,10 +25,7 @@ using duvanto::testing::ScriptedServer;
 
 namespace {
 
-class NoBrowser final : public duvanto::BrowserOpener {
-public:
-    void OpenInBrowser(const std::string&) override {}
-};
+using duvanto::testing::NoBrowser;
 
 enum class Fault {
     Refused,

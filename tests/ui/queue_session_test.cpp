@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/NoBrowser.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
@@ -20,10 +21,7 @@ using duvanto::testing::ScriptedServer;
 
 namespace {
 
-class NoBrowser final : public duvanto::BrowserOpener {
-public:
-    void OpenInBrowser(const std::string&) override {}
-};
+using duvanto::testing::NoBrowser;
 
 struct Side {
     long long price[5];

@@ -24,6 +24,7 @@
 
 #include "core/RuntimeError.h"
 #include "tests/support/RecordingCells.h"
+#include "tests/support/NoBrowser.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 #include "ui/logic/QuoteSession.h"
@@ -41,10 +42,7 @@ constexpr int kWarmUp = 2000;
 constexpr int kSampleEvery = 250;
 constexpr long kAllowedGrowth = 1024 * 1024;
 
-class NoBrowser final : public duvanto::BrowserOpener {
-public:
-    void OpenInBrowser(const std::string&) override {}
-};
+using duvanto::testing::NoBrowser;
 
 // Resident memory once the allocator has handed its free pages back: what is still resident then
 // is held by someone.
