@@ -7,24 +7,6 @@
 
 namespace duvanto {
 
-int32_t ValueToInt32(const Value& value) {
-    switch (value.kind()) {
-        case Value::Kind::Empty:
-            return 0;
-        case Value::Kind::Null:
-            Raise(ErrorNumber::InvalidUseOfNull);
-        case Value::Kind::Int16:
-            return std::get<int16_t>(value.data_);
-        case Value::Kind::Int32:
-            return std::get<int32_t>(value.data_);
-        case Value::Kind::Single:
-            return ToInt32(static_cast<double>(std::get<float>(value.data_)));
-        case Value::Kind::Text:
-            return ToInt32(ToDouble(std::get<std::string>(value.data_)));
-    }
-    Raise(ErrorNumber::TypeMismatch);
-}
-
 double ValueToDouble(const Value& value) {
     switch (value.kind()) {
         case Value::Kind::Empty:
@@ -42,6 +24,10 @@ double ValueToDouble(const Value& value) {
     }
     Raise(ErrorNumber::TypeMismatch);
 }
+
+// Every kind widens to double exactly (16- and 32-bit integers, singles), so rounding the double
+// is the variant rule: halves to even, error 6 out of range, null error 94, bad text error 13.
+int32_t ValueToInt32(const Value& value) { return ToInt32(ValueToDouble(value)); }
 
 std::string ValueToText(const Value& value) {
     switch (value.kind()) {

@@ -38,7 +38,6 @@ public:
     friend bool operator==(const Value&, const Value&) = default;
 
 private:
-    friend int32_t ValueToInt32(const Value& value);
     friend double ValueToDouble(const Value& value);
     friend std::string ValueToText(const Value& value);
     friend std::ostream& operator<<(std::ostream& out, const Value& value);

@@ -12,6 +12,7 @@
 #include "core/Convert.h"
 #include "core/RuntimeError.h"
 #include "core/Value.h"
+#include "tests/support/NullCells.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -21,17 +22,7 @@ namespace {
 
 using namespace duvanto;
 
-// The window's cells are not needed to measure the estimate.
-class NullCells final : public CellSink {
-public:
-    void setCaption(CellArray, int, std::string_view) override {}
-    void setText(CellArray, int, std::string_view) override {}
-    void setForeColour(CellArray, int, OleColour) override {}
-    void setFontSize(CellArray, int, double) override {}
-    void setVisible(CellArray, int, bool) override {}
-    std::string caption(CellArray, int) const override { return {}; }
-    void setWindowCaption(std::string_view) override {}
-};
+using duvanto::testing::NullCells;
 
 struct Tally {
     double levels = 0;          // level-polls measured

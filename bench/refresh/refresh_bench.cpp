@@ -27,6 +27,7 @@
 #include "bench/support/Ratios.h"
 #include "bench/support/SimAnswers.h"
 #include "core/RuntimeError.h"
+#include "tests/support/NullCells.h"
 #include "ui/gkMain.h"
 #include "ui/logic/Layout.h"
 #include "ui/logic/QuoteSession.h"
@@ -42,16 +43,7 @@ const std::vector<std::string>& Answers() {
     return answers;
 }
 
-class NullCells final : public CellSink {
-public:
-    void setCaption(CellArray, int, std::string_view) override {}
-    void setText(CellArray, int, std::string_view) override {}
-    void setForeColour(CellArray, int, OleColour) override {}
-    void setFontSize(CellArray, int, double) override {}
-    void setVisible(CellArray, int, bool) override {}
-    std::string caption(CellArray, int) const override { return {}; }
-    void setWindowCaption(std::string_view) override {}
-};
+using duvanto::testing::NullCells;
 
 // Collects the texts one refresh leaves on screen: each written cell once, at its first write,
 // with its last text. Reads captions back as the window does (design captions until written).

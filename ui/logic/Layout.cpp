@@ -214,8 +214,10 @@ std::string CellObjectName(CellArray array, int index) {
 
 std::string ControlObjectName(const InputControl& control) {
     std::string name(control.name);
-    if (control.index >= 0)
-        name += "_" + std::to_string(control.index);
+    if (control.index >= 0) {
+        name += '_';
+        name += std::to_string(control.index);
+    }
     return name;
 }
 
