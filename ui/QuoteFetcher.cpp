@@ -53,9 +53,11 @@ std::string DecodeQuoteBody(const QByteArray& body, const QByteArray& contentTyp
 
 QuoteFetcher::QuoteFetcher(QNetworkAccessManager& network, std::chrono::milliseconds timeout,
                            qint64 maxBytes, QObject* parent)
-    : QObject(parent), network_(network), timeout_(timeout), maxBytes_(maxBytes) {
+    : QuoteExchange(parent), network_(network), timeout_(timeout), maxBytes_(maxBytes) {
     deadline_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this, &QuoteFetcher::fail);
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        fail(QuoteAnswer::Failure::Timeout, QStringLiteral("no complete answer in time"));
+    });
 }
 
 QuoteFetcher::~QuoteFetcher() { detach(); }
@@ -76,12 +78,12 @@ bool QuoteFetcher::send(const QuoteRequest& request) {
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maxBytes_) {
-            fail();
+            fail(QuoteAnswer::Failure::TooLarge, QStringLiteral("announced body too large"));
         }
     });
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         if (received > maxBytes_) {
-            fail();
+            fail(QuoteAnswer::Failure::TooLarge, QStringLiteral("body too large"));
         }
     });
     deadline_.start(timeout_);
@@ -95,33 +97,47 @@ void QuoteFetcher::onFinished() {
     done_ = true;
     deadline_.stop();
     QNetworkReply* reply = reply_;
-    const bool ok = IsAnswer(*reply);
-    std::string text;
-    if (ok) {
-        const QByteArray body = reply->readAll();
-        // A body shorter than the length the server announced was cut off, whatever the
-        // network stack made of the close that followed it.
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        const bool truncated = announced.isValid() && body.size() < announced.toLongLong();
-        if (body.size() > maxBytes_ || truncated) {
-            detach();
-            Q_EMIT finished(false, {});
-            return;
-        }
-        text = DecodeQuoteBody(body, reply->rawHeader("Content-Type"));
+    QuoteAnswer answer;
+    if (!IsAnswer(*reply)) {
+        answer.failure = QuoteAnswer::Failure::Connect;
+        answer.detail = reply->errorString();
+        detach();
+        Q_EMIT finished(answer);
+        return;
     }
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.contentType = reply->rawHeader("Content-Type");
+    answer.body = reply->readAll();
+    // A body shorter than the length the server announced was cut off, whatever the network
+    // stack made of the close that followed it.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool truncated = announced.isValid() && answer.body.size() < announced.toLongLong();
+    if (answer.body.size() > maxBytes_ || truncated) {
+        detach();
+        QuoteAnswer failed;
+        failed.failure = truncated ? QuoteAnswer::Failure::Broken : QuoteAnswer::Failure::TooLarge;
+        failed.status = answer.status;
+        failed.detail = truncated ? QStringLiteral("body shorter than announced")
+                                  : QStringLiteral("body too large");
+        Q_EMIT finished(failed);
+        return;
+    }
+    answer.text = DecodeQuoteBody(answer.body, answer.contentType);
     detach();
-    Q_EMIT finished(ok, text);
+    Q_EMIT finished(answer);
 }
 
-void QuoteFetcher::fail() {
+void QuoteFetcher::fail(QuoteAnswer::Failure cause, const QString& detail) {
     if (done_) {
         return;
     }
     done_ = true;
     deadline_.stop();
     detach();
-    Q_EMIT finished(false, {});
+    QuoteAnswer answer;
+    answer.failure = cause;
+    answer.detail = detail;
+    Q_EMIT finished(answer);
 }
 
 void QuoteFetcher::detach() {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/QuoteRequest.h"
+#include "ui/QuoteExchange.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -17,7 +17,7 @@ namespace duvanto {
 // One exchange with the quote service: sends the request, bounds it in time and size, and
 // hands back the body decoded to UTF-8. Destroying it aborts a request in flight without
 // emitting anything, so no late reply reaches a refresh that has ended.
-class QuoteFetcher final : public QObject {
+class QuoteFetcher final : public QuoteExchange {
     Q_OBJECT
 
 public:
@@ -25,18 +25,11 @@ public:
                  qint64 maxBytes, QObject* parent = nullptr);
     ~QuoteFetcher() override;
 
-    // Starts the exchange. Returns false when the address cannot be used (nothing is sent
-    // and finished() is not emitted).
-    bool send(const QuoteRequest& request);
-
-Q_SIGNALS:
-    // ok is false for a failed exchange: no answer, a broken or truncated body, a time-out or
-    // an oversized body. An HTTP error status with a body is an answer like any other.
-    void finished(bool ok, const std::string& text);
+    bool send(const QuoteRequest& request) override;
 
 private:
     void onFinished();
-    void fail();
+    void fail(QuoteAnswer::Failure cause, const QString& detail);
     void detach();
 
     QNetworkAccessManager& network_;

@@ -89,23 +89,28 @@ void RefreshController::RefreshQuote() {
     Busy = -1;
     StockSymbol = ComposeStockSymbol(controls_.shanghaiSelected(), controls_.stockCode());
     const QuoteRequest request = ComposeQuoteRequest(settings_.quoteServiceBase, StockSymbol);
-    request_ = std::make_unique<QuoteFetcher>(*network_, settings_.requestTimeout,
-                                              settings_.maxResponseBytes);
-    connect(request_.get(), &QuoteFetcher::finished, this,
+    if (exchangeFactory_) {
+        request_ = exchangeFactory_();
+    } else {
+        request_ = std::make_unique<QuoteFetcher>(*network_, settings_.requestTimeout,
+                                                  settings_.maxResponseBytes);
+    }
+    connect(request_.get(), &QuoteExchange::finished, this,
             &RefreshController::FinishRefreshQuote);
     if (!request_->send(request)) {
         endRefresh(false);  // an address that cannot be used fails the exchange
     }
 }
 
-void RefreshController::FinishRefreshQuote(bool answered, const std::string& text) {
-    if (!answered) {
+void RefreshController::FinishRefreshQuote(const QuoteAnswer& answer) {
+    Q_EMIT answerReceived(answer, StockSymbol);
+    if (!answer.answered()) {
         endRefresh(false);
         return;
     }
     try {
         // An empty record is a normal end too: it only clears the flags.
-        (void)session_.ProcessResponse(text, cells_);
+        (void)session_.ProcessResponse(answer.text, cells_);
     } catch (const RuntimeError&) {
         // The single error exit: cells already written keep their text, the rest of the
         // refresh does not run. Nothing is shown; the next tick tries again.

@@ -4,11 +4,13 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "links/BrowserOpener.h"
 #include "links/VendorLinks.h"
+#include "ui/QuoteExchange.h"
 #include "ui/logic/Cells.h"
 #include "ui/logic/Controls.h"
 #include "ui/logic/QuoteSession.h"
@@ -17,7 +19,6 @@ class QNetworkAccessManager;
 
 namespace duvanto {
 
-class QuoteFetcher;
 
 struct RefreshSettings {
     // Address of the service's list endpoint; the symbol is appended. Empty: the built-in
@@ -52,6 +53,11 @@ public:
     void Label1Click(int index);
     void RefreshQuote();
 
+    // Where the answers come from: null (the default) asks the quote service over the network;
+    // a replay hands in its own exchanges.
+    using ExchangeFactory = std::function<std::unique_ptr<QuoteExchange>()>;
+    void setExchangeFactory(ExchangeFactory factory) { exchangeFactory_ = std::move(factory); }
+
     bool busy() const { return Busy != 0; }
     QTimer& Timer1() { return timer_; }
     QuoteSession& session() { return session_; }
@@ -63,10 +69,12 @@ Q_SIGNALS:
     // After every refresh: completed at its normal end (an empty record included), not after
     // the error exit.
     void refreshEnded(bool completed);
+    // Every exchange as it ended, before the answer is parsed; symbol is the one asked for.
+    void answerReceived(const duvanto::QuoteAnswer& answer, const std::string& symbol);
 
 private:
     // The rest of RefreshQuote, once the exchange has ended.
-    void FinishRefreshQuote(bool answered, const std::string& text);
+    void FinishRefreshQuote(const QuoteAnswer& answer);
     // Step 14, or the error exit: release the request object and clear Busy.
     void endRefresh(bool completed);
 
@@ -77,7 +85,8 @@ private:
     QuoteSession session_;
     QTimer timer_;
     QNetworkAccessManager* network_ = nullptr;
-    std::unique_ptr<QuoteFetcher> request_;
+    std::unique_ptr<QuoteExchange> request_;
+    ExchangeFactory exchangeFactory_;
     PromoDraw promo_;
 
     std::string StockSymbol;
