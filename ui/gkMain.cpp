@@ -18,6 +18,7 @@
 #include "links/DesktopBrowserOpener.h"
 #include "links/VendorLinks.h"
 #include "ui/QtColours.h"
+#include "ui/review/ReviewDesk.h"
 
 // The icon lives in a static library: its resources must be registered by name.
 static void InitWindowResources() {
@@ -186,6 +187,7 @@ gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, [this] { controller_.Stop(); });
 
     controller_.Load();
+    review_ = std::make_unique<review::ReviewDesk>(*this, controller_);
 }
 
 gkMain::~gkMain() {

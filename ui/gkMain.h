@@ -32,6 +32,10 @@ class QRadioButton;
 
 namespace duvanto {
 
+namespace review {
+class ReviewDesk;
+}
+
 class gkMain final : public QWidget, public CellSink, public InputControls {
     Q_OBJECT
 
@@ -42,6 +46,8 @@ public:
     ~gkMain() override;
 
     RefreshController& controller() { return controller_; }
+    // The context menu, the companion window, recording and replay.
+    review::ReviewDesk& review() { return *review_; }
 
     // CellSink. An element the window does not have raises error 9 (subscript out of range).
     void setCaption(CellArray array, int index, std::string_view text) override;
@@ -92,7 +98,8 @@ private:
     QLineEdit* Text3_0 = nullptr;
     QRadioButton* Option1_0 = nullptr;
     bool unloaded_ = false;
-    RefreshController controller_;  // last: it is given references to the window
+    RefreshController controller_;  // it is given references to the window
+    std::unique_ptr<review::ReviewDesk> review_;  // after the controller, which it uses
 };
 
 }  // namespace duvanto

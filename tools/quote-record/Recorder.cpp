@@ -5,7 +5,7 @@
 #include <ostream>
 #include <thread>
 
-#include "tools/quote-sim/RecordFile.h"
+#include "core/RecordFile.h"
 
 namespace duvanto::sim {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tools/quote-sim/Market.h"
-#include "tools/quote-sim/RecordFile.h"
+#include "core/RecordFile.h"
 
 namespace httplib {
 class Server;

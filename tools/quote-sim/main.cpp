@@ -46,7 +46,7 @@ void Usage(std::ostream& out) {
            "the next weekday opens at the last price.\n";
 }
 
-bool ReadScript(const std::string& path, std::vector<duvanto::sim::RecordedAnswer>& answers) {
+bool ReadScript(const std::string& path, std::vector<duvanto::RecordedAnswer>& answers) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::cerr << path << ": cannot be read\n";
@@ -145,7 +145,7 @@ int main(int argc, char* argv[]) {
             options.start = *start;
         } else if (arg == "--replay") {
             std::string error;
-            const auto answers = duvanto::sim::ReadAnswers(value, &error);
+            const auto answers = duvanto::ReadAnswers(value, &error);
             if (!answers)
                 return bad(error);
             if (answers->empty())

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "tools/quote-record/Recorder.h"
-#include "tools/quote-sim/RecordFile.h"
+#include "core/RecordFile.h"
 #include "tools/quote-sim/SimServer.h"
 #include "tools/test-server/ScriptedServer.h"
 

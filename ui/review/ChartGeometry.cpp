@@ -1,0 +1,130 @@
+#include "ui/review/ChartGeometry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace duvanto::review {
+namespace {
+
+constexpr int kMorningOpen = 9 * 60 + 30;    // 09:30
+constexpr int kMorningClose = 11 * 60 + 30;  // 11:30
+constexpr int kAfternoonOpen = 13 * 60;      // 13:00
+constexpr int kMorningMinutes = kMorningClose - kMorningOpen;
+
+std::optional<int> TwoDigits(std::string_view text, int limit) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
+        text.size() > 2 || value < 0 || value > limit)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<int> SessionMinute(std::string_view quoteTime) {
+    const std::size_t colon = quoteTime.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t second = quoteTime.find(':', colon + 1);
+    const auto hour = TwoDigits(quoteTime.substr(0, colon), 23);
+    const auto minute = TwoDigits(
+        quoteTime.substr(colon + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                     : second - colon - 1),
+        59);
+    if (!hour || !minute)
+        return std::nullopt;
+    if (second != std::string_view::npos && !TwoDigits(quoteTime.substr(second + 1), 60))
+        return std::nullopt;
+    const int clock = *hour * 60 + *minute;
+    if (clock < kMorningOpen)
+        return 0;
+    if (clock < kMorningClose)
+        return clock - kMorningOpen;
+    if (clock < kAfternoonOpen)
+        return kMorningMinutes - 1;
+    return std::min(kMorningMinutes + clock - kAfternoonOpen, kSessionMinutes - 1);
+}
+
+std::string MinuteClock(int minute) {
+    minute = std::clamp(minute, 0, kSessionMinutes);
+    const int clock =
+        minute < kMorningMinutes ? kMorningOpen + minute : kAfternoonOpen + minute - kMorningMinutes;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", clock / 60 % 100, clock % 60);
+    return text;
+}
+
+std::string AxisTimeLabel(int boundary) {
+    if (boundary == kMorningMinutes)
+        return "11:30/13:00";
+    return MinuteClock(boundary);
+}
+
+double MinuteLeftX(int minute, double left, double width) {
+    return left + minute * width / kSessionMinutes;
+}
+
+double MinuteCentreX(int minute, double left, double width) {
+    return left + (minute + 0.5) * width / kSessionMinutes;
+}
+
+int MinuteAtX(double x, double left, double width) {
+    if (width <= 0)
+        return 0;
+    const int minute = static_cast<int>(std::floor((x - left) * kSessionMinutes / width));
+    return std::clamp(minute, 0, kSessionMinutes - 1);
+}
+
+PriceScale MakePriceScale(double prevClose, double low, double high) {
+    double half = std::max(std::abs(high - prevClose), std::abs(prevClose - low));
+    half = std::max({half, prevClose * 0.01, 0.01});
+    return {prevClose, half};
+}
+
+double PriceToY(double price, const PriceScale& scale, double top, double height) {
+    if (scale.halfRange <= 0)
+        return top + height / 2;
+    return top + height / 2 - (price - scale.prevClose) / scale.halfRange * (height / 2);
+}
+
+double YToPrice(double y, const PriceScale& scale, double top, double height) {
+    if (height <= 0)
+        return scale.prevClose;
+    return scale.prevClose + (top + height / 2 - y) / (height / 2) * scale.halfRange;
+}
+
+std::string PercentText(double price, double prevClose) {
+    if (!(prevClose > 0))
+        return {};
+    double percent = (price - prevClose) / prevClose * 100;
+    // Rounded to the shown two decimals first, so that -0.001% reads "0.00%", not "-0.00%".
+    percent = std::round(percent * 100) / 100;
+    char text[32];
+    if (percent == 0)
+        return "0.00%";
+    std::snprintf(text, sizeof text, "%+.2f%%", percent);
+    return text;
+}
+
+std::string PriceText(double price) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", price);
+    return text;
+}
+
+Tone ToneOf(double value, double reference) {
+    if (value > reference)
+        return Tone::Up;
+    if (value < reference)
+        return Tone::Down;
+    return Tone::Flat;
+}
+
+bool VolumeBarIsUp(double minuteClose, double previousClose) {
+    return minuteClose >= previousClose;
+}
+
+}  // namespace duvanto::review

@@ -1,0 +1,61 @@
+#pragma once
+
+// Where things go on the intraday chart. Plain functions of plain numbers, so the placing can be
+// checked by tables without a widget. The trading day is 240 minutes, 09:30-11:30 and
+// 13:00-15:00, the lunch break taken out: minute 119 (11:29) is followed by minute 120 (13:00).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace duvanto::review {
+
+inline constexpr int kSessionMinutes = 240;
+
+// The minute of the trading day, 0..239, that a quote time "HH:MM:SS" (or "HH:MM") falls in.
+// Before 09:30 counts as the first minute (the opening auction), the lunch break as the last
+// minute of the morning, 15:00 and after as the last minute. Nullopt for a text that is not a
+// time of day.
+std::optional<int> SessionMinute(std::string_view quoteTime);
+
+// The clock time that starts session minute `minute` ("09:30" for 0, "13:00" for 120), and the
+// label of a tick on the time axis at boundary `minute` (0..240): "11:30/13:00" at 120.
+std::string MinuteClock(int minute);
+std::string AxisTimeLabel(int boundary);
+
+// Horizontal placing: minute m owns the slice [left + m*w/240, left + (m+1)*w/240) and its price
+// point sits in the middle of that slice.
+double MinuteCentreX(int minute, double left, double width);
+double MinuteLeftX(int minute, double left, double width);
+// The minute whose slice holds x, clamped to 0..239.
+int MinuteAtX(double x, double left, double width);
+
+// A price scale symmetric about the previous close: the previous close is on the middle line
+// and the top and bottom are prevClose +/- halfRange.
+struct PriceScale {
+    double prevClose = 0;
+    double halfRange = 0;
+};
+
+// The smallest symmetric scale that holds [low, high], never narrower than 1% of the previous
+// close either way (a quiet morning is not drawn as a storm), nor than one cent.
+PriceScale MakePriceScale(double prevClose, double low, double high);
+
+double PriceToY(double price, const PriceScale& scale, double top, double height);
+double YToPrice(double y, const PriceScale& scale, double top, double height);
+
+// Percent change against the previous close: "+1.23%", "-0.50%", "0.00%"; "" without a close.
+std::string PercentText(double price, double prevClose);
+// A price with two decimals, "10.50".
+std::string PriceText(double price);
+
+// The Chinese convention for the colour of a figure: above the reference red, below green,
+// equal neither.
+enum class Tone { Up, Down, Flat };
+Tone ToneOf(double value, double reference);
+
+// A minute's volume bar is red when the minute closed at or above the close of the minute
+// before (the previous close for the first minute), green otherwise.
+bool VolumeBarIsUp(double minuteClose, double previousClose);
+
+}  // namespace duvanto::review

@@ -1,0 +1,232 @@
+#include "ui/review/ChartWidget.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace duvanto::review {
+namespace {
+
+constexpr int kPriceSteps = 4;  // grid lines above (and below) the previous close
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+QColor ToneColour(Tone tone) {
+    switch (tone) {
+        case Tone::Up:
+            return ChartColours::up();
+        case Tone::Down:
+            return ChartColours::down();
+        case Tone::Flat:
+            break;
+    }
+    return ChartColours::flat();
+}
+
+QString LotsText(double shares) { return QString::number(std::llround(shares / 100)); }
+
+}  // namespace
+
+ChartAreas ChartAreasFor(QSizeF size, double labelWidth, double textHeight) {
+    const double left = labelWidth + 6;
+    const double right = size.width() - labelWidth - 6;
+    const double top = textHeight * 0.8;
+    const double bottom = size.height() - textHeight - 4;  // the time axis labels below
+    const double width = std::max(1.0, right - left);
+    const double total = std::max(2.0, bottom - top);
+    const double gap = textHeight * 0.6;
+    const double priceHeight = std::max(1.0, (total - gap) * 0.72);
+    const double volumeHeight = std::max(1.0, total - gap - priceHeight);
+    return {QRectF(left, top, width, priceHeight),
+            QRectF(left, top + priceHeight + gap, width, volumeHeight)};
+}
+
+ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("intradayChart"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ChartWidget::setSeries(const IntradaySeries* series) {
+    series_ = series;
+    update();
+}
+
+double ChartWidget::labelWidth() const {
+    return QFontMetricsF(font()).horizontalAdvance(QStringLiteral("+10.00%")) + 2;
+}
+
+ChartAreas ChartWidget::areas() const {
+    return ChartAreasFor(QSizeF(size()), labelWidth(), QFontMetricsF(font()).height());
+}
+
+QString ChartWidget::crosshairText(int minute) const {
+    if (!series_ || minute < 0 || minute >= kSessionMinutes)
+        return {};
+    const MinuteBucket& b = series_->bucket(minute);
+    if (!b.filled)
+        return Q(MinuteClock(minute));
+    return QStringLiteral("%1  价 %2  %3  均 %4  量 %5手")
+        .arg(Q(MinuteClock(minute)), Q(PriceText(b.close)),
+             Q(PercentText(b.close, series_->prevClose())), Q(PriceText(b.average)),
+             LotsText(b.volume));
+}
+
+void ChartWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ChartColours::background());
+    const ChartAreas a = areas();
+    const QFontMetricsF metrics(font());
+    const double ascent = metrics.ascent();
+    const double labelW = labelWidth();
+
+    // Grid: the time boundaries every hour, the lunch break in the middle.
+    p.setPen(QPen(ChartColours::grid(), 1));
+    for (int boundary = 0; boundary <= kSessionMinutes; boundary += 60) {
+        const double x = std::round(MinuteLeftX(boundary, a.price.left(), a.price.width())) + 0.5;
+        p.drawLine(QPointF(x, a.price.top()), QPointF(x, a.price.bottom()));
+        p.drawLine(QPointF(x, a.volume.top()), QPointF(x, a.volume.bottom()));
+        const QString label = Q(AxisTimeLabel(boundary));
+        const double w = metrics.horizontalAdvance(label);
+        const double lx = std::clamp(x - w / 2, 0.0, width() - w);
+        p.setPen(ChartColours::flat());
+        p.drawText(QPointF(lx, a.volume.bottom() + 2 + ascent), label);
+        p.setPen(QPen(ChartColours::grid(), 1));
+    }
+    p.drawRect(a.price);
+    p.drawRect(a.volume);
+
+    const bool hasDay = series_ && !series_->empty() && series_->prevClose() > 0;
+    const double prevClose = hasDay ? series_->prevClose() : 0;
+    const PriceScale scale = hasDay ? MakePriceScale(prevClose, series_->low(), series_->high())
+                                    : PriceScale{};
+
+    // Price grid and its labels, prices left and percentages right.
+    for (int step = -kPriceSteps; step <= kPriceSteps; ++step) {
+        const double y = std::round(a.price.top() + a.price.height() / 2 -
+                                    step * a.price.height() / 2 / kPriceSteps) + 0.5;
+        if (step != 0) {
+            p.setPen(QPen(ChartColours::grid(), 1, Qt::DotLine));
+            p.drawLine(QPointF(a.price.left(), y), QPointF(a.price.right(), y));
+        }
+        if (!hasDay)
+            continue;
+        const double price = prevClose + step * scale.halfRange / kPriceSteps;
+        p.setPen(ToneColour(step > 0 ? Tone::Up : step < 0 ? Tone::Down : Tone::Flat));
+        const QString priceLabel = Q(PriceText(price));
+        const double ty = std::clamp(y + ascent / 2 - 1, ascent, a.price.bottom() + ascent / 2);
+        p.drawText(QPointF(labelW - metrics.horizontalAdvance(priceLabel), ty), priceLabel);
+        p.drawText(QPointF(a.price.right() + 6, ty), Q(PercentText(price, prevClose)));
+    }
+    // The previous close: the middle line, solid.
+    const double closeY = std::round(PriceToY(prevClose, scale, a.price.top(), a.price.height())) + 0.5;
+    p.setPen(QPen(ChartColours::prevCloseLine(), 1));
+    p.drawLine(QPointF(a.price.left() + 1, hasDay ? closeY : std::round(a.price.center().y()) + 0.5),
+               QPointF(a.price.right() - 1, hasDay ? closeY : std::round(a.price.center().y()) + 0.5));
+    if (!hasDay)
+        return;
+
+    // Volume bars, from the bottom of their area; red when the minute closed at or above the
+    // minute before.
+    const double slice = a.volume.width() / kSessionMinutes;
+    const double maxVolume = std::max(1.0, series_->maxMinuteVolume());
+    double before = prevClose;
+    for (int m = 0; m < kSessionMinutes; ++m) {
+        const MinuteBucket& b = series_->bucket(m);
+        if (!b.filled)
+            continue;
+        const double h = b.volume / maxVolume * (a.volume.height() - 1);
+        const double x = MinuteLeftX(m, a.volume.left(), a.volume.width());
+        const double w = std::max(1.0, slice * 0.7);
+        p.fillRect(QRectF(x + (slice - w) / 2, a.volume.bottom() - h, w, h),
+                   VolumeBarIsUp(b.close, before) ? ChartColours::up() : ChartColours::down());
+        before = b.close;
+    }
+
+    // Last price and average price lines through the filled minutes.
+    QPainterPath pricePath;
+    QPainterPath averagePath;
+    bool started = false;
+    for (int m = 0; m < kSessionMinutes; ++m) {
+        const MinuteBucket& b = series_->bucket(m);
+        if (!b.filled)
+            continue;
+        const double x = MinuteCentreX(m, a.price.left(), a.price.width());
+        const QPointF pricePoint(x, PriceToY(b.close, scale, a.price.top(), a.price.height()));
+        const QPointF averagePoint(x, PriceToY(b.average, scale, a.price.top(), a.price.height()));
+        if (!started) {
+            pricePath.moveTo(pricePoint);
+            averagePath.moveTo(averagePoint);
+            started = true;
+        } else {
+            pricePath.lineTo(pricePoint);
+            averagePath.lineTo(averagePoint);
+        }
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setClipRect(a.price);
+    p.setPen(QPen(ChartColours::average(), 1.2));
+    p.drawPath(averagePath);
+    p.setPen(QPen(ChartColours::price(), 1.5));
+    p.drawPath(pricePath);
+    // The latest minute's price as a dot, so a day of one poll still shows.
+    const int lastMinute = series_->lastMinute();
+    const MinuteBucket& lastBucket = series_->bucket(lastMinute);
+    p.setBrush(ChartColours::price());
+    p.drawEllipse(QPointF(MinuteCentreX(lastMinute, a.price.left(), a.price.width()),
+                          PriceToY(lastBucket.close, scale, a.price.top(), a.price.height())),
+                  2.5, 2.5);
+    p.setClipping(false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+
+    // The crosshair: through the hovered minute's price, with its figures in a box.
+    if (hover_) {
+        const double x = std::round(MinuteCentreX(*hover_, a.price.left(), a.price.width())) + 0.5;
+        p.setPen(QPen(ChartColours::crosshair(), 1, Qt::DashLine));
+        p.drawLine(QPointF(x, a.price.top()), QPointF(x, a.volume.bottom()));
+        const double y = std::clamp(hoverY_, a.price.top(), a.volume.bottom());
+        p.drawLine(QPointF(a.price.left(), y), QPointF(a.price.right(), y));
+        const QString text = crosshairText(*hover_);
+        const double w = metrics.horizontalAdvance(text) + 10;
+        const double h = metrics.height() + 4;
+        double bx = x + 8;
+        if (bx + w > a.price.right())
+            bx = x - 8 - w;
+        const QRectF box(std::max(a.price.left(), bx), a.price.top() + 2, w, h);
+        p.fillRect(box, QColor(255, 255, 240));
+        p.setPen(ChartColours::crosshair());
+        p.drawRect(box);
+        p.setPen(ChartColours::flat());
+        p.drawText(box.adjusted(5, 2, -5, -2), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+}
+
+void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
+    const ChartAreas a = areas();
+    const QPointF at = event->position();
+    const bool inside = at.x() >= a.price.left() && at.x() <= a.price.right() &&
+                        at.y() >= a.price.top() && at.y() <= a.volume.bottom();
+    std::optional<int> minute;
+    if (inside)
+        minute = MinuteAtX(at.x(), a.price.left(), a.price.width());
+    if (minute != hover_ || at.y() != hoverY_) {
+        hover_ = minute;
+        hoverY_ = at.y();
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ChartWidget::leaveEvent(QEvent* event) {
+    if (hover_) {
+        hover_.reset();
+        update();
+    }
+    QWidget::leaveEvent(event);
+}
+
+}  // namespace duvanto::review

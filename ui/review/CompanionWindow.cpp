@@ -1,0 +1,81 @@
+#include "ui/review/CompanionWindow.h"
+
+#include <QCloseEvent>
+#include <QHideEvent>
+#include <QLabel>
+#include <QSettings>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "ui/review/ChartWidget.h"
+#include "ui/review/IntradaySeries.h"
+#include "ui/review/QueueView.h"
+
+namespace duvanto::review {
+
+QString CompanionWindow::geometryKey() { return QStringLiteral("companion/geometry"); }
+
+CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("companionWindow"));
+    setWindowTitle(QStringLiteral("走势与队列"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    headline_ = new QLabel(this);
+    headline_->setObjectName(QStringLiteral("companionHeadline"));
+    layout->addWidget(headline_);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    chart_ = new ChartWidget(splitter);
+    queues_ = new QueueView(splitter);
+    splitter->addWidget(chart_);
+    splitter->addWidget(queues_);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter, 1);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("companionStatus"));
+    layout->addWidget(status_);
+
+    resize(760, 720);
+    const QByteArray saved = QSettings().value(geometryKey()).toByteArray();
+    if (!saved.isEmpty())
+        restoreGeometry(saved);
+}
+
+CompanionWindow::~CompanionWindow() = default;
+
+void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate estimate) {
+    chart_->setSeries(&series);
+    queues_->setEstimate(std::move(estimate));
+    if (series.empty()) {
+        headline_->setText(QString::fromStdString(series.symbol()));
+        return;
+    }
+    const ChartPoll& poll = series.lastPoll();
+    headline_->setText(QStringLiteral("%1   %2 %3   %4   %5")
+                           .arg(QString::fromStdString(poll.symbol), QString::fromStdString(poll.date),
+                                QString::fromStdString(poll.time),
+                                QString::fromStdString(PriceText(poll.last)),
+                                QString::fromStdString(PercentText(poll.last, poll.prevClose))));
+}
+
+void CompanionWindow::setStatus(const QString& text) { status_->setText(text); }
+
+QString CompanionWindow::headline() const { return headline_->text(); }
+QString CompanionWindow::status() const { return status_->text(); }
+
+void CompanionWindow::saveGeometry() const {
+    QSettings().setValue(geometryKey(), QWidget::saveGeometry());
+}
+
+void CompanionWindow::closeEvent(QCloseEvent* event) {
+    saveGeometry();
+    QWidget::closeEvent(event);
+}
+
+void CompanionWindow::hideEvent(QHideEvent* event) {
+    saveGeometry();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace duvanto::review

@@ -1,0 +1,50 @@
+#pragma once
+
+// 走势与队列: the intraday chart above the queue view, in a normal resizable window that keeps its
+// size and place between runs.
+
+#include <QWidget>
+
+class QLabel;
+
+namespace duvanto::review {
+
+class ChartWidget;
+class QueueView;
+class IntradaySeries;
+struct QueueEstimate;
+
+class CompanionWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionWindow(QWidget* parent = nullptr);
+    ~CompanionWindow() override;
+
+    // One refresh's picture: the day so far and the estimate of the queues.
+    void showRefresh(const IntradaySeries& series, QueueEstimate estimate);
+    // The line under the chart: recording or replay state.
+    void setStatus(const QString& text);
+
+    ChartWidget& chart() { return *chart_; }
+    QueueView& queues() { return *queues_; }
+    QString headline() const;
+    QString status() const;
+
+    // The settings key of the saved geometry.
+    static QString geometryKey();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void saveGeometry() const;
+
+    QLabel* headline_ = nullptr;
+    ChartWidget* chart_ = nullptr;
+    QueueView* queues_ = nullptr;
+    QLabel* status_ = nullptr;
+};
+
+}  // namespace duvanto::review

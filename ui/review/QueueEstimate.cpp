@@ -1,0 +1,64 @@
+#include "ui/review/QueueEstimate.h"
+
+#include <variant>
+
+#include "core/Value.h"
+
+namespace duvanto::review {
+namespace {
+
+// Queue entries are numbers and texts as the estimator stored them; a queue position it never
+// wrote, or a null, reads as nothing rather than failing.
+double SharesOf(const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::Int16:
+        case Value::Kind::Int32:
+        case Value::Kind::Single:
+            return ValueToDouble(value);
+        default:
+            return 0;
+    }
+}
+
+std::string TextOf(const Value& value) {
+    return value.kind() == Value::Kind::Text ? ValueToText(value) : std::string();
+}
+
+void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray& volume,
+              std::array<QueueLevel, 5>& levels) {
+    for (int level = 1; level <= 5; ++level) {
+        QueueLevel& out = levels[static_cast<std::size_t>(level - 1)];
+        out = QueueLevel{};
+        out.price = price[static_cast<std::size_t>(level)];
+        out.volume = volume[static_cast<std::size_t>(level)];
+        for (int slot = 1; slot <= 5; ++slot) {
+            if (side.SlotPrice[static_cast<std::size_t>(slot)] != price[static_cast<std::size_t>(level)])
+                continue;
+            const FIFOStack* sizes = side.Queues[static_cast<std::size_t>(slot)].get();
+            const FIFOStack* times = side.Queues[static_cast<std::size_t>(slot + 5)].get();
+            if (!sizes || !times)
+                break;
+            out.estimated = true;
+            const int count = sizes->Count();
+            out.specifiedCount = count;
+            out.orders.reserve(static_cast<std::size_t>(count));
+            for (int k = 1; k <= count; ++k) {
+                const auto index = static_cast<int16_t>(k);
+                out.orders.push_back({SharesOf(sizes->Item(index)),
+                                      k <= times->Count() ? TextOf(times->Item(index)) : std::string()});
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+QueueEstimate SpecifiedQueueEstimate(const QuoteSession& session) {
+    QueueEstimate estimate;
+    FillSide(session.bid, session.book.BidPrice, session.book.BidVolume, estimate.bid);
+    FillSide(session.ask, session.book.AskPrice, session.book.AskVolume, estimate.ask);
+    return estimate;
+}
+
+}  // namespace duvanto::review

@@ -1,0 +1,43 @@
+#pragma once
+
+// The queue view's picture of the book: for each of the ten levels, its price, its volume and
+// the estimated orders queued at it, oldest first. Built by an estimator adapter, so the view
+// does not care which estimate it shows.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ui/logic/QuoteSession.h"
+
+namespace duvanto::review {
+
+struct QueuedOrder {
+    double shares = 0;
+    std::string joined;  // quote time at which it joined, as the record gave it
+};
+
+struct QueueLevel {
+    double price = 0;
+    double volume = 0;            // shares resting at the price, as quoted
+    bool estimated = false;       // an estimate tracks this price
+    std::vector<QueuedOrder> orders;  // front (oldest) first
+    int specifiedCount = 0;       // the specified estimate's order count, for comparison
+};
+
+struct QueueEstimate {
+    std::array<QueueLevel, 5> bid;  // level 1 (best) first
+    std::array<QueueLevel, 5> ask;
+};
+
+// The specified estimate of the window's session: each level's slot found as the queue panel
+// finds it (the first slot tracking the level's price), its size and time queues read front
+// to back. Reads the queues without changing them.
+QueueEstimate SpecifiedQueueEstimate(const QuoteSession& session);
+
+// The estimate the queue view shows. One place to change when another estimator serves.
+inline QueueEstimate ShownQueueEstimate(const QuoteSession& session) {
+    return SpecifiedQueueEstimate(session);
+}
+
+}  // namespace duvanto::review

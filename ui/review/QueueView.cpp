@@ -1,0 +1,167 @@
+#include "ui/review/QueueView.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/review/ChartGeometry.h"
+
+namespace duvanto::review {
+namespace {
+
+constexpr int kRows = 10;
+
+const char* const kRowNames[kRows] = {"卖五", "卖四", "卖三", "卖二", "卖一",
+                                      "买一", "买二", "买三", "买四", "买五"};
+
+bool IsAskRow(int row) { return row < 5; }
+
+QString Lots(double shares) { return QString::number(std::llround(shares / 100)); }
+
+double EstimatedShares(const QueueLevel& level) {
+    double total = 0;
+    for (const QueuedOrder& order : level.orders) total += std::max(0.0, order.shares);
+    return total;
+}
+
+}  // namespace
+
+std::vector<QRectF> QueueBarRects(const std::vector<QueuedOrder>& orders, const QRectF& row,
+                                  double pixelsPerShare, double minWidth) {
+    std::vector<QRectF> bars;
+    bars.reserve(orders.size());
+    double x = row.left();
+    for (const QueuedOrder& order : orders) {
+        const double w = std::max(minWidth, std::max(0.0, order.shares) * pixelsPerShare);
+        if (x + w > row.right() + 0.5)
+            break;
+        bars.emplace_back(x, row.top(), w, row.height());
+        x += w + 1;
+    }
+    return bars;
+}
+
+double QueuePixelsPerShare(const QueueEstimate& estimate, double width) {
+    double widest = 0;
+    for (const auto* side : {&estimate.ask, &estimate.bid}) {
+        for (const QueueLevel& level : *side)
+            widest = std::max({widest, EstimatedShares(level), level.volume});
+    }
+    return widest > 0 ? width / widest : 0;
+}
+
+QueueView::QueueView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("queueView"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void QueueView::setEstimate(QueueEstimate estimate) {
+    estimate_ = std::move(estimate);
+    update();
+}
+
+const QueueLevel& QueueView::levelOfRow(int row) const {
+    row = std::clamp(row, 0, kRows - 1);
+    return IsAskRow(row) ? estimate_.ask[static_cast<std::size_t>(4 - row)]
+                         : estimate_.bid[static_cast<std::size_t>(row - 5)];
+}
+
+double QueueView::leftWidth() const {
+    return QFontMetricsF(font()).horizontalAdvance(QStringLiteral("卖五 000.00")) + 8;
+}
+
+double QueueView::rightWidth() const {
+    return QFontMetricsF(font()).horizontalAdvance(QStringLiteral("0000000手 000笔 (000)")) + 8;
+}
+
+QRectF QueueView::barArea(int row) const {
+    const double rowHeight = height() / static_cast<double>(kRows);
+    const double left = leftWidth();
+    const double width = std::max(1.0, this->width() - left - rightWidth());
+    return QRectF(left, row * rowHeight + 2, width, std::max(1.0, rowHeight - 4));
+}
+
+void QueueView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QueueColours::background());
+    const QFontMetricsF metrics(font());
+    const double perShare = QueuePixelsPerShare(estimate_, barArea(0).width());
+    for (int row = 0; row < kRows; ++row) {
+        const QueueLevel& level = levelOfRow(row);
+        const QRectF area = barArea(row);
+        const double rowHeight = height() / static_cast<double>(kRows);
+        const QRectF rowRect(0, row * rowHeight, width(), rowHeight);
+        if (row == 5) {
+            p.setPen(QColor(0x99, 0x99, 0x99));
+            p.drawLine(QPointF(0, rowRect.top()), QPointF(width(), rowRect.top()));
+        }
+        p.setPen(QColor(0x33, 0x33, 0x33));
+        const QString head = QString::fromUtf8(kRowNames[row]) + QLatin1Char(' ') +
+                             (level.price > 0 ? QString::fromStdString(PriceText(level.price))
+                                              : QStringLiteral("—"));
+        p.drawText(QRectF(4, rowRect.top(), leftWidth() - 8, rowHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, head);
+        QString tail = Lots(level.volume) + QStringLiteral("手");
+        if (level.estimated) {
+            tail += QStringLiteral(" %1笔 (%2)")
+                        .arg(static_cast<qulonglong>(level.orders.size()))
+                        .arg(level.specifiedCount);
+        }
+        p.drawText(QRectF(area.right() + 6, rowRect.top(), rightWidth() - 8, rowHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, tail);
+
+        const QColor fill = IsAskRow(row) ? QueueColours::ask() : QueueColours::bid();
+        const auto bars = QueueBarRects(level.orders, area, perShare);
+        for (std::size_t k = 0; k < bars.size(); ++k) {
+            p.fillRect(bars[k], fill);
+            const QString lots = Lots(level.orders[k].shares);
+            if (metrics.horizontalAdvance(lots) + 4 <= bars[k].width()) {
+                p.setPen(Qt::white);
+                p.drawText(bars[k], Qt::AlignCenter, lots);
+            }
+        }
+    }
+}
+
+QString QueueView::toolTipAt(QPointF at) const {
+    const double perShare = QueuePixelsPerShare(estimate_, barArea(0).width());
+    for (int row = 0; row < kRows; ++row) {
+        const QRectF area = barArea(row);
+        if (at.y() < area.top() || at.y() > area.bottom())
+            continue;
+        const QueueLevel& level = levelOfRow(row);
+        const auto bars = QueueBarRects(level.orders, area, perShare);
+        for (std::size_t k = 0; k < bars.size(); ++k) {
+            if (bars[k].contains(at)) {
+                const QueuedOrder& order = level.orders[k];
+                return QStringLiteral("第%1笔  %2手  约%3加入")
+                    .arg(k + 1)
+                    .arg(Lots(order.shares))
+                    .arg(order.joined.empty() ? QStringLiteral("?")
+                                              : QString::fromStdString(order.joined));
+            }
+        }
+    }
+    return {};
+}
+
+bool QueueView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace duvanto::review
