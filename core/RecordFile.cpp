@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -145,7 +146,11 @@ bool RecordWriter::open(const std::string& path) {
     written_ = 0;
     // A file that already holds answers is continued, provided it is a record.
     bool fresh = true;
-    if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
+    std::error_code ec;
+    // Only a regular file has a first line to check; a device or a pipe is written as new.
+    if (std::FILE* existing = std::filesystem::is_regular_file(path, ec)
+                                  ? std::fopen(path.c_str(), "rb")
+                                  : nullptr) {
         char head[32] = {};
         const std::size_t got = std::fread(head, 1, std::strlen(kRecordMagic), existing);
         std::fclose(existing);

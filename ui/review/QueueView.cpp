@@ -46,12 +46,21 @@ std::vector<QRectF> QueueBarRects(const std::vector<QueuedOrder>& orders, const 
 }
 
 double QueuePixelsPerShare(const QueueEstimate& estimate, double width) {
-    double widest = 0;
+    // Each bar may take up to 4 pixels more than its share (its least width and the gap after
+    // it), so a row of n orders keeps 4n pixels aside.
+    double scale = -1;
     for (const auto* side : {&estimate.ask, &estimate.bid}) {
-        for (const QueueLevel& level : *side)
-            widest = std::max({widest, EstimatedShares(level), level.volume});
+        for (const QueueLevel& level : *side) {
+            const double shares = EstimatedShares(level);
+            if (shares > 0) {
+                const double room = std::max(0.0, width - 4.0 * static_cast<double>(level.orders.size()));
+                scale = scale < 0 ? room / shares : std::min(scale, room / shares);
+            }
+            if (level.volume > 0)
+                scale = scale < 0 ? width / level.volume : std::min(scale, width / level.volume);
+        }
     }
-    return widest > 0 ? width / widest : 0;
+    return std::max(0.0, scale);
 }
 
 QueueView::QueueView(QWidget* parent) : QWidget(parent) {

@@ -1,6 +1,8 @@
 #include "ui/review/ReviewDesk.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QActionGroup>
 #include <QDate>
 #include <QDir>
@@ -108,6 +110,9 @@ ReviewDesk::ReviewDesk(QWidget& window, RefreshController& controller)
         if (box->objectName() != QLatin1String("Text3_0"))
             box->setContextMenuPolicy(Qt::NoContextMenu);
     }
+    // A disabled button swallows the request, so the designed disabled buttons hand it over.
+    for (QAbstractButton* button : window_.findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
     connect(&window_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { menu().popup(window_.mapToGlobal(at)); });
     window_.installEventFilter(this);
@@ -132,6 +137,13 @@ bool ReviewDesk::eventFilter(QObject* watched, QEvent* event) {
         stopRecording();
         if (companion_)
             companion_->close();
+    }
+    if (event->type() == QEvent::ContextMenu && watched != &window_) {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && !button->isEnabled()) {
+            menu().popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

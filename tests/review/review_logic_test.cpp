@@ -1,0 +1,277 @@
+// The companion's arithmetic: where minutes and prices go, what a minute holds, how the bars of a
+// queue row are laid out, and the replay's pace.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/RecordFile.h"
+#include "tests/support/NullCells.h"
+#include "tools/test-server/ScriptedServer.h"
+#include "ui/review/ChartGeometry.h"
+#include "ui/review/IntradaySeries.h"
+#include "ui/review/QueueEstimate.h"
+#include "ui/review/QueueView.h"
+#include "ui/review/ReviewDesk.h"
+
+namespace duvanto::review {
+namespace {
+
+TEST(SessionMinute, FoldsTheDayIntoTwoHundredFortyMinutesWithoutTheLunchBreak) {
+    struct Case {
+        const char* time;
+        int minute;
+    };
+    const Case cases[] = {
+        {"09:15:00", 0},  {"09:25:03", 0},  {"09:30:00", 0},   {"09:30:59", 0},
+        {"09:31:00", 1},  {"9:45:00", 15},  {"10:30:00", 60},  {"11:29:59", 119},
+        {"11:30:00", 119}, {"12:15:00", 119}, {"13:00:00", 120}, {"13:00:59", 120},
+        {"14:00:00", 180}, {"14:59:59", 239}, {"15:00:00", 239}, {"15:02:10", 239},
+        {"14:03", 183},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SessionMinute(c.time), c.minute) << c.time;
+    for (const char* bad : {"", "abc", "25:00:00", "14:60:00", "14:3x:00", "14:03:7x", "1403"})
+        EXPECT_FALSE(SessionMinute(bad)) << bad;
+}
+
+TEST(ChartGeometry, MinutesSitSideBySideAcrossTheLunchGap) {
+    // 480 pixels for 240 minutes: two pixels a minute, from x = 100.
+    struct Case {
+        int minute;
+        double left, centre;
+    };
+    const Case cases[] = {{0, 100, 101}, {1, 102, 103}, {119, 338, 339}, {120, 340, 341}, {239, 578, 579}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(MinuteLeftX(c.minute, 100, 480), c.left) << c.minute;
+        EXPECT_DOUBLE_EQ(MinuteCentreX(c.minute, 100, 480), c.centre) << c.minute;
+        EXPECT_EQ(MinuteAtX(c.centre, 100, 480), c.minute) << c.minute;
+    }
+    const std::pair<double, int> atX[] = {{50, 0}, {100, 0}, {101.99, 0}, {102, 1}, {339.9, 119},
+                                          {340, 120}, {579.9, 239}, {900, 239}};
+    for (const auto& [x, minute] : atX) EXPECT_EQ(MinuteAtX(x, 100, 480), minute) << x;
+
+    const std::pair<int, const char*> labels[] = {
+        {0, "09:30"}, {60, "10:30"}, {120, "11:30/13:00"}, {180, "14:00"}, {240, "15:00"}};
+    for (const auto& [boundary, label] : labels) EXPECT_EQ(AxisTimeLabel(boundary), label);
+    EXPECT_EQ(MinuteClock(119), "11:29");
+    EXPECT_EQ(MinuteClock(120), "13:00");
+}
+
+TEST(ChartGeometry, PricesArePlacedAboutThePreviousClose) {
+    const PriceScale scale{10.0, 0.5};  // 9.50 .. 10.50 over 200 pixels from y = 20
+    const std::pair<double, double> cases[] = {
+        {10.0, 120}, {10.5, 20}, {9.5, 220}, {10.25, 70}, {9.75, 170}, {11.0, -80}};
+    for (const auto& [price, y] : cases) {
+        EXPECT_DOUBLE_EQ(PriceToY(price, scale, 20, 200), y) << price;
+        EXPECT_NEAR(YToPrice(y, scale, 20, 200), price, 1e-12) << y;
+    }
+}
+
+TEST(ChartGeometry, TheScaleIsSymmetricAndNeverNarrowerThanOnePercent) {
+    struct Case {
+        double prevClose, low, high, half;
+    };
+    const Case cases[] = {
+        {10, 9.8, 10.3, 0.3},    // the farther side sets both
+        {10, 9.0, 10.2, 1.0},    // the low side
+        {10, 9.99, 10.01, 0.1},  // a quiet day: 1% of the close
+        {0.5, 0.5, 0.5, 0.01},   // a penny stock: one cent
+    };
+    for (const Case& c : cases) {
+        const PriceScale s = MakePriceScale(c.prevClose, c.low, c.high);
+        EXPECT_DOUBLE_EQ(s.prevClose, c.prevClose);
+        EXPECT_NEAR(s.halfRange, c.half, 1e-12) << c.prevClose << " " << c.low << " " << c.high;
+    }
+}
+
+TEST(ChartGeometry, PercentLabelsAndTones) {
+    struct Case {
+        double price, prevClose;
+        const char* text;
+        Tone tone;
+    };
+    const Case cases[] = {
+        {10.1, 10, "+1.00%", Tone::Up},     {9.95, 10, "-0.50%", Tone::Down},
+        {10, 10, "0.00%", Tone::Flat},      {10.00001, 10, "0.00%", Tone::Up},
+        {9.99999, 10, "0.00%", Tone::Down}, {11, 10, "+10.00%", Tone::Up},
+        {11, 0, "", Tone::Up},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PercentText(c.price, c.prevClose), c.text) << c.price;
+        EXPECT_EQ(ToneOf(c.price, c.prevClose), c.tone) << c.price;
+    }
+    EXPECT_EQ(PriceText(10.5), "10.50");
+    EXPECT_TRUE(VolumeBarIsUp(10.0, 10.0));
+    EXPECT_TRUE(VolumeBarIsUp(10.1, 10.0));
+    EXPECT_FALSE(VolumeBarIsUp(9.99, 10.0));
+}
+
+ChartPoll Poll(const std::string& time, double last, double volume, double turnover,
+               const std::string& symbol = "sz002066", const std::string& date = "2026-12-22") {
+    return ChartPoll{symbol, date, time, 10.0, last, volume, turnover};
+}
+
+TEST(IntradaySeries, BucketsThePollsOfEachMinute) {
+    IntradaySeries s;
+    EXPECT_TRUE(s.empty());
+    ASSERT_TRUE(s.add(Poll("09:30:03", 10.00, 1000, 10000)));  // the auction's 1000 included
+    ASSERT_TRUE(s.add(Poll("09:30:06", 10.10, 3000, 30200)));
+    ASSERT_TRUE(s.add(Poll("09:30:09", 10.05, 3200, 32210)));
+    ASSERT_TRUE(s.add(Poll("09:31:02", 9.90, 3700, 37160)));
+    const MinuteBucket& first = s.bucket(0);
+    EXPECT_TRUE(first.filled);
+    EXPECT_DOUBLE_EQ(first.open, 10.00);
+    EXPECT_DOUBLE_EQ(first.high, 10.10);
+    EXPECT_DOUBLE_EQ(first.low, 10.00);
+    EXPECT_DOUBLE_EQ(first.close, 10.05);
+    EXPECT_DOUBLE_EQ(first.volume, 3200);
+    EXPECT_DOUBLE_EQ(first.average, 32210.0 / 3200);
+    EXPECT_DOUBLE_EQ(s.bucket(1).volume, 500);
+    EXPECT_DOUBLE_EQ(s.bucket(1).close, 9.90);
+    EXPECT_FALSE(s.bucket(2).filled);
+    EXPECT_EQ(s.lastMinute(), 1);
+    EXPECT_DOUBLE_EQ(s.low(), 9.90);
+    EXPECT_DOUBLE_EQ(s.high(), 10.10);
+    EXPECT_DOUBLE_EQ(s.maxMinuteVolume(), 3200);
+    EXPECT_DOUBLE_EQ(s.prevClose(), 10.0);
+}
+
+TEST(IntradaySeries, StartsAtTheFirstPollAndSkipsMinutesWithoutPolls) {
+    IntradaySeries s;
+    // Started mid-morning: the volume before the first poll belongs to no minute.
+    ASSERT_TRUE(s.add(Poll("10:00:01", 10.2, 50000, 505000)));
+    ASSERT_TRUE(s.add(Poll("10:00:04", 10.3, 50600, 511100)));
+    ASSERT_TRUE(s.add(Poll("13:00:02", 10.1, 51000, 515000)));  // no polls over lunch
+    EXPECT_FALSE(s.bucket(29).filled);
+    EXPECT_DOUBLE_EQ(s.bucket(30).volume, 600);
+    EXPECT_DOUBLE_EQ(s.bucket(120).volume, 400);
+    for (int m = 31; m < 120; ++m) EXPECT_FALSE(s.bucket(m).filled) << m;
+}
+
+TEST(IntradaySeries, AnotherStockOrDateOrAnEarlierTimeStartsAfresh) {
+    struct Case {
+        const char* what;
+        ChartPoll next;
+    };
+    const Case cases[] = {
+        {"stock", Poll("10:05:07", 20.0, 100, 2000, "sh600000")},
+        {"date", Poll("10:05:07", 10.0, 100, 1000, "sz002066", "2026-12-23")},
+        {"earlier time", Poll("09:45:00", 10.0, 100, 1000)},
+    };
+    for (const Case& c : cases) {
+        IntradaySeries s;
+        ASSERT_TRUE(s.add(Poll("10:00:01", 10.2, 50000, 505000)));
+        ASSERT_TRUE(s.add(c.next)) << c.what;
+        EXPECT_FALSE(s.bucket(30).filled) << c.what;
+        EXPECT_EQ(s.symbol(), c.next.symbol) << c.what;
+        EXPECT_EQ(s.date(), c.next.date) << c.what;
+        EXPECT_EQ(s.lastMinute(), *SessionMinute(c.next.time)) << c.what;
+    }
+}
+
+TEST(IntradaySeries, IgnoresPollsWithoutATradeOrATime) {
+    IntradaySeries s;
+    EXPECT_FALSE(s.add(Poll("09:20:00", 0, 0, 0)));  // before the opening auction's price
+    EXPECT_FALSE(s.add(Poll("not a time", 10, 1, 10)));
+    EXPECT_TRUE(s.empty());
+}
+
+TEST(ChartPollFromResponse, ReadsTheFieldsTheChartNeeds) {
+    testing::SampleQuote q;
+    q.time = "10:15:02";
+    const auto poll = ChartPollFromResponse(testing::SampleStatementUtf8(q), "sz002066");
+    ASSERT_TRUE(poll);
+    EXPECT_EQ(poll->symbol, "sz002066");
+    EXPECT_EQ(poll->date, q.date);
+    EXPECT_EQ(poll->time, "10:15:02");
+    EXPECT_DOUBLE_EQ(poll->prevClose, 10.05);
+    EXPECT_DOUBLE_EQ(poll->last, 10.1);
+    EXPECT_DOUBLE_EQ(poll->volume, 1234500);
+    EXPECT_DOUBLE_EQ(poll->turnover, 12456789.12);
+
+    testing::SampleQuote bad = q;
+    bad.last = 0;
+    std::string notANumber = testing::SampleStatementUtf8(bad);
+    notANumber.replace(notANumber.find(",0.000,"), 7, ",x,");
+    for (const std::string& text :
+         {testing::EmptyStatement("sz002066"), std::string("<html>busy</html>"), std::string(),
+          std::string("var a=\"1,2,3\";"), notANumber}) {
+        EXPECT_FALSE(ChartPollFromResponse(text, "sz002066")) << text;
+    }
+}
+
+TEST(QueueBarRects, OneBarPerOrderOldestLeftWidthBySize) {
+    const std::vector<QueuedOrder> orders = {{500, "09:30:01"}, {1200, "09:30:04"}, {300, "09:30:07"},
+                                             {0, ""}, {-100, ""}};
+    const QRectF row(10, 4, 1000, 20);
+    const auto bars = QueueBarRects(orders, row, 0.1);
+    ASSERT_EQ(bars.size(), 5u);
+    const double expected[][2] = {{10, 50}, {61, 120}, {182, 30}, {213, 3}, {217, 3}};
+    for (std::size_t k = 0; k < bars.size(); ++k) {
+        EXPECT_DOUBLE_EQ(bars[k].left(), expected[k][0]) << k;
+        EXPECT_DOUBLE_EQ(bars[k].width(), expected[k][1]) << k;
+        EXPECT_DOUBLE_EQ(bars[k].top(), 4);
+        EXPECT_DOUBLE_EQ(bars[k].height(), 20);
+    }
+    // What does not fit in the row is left out; the count beside the row still tells it.
+    EXPECT_EQ(QueueBarRects(orders, QRectF(10, 4, 150, 20), 0.1).size(), 1u);
+
+    QueueEstimate estimate;
+    estimate.bid[0].volume = 2000;
+    estimate.ask[2].orders = orders;  // 2000 shares estimated
+    estimate.ask[3].volume = 4000;    // the widest row
+    EXPECT_DOUBLE_EQ(QueuePixelsPerShare(estimate, 800), 0.2);
+    EXPECT_DOUBLE_EQ(QueuePixelsPerShare(QueueEstimate{}, 800), 0);
+}
+
+TEST(SpecifiedQueueEstimate, ReadsTheSessionsQueuesAsThePanelShowsThem) {
+    QuoteSession session;
+    testing::NullCells cells;
+    session.Load(cells);
+    testing::SampleQuote q;
+    q.time = "14:03:12";
+    session.ProcessResponse(testing::SampleStatementUtf8(q), cells);
+    q.time = "14:03:15";
+    q.bidVolume[0] += 300;  // an order joins bid 1
+    q.askVolume[1] -= 200;  // ask 2 loses some of its front order
+    session.ProcessResponse(testing::SampleStatementUtf8(q), cells);
+
+    const QueueEstimate e = SpecifiedQueueEstimate(session);
+    const QueueLevel& bid1 = e.bid[0];
+    EXPECT_FLOAT_EQ(static_cast<float>(bid1.price), 10.09f);
+    EXPECT_DOUBLE_EQ(bid1.volume, 12600);
+    ASSERT_TRUE(bid1.estimated);
+    ASSERT_EQ(bid1.orders.size(), 2u);
+    EXPECT_DOUBLE_EQ(bid1.orders[0].shares, 12300);
+    EXPECT_EQ(bid1.orders[0].joined, "14:03:12");
+    EXPECT_DOUBLE_EQ(bid1.orders[1].shares, 300);
+    EXPECT_EQ(bid1.orders[1].joined, "14:03:15");
+    EXPECT_EQ(bid1.specifiedCount, 2);
+    ASSERT_EQ(e.ask[1].orders.size(), 1u);
+    EXPECT_DOUBLE_EQ(e.ask[1].orders[0].shares, 400);
+    EXPECT_EQ(e.ask[1].orders[0].joined, "14:03:12");
+    session.Unload();
+}
+
+TEST(Replay, SpeedsAndWaits) {
+    const std::pair<const char*, std::optional<ReplaySpeed>> speeds[] = {
+        {"1", ReplaySpeed::Recorded}, {"5", ReplaySpeed::Five}, {"20", ReplaySpeed::Twenty},
+        {"max", ReplaySpeed::Max},    {"MAX", ReplaySpeed::Max}, {"2", std::nullopt},
+        {"", std::nullopt},           {"fast", std::nullopt}};
+    for (const auto& [text, speed] : speeds)
+        EXPECT_EQ(ParseReplaySpeed(QString::fromLatin1(text)), speed) << text;
+
+    const RecordedAnswer a{"2026-12-22T09:30:01.000", 200, "", ""};
+    const RecordedAnswer b{"2026-12-22T09:30:02.500", 200, "", ""};
+    const RecordedAnswer broken{"yesterday", 200, "", ""};
+    EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Recorded), 1500);
+    EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Five), 300);
+    EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Twenty), 75);
+    EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Max), 0);
+    EXPECT_EQ(ReplayWaitMs(b, a, ReplaySpeed::Recorded), 1500);  // time went back: the poll pace
+    EXPECT_EQ(ReplayWaitMs(a, broken, ReplaySpeed::Five), 300);
+}
+
+}  // namespace
+}  // namespace duvanto::review

@@ -1,0 +1,537 @@
+// The companion window, the context menu, recording and replay, driven through the real window
+// offscreen against the scripted server and recordings made by the simulator.
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/RecordFile.h"
+#include "tests/support/NoBrowser.h"
+#include "tools/quote-sim/Market.h"
+#include "tools/quote-sim/SimRecord.h"
+#include "tools/test-server/ScriptedServer.h"
+#include "ui/QtColours.h"
+#include "ui/gkMain.h"
+#include "ui/logic/Layout.h"
+#include "ui/review/ChartWidget.h"
+#include "ui/review/CompanionWindow.h"
+#include "ui/review/QueueView.h"
+#include "ui/review/ReviewDesk.h"
+
+using namespace std::chrono_literals;
+using duvanto::RecordedAnswer;
+using duvanto::review::ReplaySpeed;
+using duvanto::review::ReviewDesk;
+using duvanto::testing::ScriptedResponse;
+using duvanto::testing::ScriptedServer;
+
+namespace {
+
+class CountingOpener final : public duvanto::BrowserOpener {
+public:
+    std::vector<std::string> opened;
+    void OpenInBrowser(const std::string& address) override { opened.push_back(address); }
+};
+
+// Answers as the simulator's market gives them, one poll every `step` seconds from 09:30.
+std::vector<RecordedAnswer> SimulatedDay(int polls, double step = 1.5, uint64_t seed = 7) {
+    using namespace std::chrono;
+    duvanto::sim::Market market(duvanto::sim::DefaultStocks().front(), seed,
+                                sys_days{year{2026} / 12 / 22});
+    std::vector<RecordedAnswer> answers;
+    answers.reserve(static_cast<std::size_t>(polls));
+    for (int i = 0; i < polls; ++i) {
+        market.advanceBy(step);
+        const duvanto::sim::Snapshot s = market.snapshot();
+        answers.push_back({s.date + "T" + duvanto::sim::ClockText(s.clock, true), 200,
+                           "application/javascript; charset=GBK",
+                           duvanto::testing::Utf8ToGbk(duvanto::sim::RecordStatement(s))});
+    }
+    return answers;
+}
+
+bool WriteRecording(const QString& path, const std::vector<RecordedAnswer>& answers) {
+    duvanto::RecordWriter writer;
+    if (!writer.open(path.toStdString()))
+        return false;
+    for (const auto& a : answers) writer.append(a);
+    return writer.close();
+}
+
+// Every designed cell as the user sees it: text, colour, font size, visibility, plus the title
+// and the input controls' state. Two windows that show the same have equal lists.
+QStringList Face(duvanto::gkMain& window) {
+    QStringList lines;
+    lines << window.windowTitle();
+    for (const auto& table : duvanto::layout::CellTables()) {
+        for (const auto& cell : table.cells) {
+            const QString name =
+                QString::fromStdString(duvanto::layout::CellObjectName(table.array, cell.index));
+            auto* widget = window.findChild<QWidget*>(name);
+            if (!widget) {
+                lines << name + QStringLiteral(" missing");
+                continue;
+            }
+            QString text;
+            QPalette::ColorRole role = QPalette::WindowText;
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                text = label->text();
+            } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+                text = box->text();
+                role = QPalette::Text;
+            }
+            lines << QStringLiteral("%1 '%2' %3 %4pt %5")
+                         .arg(name, text, widget->palette().color(role).name())
+                         .arg(widget->font().pointSizeF())
+                         .arg(widget->isVisibleTo(&window) ? QStringLiteral("shown")
+                                                           : QStringLiteral("hidden"));
+        }
+    }
+    for (const char* name : {"Command1", "Command2", "Command3_0", "Command3_1", "Command3_2"}) {
+        auto* button = window.findChild<QPushButton*>(QString::fromLatin1(name));
+        lines << QStringLiteral("%1 %2 %3")
+                     .arg(QString::fromLatin1(name), button->text(),
+                          button->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+    }
+    return lines;
+}
+
+void CompareFaces(const QStringList& actual, const QStringList& expected) {
+    QCOMPARE(actual.size(), expected.size());
+    for (qsizetype i = 0; i < actual.size(); ++i) QCOMPARE(actual[i], expected[i]);
+}
+
+// Closes whatever popup comes up next, so a menu run by exec() cannot hold the test.
+void CloseNextPopup() {
+    QTimer::singleShot(300, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+}
+
+QColor PixelAt(const QImage& image, double x, double y) {
+    return image.pixelColor(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+}
+
+}  // namespace
+
+class ReviewWindowTest final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    QTemporaryDir files;
+    std::unique_ptr<ScriptedServer> server;
+    std::unique_ptr<CountingOpener> opener;
+    std::vector<std::unique_ptr<duvanto::gkMain>> windows;
+    QStringList messages;
+
+    duvanto::gkMain& makeWindow(std::chrono::milliseconds interval = 30ms) {
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server->base();
+        settings.pollInterval = interval;
+        windows.push_back(std::make_unique<duvanto::gkMain>(settings, opener.get()));
+        duvanto::gkMain& window = *windows.back();
+        window.review().setMessenger(
+            [this](const QString& title, const QString& text) { messages << title + QLatin1Char('|') + text; });
+        window.show();
+        return window;
+    }
+    static QAction* action(duvanto::gkMain& window, const char* name) {
+        auto* a = window.review().findChild<QAction*>(QString::fromLatin1(name));
+        if (!a)
+            qFatal("no action %s", name);
+        return a;
+    }
+    template <typename T>
+    static T* child(duvanto::gkMain& window, const char* name) {
+        T* w = window.findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+    // Through the window system, as a real click comes, so that the press raises the context
+    // menu event.
+    static void rightClick(duvanto::gkMain& window, QWidget& target) {
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, target.mapTo(&window, QPoint(3, 3)));
+    }
+    QString file(const char* name) const { return files.filePath(QString::fromLatin1(name)); }
+
+    // Live polls against the scripted server until `count` refreshes have ended, then Stop.
+    void pollLive(duvanto::gkMain& window, int count) {
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= count, 20000);
+        QTest::mouseClick(child<QPushButton>(window, "Command2"), Qt::LeftButton);
+        QTRY_VERIFY(!window.controller().busy());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(settingsDir.isValid() && files.isValid());
+        qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
+        QCoreApplication::setOrganizationName(QStringLiteral("duvanto-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("review"));
+    }
+    void init() {
+        server = std::make_unique<ScriptedServer>();
+        opener = std::make_unique<CountingOpener>();
+        messages.clear();
+    }
+    void cleanup() {
+        windows.clear();
+        server.reset();
+        opener.reset();
+    }
+
+    void chartDrawsTheCloseLineBarsAndLastPriceAtTheirPlaces() {
+        duvanto::review::IntradaySeries series;
+        // Up for the first hour, then down: red bars first, green later.
+        for (int m = 0; m < 150; ++m) {
+            const double price = m < 60 ? 10.0 + m * 0.005 : 10.3 - (m - 60) * 0.006;
+            const std::string time = duvanto::review::MinuteClock(m) + ":05";
+            QVERIFY(series.add({"sz002066", "2026-12-22", time, 10.0, price, 1000.0 * (m + 1) * (m + 2),
+                                price * 1000.0 * (m + 1) * (m + 2)}));
+        }
+        duvanto::review::ChartWidget chart;
+        chart.setSeries(&series);
+        chart.resize(720, 380);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        const QImage image = chart.grab().toImage();
+        const auto areas = chart.areas();
+        const auto scale = duvanto::review::MakePriceScale(10.0, series.low(), series.high());
+        using duvanto::review::ChartColours;
+        using duvanto::review::MinuteCentreX;
+
+        // The previous close: the middle line, where no price line crosses it (minute 200).
+        const double closeY = std::round(duvanto::review::PriceToY(10.0, scale, areas.price.top(),
+                                                                   areas.price.height()));
+        const double x200 = MinuteCentreX(200, areas.price.left(), areas.price.width());
+        QCOMPARE(PixelAt(image, x200, closeY), ChartColours::prevCloseLine());
+        QCOMPARE(PixelAt(image, x200, closeY - 3), ChartColours::background());
+        // Minute 30 closed above minute 29: red; minute 100 below minute 99: green.
+        const double barY = areas.volume.bottom() - 2;
+        QCOMPARE(PixelAt(image, MinuteCentreX(30, areas.volume.left(), areas.volume.width()), barY),
+                 ChartColours::up());
+        QCOMPARE(PixelAt(image, MinuteCentreX(100, areas.volume.left(), areas.volume.width()), barY),
+                 ChartColours::down());
+        // No bar where no minute was polled.
+        QCOMPARE(PixelAt(image, MinuteCentreX(200, areas.volume.left(), areas.volume.width()), barY),
+                 ChartColours::background());
+        // The last price, at the last minute.
+        const double lastY = duvanto::review::PriceToY(series.bucket(149).close, scale,
+                                                       areas.price.top(), areas.price.height());
+        QCOMPARE(PixelAt(image, MinuteCentreX(149, areas.price.left(), areas.price.width()), lastY),
+                 ChartColours::price());
+
+        // The crosshair follows the mouse and tells the minute's figures.
+        QTest::mouseMove(&chart, QPoint(static_cast<int>(MinuteCentreX(10, areas.price.left(),
+                                                                      areas.price.width())),
+                                        static_cast<int>(areas.price.center().y())));
+        QTRY_COMPARE(chart.crosshairMinute(), std::optional<int>(10));
+        const QString text = chart.crosshairText(10);
+        QVERIFY2(text.startsWith(QStringLiteral("09:40  价 10.05  +0.50%")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("量 220手")), qPrintable(text));
+    }
+
+    void queueViewDrawsOneBarPerOrderWithItsTooltip() {
+        duvanto::review::QueueEstimate estimate;
+        auto& bid1 = estimate.bid[0];
+        bid1.price = 10.09;
+        bid1.volume = 2000;
+        bid1.estimated = true;
+        bid1.orders = {{500, "09:30:01"}, {1200, "09:31:04"}, {300, "09:32:07"}};
+        bid1.specifiedCount = 3;
+        estimate.ask[0] = {10.10, 900, true, {{900, "09:30:01"}}, 1};
+        duvanto::review::QueueView view;
+        view.resize(640, 300);
+        view.setEstimate(estimate);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage image = view.grab().toImage();
+        const QRectF bidRow = view.barArea(5);  // bid 1 is the row under the five asks
+        const auto bars = duvanto::review::QueueBarRects(
+            bid1.orders, bidRow, duvanto::review::QueuePixelsPerShare(estimate, bidRow.width()));
+        QCOMPARE(bars.size(), std::size_t(3));
+        QCOMPARE(PixelAt(image, bars[0].left() + 1, bars[0].top() + 1),
+                 duvanto::review::QueueColours::bid());
+        QCOMPARE(PixelAt(image, bars[2].right() + 3, bars[2].top() + 1),
+                 duvanto::review::QueueColours::background());
+        const QRectF askRow = view.barArea(4);
+        QCOMPARE(PixelAt(image, askRow.left() + 1, askRow.top() + 1),
+                 duvanto::review::QueueColours::ask());
+        QCOMPARE(view.toolTipAt(bars[1].center()), QStringLiteral("第2笔  12手  约09:31:04加入"));
+        QVERIFY(view.toolTipAt(QPointF(bars[2].right() + 20, bars[2].center().y())).isEmpty());
+    }
+
+    void rightButtonOpensTheMenuLeftButtonOnALabelStillOpensTheHomePage() {
+        duvanto::gkMain& window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QMenu& menu = window.review().menu();
+        QSignalSpy shown(&menu, &QMenu::aboutToShow);
+        // A Label1 cell, a disabled designed button, a queue text box: the menu, no browser.
+        window.setVisible(duvanto::CellArray::Text7, 0, true);
+        for (const char* name : {"Label1_5", "Command3_1", "Text7_0"}) {
+            CloseNextPopup();
+            QWidget* target = child<QWidget>(window, name);
+            rightClick(window, *target);
+            QTRY_VERIFY2(shown.count() == 1, name);
+            QTRY_VERIFY(!menu.isVisible());
+            shown.clear();
+        }
+        QVERIFY(opener->opened.empty());
+        // The code box keeps its own editing menu.
+        CloseNextPopup();
+        rightClick(window, *child<QLineEdit>(window, "Text3_0"));
+        QTest::qWait(400);
+        QCOMPARE(shown.count(), 0);
+        // A left click on a Label1 opens the home page, once.
+        QTest::mouseClick(child<QWidget>(window, "Label1_5"), Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(opener->opened.size(), std::size_t(1));
+    }
+
+    void menuItemsAndShortcutsDoWhatTheySay() {
+        duvanto::gkMain& window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QMenu& menu = window.review().menu();
+        // The items, with their shortcuts shown.
+        QStringList items;
+        for (QAction* a : menu.actions()) {
+            if (!a->isSeparator())
+                items << a->text() + QLatin1Char('\t') + a->shortcut().toString();
+        }
+        QCOMPARE(items, QStringList({QStringLiteral("走势与队列\tCtrl+G"), QStringLiteral("记录行情…\tCtrl+R"),
+                                     QStringLiteral("回放记录…\tCtrl+O"), QStringLiteral("暂停回放\tCtrl+P"),
+                                     QStringLiteral("停止回放\tCtrl+E"), QStringLiteral("回放速度\t"),
+                                     QStringLiteral("关于\tF1")}));
+        // Clicking the first item of the open menu opens the companion.
+        menu.popup(window.mapToGlobal(QPoint(40, 40)));
+        QTRY_VERIFY(menu.isVisible());
+        QTest::mouseClick(&menu, Qt::LeftButton, {},
+                          menu.actionGeometry(action(window, "actionCompanion")).center());
+        QTRY_VERIFY(window.review().hasCompanion() && window.review().companion().isVisible());
+        window.review().companion().close();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(window.review().companion().isVisible());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_F1);
+        QTRY_COMPARE(messages.size(), qsizetype(1));
+        QVERIFY2(messages[0].contains(QStringLiteral("0.9.0")), qPrintable(messages[0]));
+        QVERIFY(messages[0].contains(QStringLiteral("MIT")));
+        QVERIFY(messages[0].contains(QString::fromStdString(server->base())));
+        // Recording by the shortcut: the item turns into 停止记录.
+        window.review().setFileChooser([this](ReviewDesk::FilePurpose purpose, const QString& suggested) {
+            return purpose == ReviewDesk::FilePurpose::Record && suggested.endsWith(QStringLiteral(".duvrec"))
+                       ? file("shortcut.duvrec")
+                       : QString();
+        });
+        QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(window.review().recording());
+        QCOMPARE(action(window, "actionRecord")->text(), QStringLiteral("停止记录"));
+        QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(!window.review().recording());
+        QCOMPARE(action(window, "actionRecord")->text(), QStringLiteral("记录行情…"));
+    }
+
+    void companionFollowsTheRefreshesAndKeepsItsPlace() {
+        duvanto::testing::SampleQuote q;
+        q.time = "10:15:02";
+        server->setDefault(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(q)));
+        duvanto::gkMain& window = makeWindow();
+        window.review().showCompanion();
+        auto& companion = window.review().companion();
+        QSignalSpy updated(&window.review(), &ReviewDesk::companionUpdated);
+        pollLive(window, 2);
+        QVERIFY(updated.count() >= 2);
+        QVERIFY2(companion.headline().contains(QStringLiteral("sz002066")), qPrintable(companion.headline()));
+        QVERIFY(companion.headline().contains(QStringLiteral("10:15:02")));
+        QCOMPARE(window.review().series().lastMinute(), 45);
+        QCOMPARE(companion.queues().estimate().bid[0].orders.size(), std::size_t(1));
+
+        companion.resize(810, 640);
+        companion.close();
+        duvanto::review::CompanionWindow again;
+        QCOMPARE(again.size(), QSize(810, 640));
+    }
+
+    void aRecordingReplayedShowsTheSameWindowCellByCell() {
+        // Evolving books, with an empty record and a server error page among them.
+        std::vector<RecordedAnswer> day = SimulatedDay(40, 3.0, 11);
+        for (std::size_t i = 0; i < day.size(); ++i) {
+            if (i == 12) {
+                server->enqueue(ScriptedResponse::record(duvanto::testing::EmptyStatement("sz002066")));
+            } else if (i == 20) {
+                ScriptedResponse busy = ScriptedResponse::record("<html>busy</html>");
+                busy.status = 503;
+                busy.contentType = "text/html";
+                server->enqueue(busy);
+            } else {
+                server->enqueue(ScriptedResponse::record(day[i].body));
+            }
+        }
+        server->setDefault(ScriptedResponse::record(day.back().body));
+        duvanto::gkMain& live = makeWindow();
+        live.review().setFileChooser([this](ReviewDesk::FilePurpose, const QString&) {
+            return file("roundtrip.duvrec");
+        });
+        action(live, "actionRecord")->trigger();
+        QVERIFY(live.review().recording());
+        pollLive(live, 45);
+        action(live, "actionRecord")->trigger();
+        QVERIFY(!live.review().recording());
+        const QStringList liveFace = Face(live);
+
+        std::string error;
+        const auto recorded = duvanto::ReadAnswers(file("roundtrip.duvrec").toStdString(), &error);
+        QVERIFY2(recorded, error.c_str());
+        QVERIFY(recorded->size() >= 45);
+        QCOMPARE((*recorded)[20].status, 503);
+        QCOMPARE((*recorded)[20].contentType, std::string("text/html"));
+        QCOMPARE((*recorded)[3].body, day[3].body);
+
+        duvanto::gkMain& replay = makeWindow();
+        const QStringList before = Face(replay);
+        QSignalSpy progress(&replay.review(), &ReviewDesk::replayProgress);
+        QSignalSpy ended(&replay.review(), &ReviewDesk::replayEnded);
+        QVERIFY(replay.review().startReplay(file("roundtrip.duvrec"), ReplaySpeed::Max));
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 20000);
+        const QStringList replayFace = Face(replay);
+        QVERIFY(replayFace != before);
+        CompareFaces(replayFace, liveFace);
+        QCOMPARE(progress.count(), static_cast<qsizetype>(recorded->size()));
+        QCOMPARE(progress.last().at(0).toInt(), static_cast<int>(recorded->size()));
+        QCOMPARE(progress.last().at(1).toInt(), static_cast<int>(recorded->size()));
+        QVERIFY(!progress.last().at(2).toString().isEmpty());
+        // The replay is over: the window is back on the network and idle.
+        QVERIFY(!replay.controller().Timer1().isActive());
+        QCOMPARE(replay.controller().Timer1().interval(), 30);
+        QVERIFY(child<QPushButton>(replay, "Command1")->isEnabled());
+    }
+
+    void aDamagedRecordingChangesNothing() {
+        const std::vector<RecordedAnswer> day = SimulatedDay(5);
+        QVERIFY(WriteRecording(file("whole.duvrec"), day));
+        std::string bytes;
+        {
+            std::ifstream in(file("whole.duvrec").toStdString(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        std::ofstream(file("cut.duvrec").toStdString(), std::ios::binary)
+            << bytes.substr(0, bytes.size() - 10);
+
+        server->setDefault(ScriptedResponse::record(day[0].body));
+        duvanto::gkMain& window = makeWindow();
+        pollLive(window, 1);
+        const QStringList before = Face(window);
+        const std::size_t requests = server->requestCount();
+        for (const char* name : {"cut.duvrec", "missing.duvrec"}) {
+            messages.clear();
+            QVERIFY(!window.review().startReplay(file(name), ReplaySpeed::Max));
+            QCOMPARE(messages.size(), qsizetype(1));
+            QVERIFY2(messages[0].contains(QString::fromLatin1(name)), qPrintable(messages[0]));
+        }
+        QVERIFY2(messages[0].contains(QStringLiteral("cannot be read")), qPrintable(messages[0]));
+        QVERIFY(!window.review().replaying());
+        QTest::qWait(100);
+        CompareFaces(Face(window), before);
+        QVERIFY(!window.controller().Timer1().isActive());
+        // The network still serves the next Start.
+        pollLive(window, 1);
+        QVERIFY(server->requestCount() > requests);
+    }
+
+    void aFullDiskStopsTheRecordingAndPollingGoesOn() {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full");
+        server->setDefault(ScriptedResponse::record(duvanto::testing::SampleStatementGbk({})));
+        duvanto::gkMain& window = makeWindow();
+        window.review().showCompanion();
+        QSignalSpy failed(&window.review(), &ReviewDesk::recordingFailed);
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QVERIFY(window.review().startRecording(QStringLiteral("/dev/full")));
+        QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(failed.count() == 1, 10000);
+        QVERIFY2(failed.first().at(0).toString().contains(QStringLiteral("/dev/full")),
+                 qPrintable(failed.first().at(0).toString()));
+        QVERIFY(!window.review().recording());
+        QVERIFY(window.review().companion().status().contains(QStringLiteral("记录已停止")));
+        const auto refreshes = ended.count();
+        QTRY_VERIFY(ended.count() >= refreshes + 3);
+        QVERIFY(window.controller().Timer1().isActive());
+        QCOMPARE(failed.count(), 1);
+    }
+
+    void pauseContinueAndStopTheReplay() {
+        std::vector<RecordedAnswer> day = SimulatedDay(60, 0.1);
+        QVERIFY(WriteRecording(file("paced.duvrec"), day));
+        server->setDefault(ScriptedResponse::record(day[0].body));
+        duvanto::gkMain& window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ReviewDesk& desk = window.review();
+        QVERIFY(desk.startReplay(file("paced.duvrec"), ReplaySpeed::Recorded));
+        QTRY_VERIFY(desk.replayPosition() >= 3);
+        QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(desk.replayPaused());
+        QCOMPARE(action(window, "actionPauseReplay")->text(), QStringLiteral("继续回放"));
+        QTRY_VERIFY(!window.controller().busy());
+        const int at = desk.replayPosition();
+        QTest::qWait(400);  // four recorded gaps
+        QCOMPARE(desk.replayPosition(), at);
+        QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(!desk.replayPaused());
+        QTRY_VERIFY(desk.replayPosition() > at);
+        // The window's own Stop ends the replay.
+        QSignalSpy ended(&desk, &ReviewDesk::replayEnded);
+        QTest::mouseClick(child<QPushButton>(window, "Command2"), Qt::LeftButton);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!desk.replaying());
+        QVERIFY(desk.replayPosition() < static_cast<int>(day.size()));
+        QVERIFY(!action(window, "actionStopReplay")->isEnabled());
+        const std::size_t requests = server->requestCount();
+        pollLive(window, 1);
+        QVERIFY(server->requestCount() > requests);
+    }
+
+    void aRecordedDayReplaysAtFullSpeedInUnderAMinute() {
+        const std::vector<RecordedAnswer> day = SimulatedDay(9600);
+        QVERIFY(WriteRecording(file("day.duvrec"), day));
+        duvanto::gkMain& window = makeWindow();
+        window.review().showCompanion();
+        QSignalSpy ended(&window.review(), &ReviewDesk::replayEnded);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(window.review().startReplay(file("day.duvrec"), ReplaySpeed::Max));
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 120000);
+        const qint64 ms = clock.elapsed();
+        qInfo("a day of %zu answers replayed in %lld ms with the companion open", day.size(),
+              static_cast<long long>(ms));
+        QVERIFY2(ms < 60000, qPrintable(QString::number(ms)));
+        QCOMPARE(window.review().series().lastMinute(), 239);
+        QVERIFY(window.review().companion().status().startsWith(QStringLiteral("回放结束 9600/9600")));
+    }
+};
+
+QTEST_MAIN(ReviewWindowTest)
+#include "review_window_test.moc"
