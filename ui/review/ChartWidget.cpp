@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -94,7 +94,7 @@ void ChartWidget::paintEvent(QPaintEvent*) {
         const double w = metrics.horizontalAdvance(label);
         const double lx = std::clamp(x - w / 2, 0.0, width() - w);
         p.setPen(ChartColours::flat());
-        p.drawText(QPointF(lx, a.volume.bottom() + 2 + ascent), label);
+        texts_.draw(p, QPointF(lx, a.volume.bottom() + 2 + ascent), label, ascent);
         p.setPen(QPen(ChartColours::grid(), 1));
     }
     p.drawRect(a.price);
@@ -110,7 +110,8 @@ void ChartWidget::paintEvent(QPaintEvent*) {
         const double y = std::round(a.price.top() + a.price.height() / 2 -
                                     step * a.price.height() / 2 / kPriceSteps) + 0.5;
         if (step != 0) {
-            p.setPen(QPen(ChartColours::grid(), 1, Qt::DotLine));
+            // Solid and faint: a dotted pen costs as much as the rest of the chart.
+            p.setPen(QPen(ChartColours::grid(), 1));
             p.drawLine(QPointF(a.price.left(), y), QPointF(a.price.right(), y));
         }
         if (!hasDay)
@@ -119,8 +120,8 @@ void ChartWidget::paintEvent(QPaintEvent*) {
         p.setPen(ToneColour(step > 0 ? Tone::Up : step < 0 ? Tone::Down : Tone::Flat));
         const QString priceLabel = Q(PriceText(price));
         const double ty = std::clamp(y + ascent / 2 - 1, ascent, a.price.bottom() + ascent / 2);
-        p.drawText(QPointF(labelW - metrics.horizontalAdvance(priceLabel), ty), priceLabel);
-        p.drawText(QPointF(a.price.right() + 6, ty), Q(PercentText(price, prevClose)));
+        texts_.draw(p, QPointF(labelW - texts_.width(p.font(), priceLabel), ty), priceLabel, ascent);
+        texts_.draw(p, QPointF(a.price.right() + 6, ty), Q(PercentText(price, prevClose)), ascent);
     }
     // The previous close: the middle line, solid.
     const double closeY = std::round(PriceToY(prevClose, scale, a.price.top(), a.price.height())) + 0.5;
@@ -147,32 +148,31 @@ void ChartWidget::paintEvent(QPaintEvent*) {
         before = b.close;
     }
 
-    // Last price and average price lines through the filled minutes.
-    QPainterPath pricePath;
-    QPainterPath averagePath;
-    bool started = false;
+    // Last price and average price lines through the filled minutes. One-pixel cosmetic pens:
+    // the painter's fast antialiased stroker draws them, where a wider pen goes through the
+    // general path stroker at several times the cost.
+    QPolygonF pricePoints;
+    QPolygonF averagePoints;
+    pricePoints.reserve(kSessionMinutes);
+    averagePoints.reserve(kSessionMinutes);
     for (int m = 0; m < kSessionMinutes; ++m) {
         const MinuteBucket& b = series_->bucket(m);
         if (!b.filled)
             continue;
         const double x = MinuteCentreX(m, a.price.left(), a.price.width());
-        const QPointF pricePoint(x, PriceToY(b.close, scale, a.price.top(), a.price.height()));
-        const QPointF averagePoint(x, PriceToY(b.average, scale, a.price.top(), a.price.height()));
-        if (!started) {
-            pricePath.moveTo(pricePoint);
-            averagePath.moveTo(averagePoint);
-            started = true;
-        } else {
-            pricePath.lineTo(pricePoint);
-            averagePath.lineTo(averagePoint);
-        }
+        pricePoints << QPointF(x, PriceToY(b.close, scale, a.price.top(), a.price.height()));
+        averagePoints << QPointF(x, PriceToY(b.average, scale, a.price.top(), a.price.height()));
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setClipRect(a.price);
-    p.setPen(QPen(ChartColours::average(), 1.2));
-    p.drawPath(averagePath);
-    p.setPen(QPen(ChartColours::price(), 1.5));
-    p.drawPath(pricePath);
+    QPen averagePen(ChartColours::average(), 1);
+    averagePen.setCosmetic(true);
+    p.setPen(averagePen);
+    p.drawPolyline(averagePoints);
+    QPen pricePen(ChartColours::price(), 1);
+    pricePen.setCosmetic(true);
+    p.setPen(pricePen);
+    p.drawPolyline(pricePoints);
     // The latest minute's price as a dot, so a day of one poll still shows.
     const int lastMinute = series_->lastMinute();
     const MinuteBucket& lastBucket = series_->bucket(lastMinute);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "ui/review/IntradaySeries.h"
+#include "ui/review/TextCache.h"
 
 namespace duvanto::review {
 
@@ -61,6 +62,7 @@ private:
     const IntradaySeries* series_ = nullptr;
     std::optional<int> hover_;
     double hoverY_ = 0;
+    TextCache texts_;
 };
 
 }  // namespace duvanto::review

@@ -98,40 +98,45 @@ void QueueView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QueueColours::background());
     const QFontMetricsF metrics(font());
+    // Texts are placed by their baseline: a painter asked to align a text in a rectangle lays it
+    // out first, which for two hundred bar labels costs more than the bars.
+    const double ascent = metrics.ascent();
+    const double textHeight = metrics.height();
     const double perShare = QueuePixelsPerShare(estimate_, barArea(0).width());
+    const double rowHeight = height() / static_cast<double>(kRows);
     for (int row = 0; row < kRows; ++row) {
         const QueueLevel& level = levelOfRow(row);
         const QRectF area = barArea(row);
-        const double rowHeight = height() / static_cast<double>(kRows);
-        const QRectF rowRect(0, row * rowHeight, width(), rowHeight);
+        const double top = row * rowHeight;
+        const double baseline = top + (rowHeight - textHeight) / 2 + ascent;
         if (row == 5) {
             p.setPen(QColor(0x99, 0x99, 0x99));
-            p.drawLine(QPointF(0, rowRect.top()), QPointF(width(), rowRect.top()));
+            p.drawLine(QPointF(0, top), QPointF(width(), top));
         }
         p.setPen(QColor(0x33, 0x33, 0x33));
         const QString head = QString::fromUtf8(kRowNames[row]) + QLatin1Char(' ') +
                              (level.price > 0 ? QString::fromStdString(PriceText(level.price))
                                               : QStringLiteral("—"));
-        p.drawText(QRectF(4, rowRect.top(), leftWidth() - 8, rowHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, head);
+        texts_.draw(p, QPointF(4, baseline), head, ascent);
         QString tail = Lots(level.volume) + QStringLiteral("手");
         if (level.estimated) {
             tail += QStringLiteral(" %1笔 (%2)")
                         .arg(static_cast<qulonglong>(level.orders.size()))
                         .arg(level.specifiedCount);
         }
-        p.drawText(QRectF(area.right() + 6, rowRect.top(), rightWidth() - 8, rowHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, tail);
+        texts_.draw(p, QPointF(area.right() + 6, baseline), tail, ascent);
 
         const QColor fill = IsAskRow(row) ? QueueColours::ask() : QueueColours::bid();
         const auto bars = QueueBarRects(level.orders, area, perShare);
+        p.setPen(Qt::white);
         for (std::size_t k = 0; k < bars.size(); ++k) {
             p.fillRect(bars[k], fill);
             const QString lots = Lots(level.orders[k].shares);
-            if (metrics.horizontalAdvance(lots) + 4 <= bars[k].width()) {
-                p.setPen(Qt::white);
-                p.drawText(bars[k], Qt::AlignCenter, lots);
-            }
+            if (bars[k].width() < 8)
+                continue;  // too narrow for any figure
+            const double w = texts_.width(p.font(), lots);
+            if (w + 4 <= bars[k].width())
+                texts_.draw(p, QPointF(bars[k].center().x() - w / 2, baseline), lots, ascent);
         }
     }
 }

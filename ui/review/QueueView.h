@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/review/QueueEstimate.h"
+#include "ui/review/TextCache.h"
 
 namespace duvanto::review {
 
@@ -57,6 +58,7 @@ private:
     double leftWidth() const;
     double rightWidth() const;
     QueueEstimate estimate_;
+    TextCache texts_;
 };
 
 }  // namespace duvanto::review

@@ -1,0 +1,195 @@
+// The companion window on the offscreen platform, over a simulated day of 9,600 polls:
+//   Chart/RepaintFullDay     painting the intraday chart with all 240 minutes filled, at the
+//                            companion's usual size (the crosshair shown);
+//   Chart/RepaintEmpty       the same widget with no day yet: frame, grid and labels only, the
+//                            baseline that any chart pays;
+//   Companion/Update         what the companion does when a refresh ends: read the record's
+//                            figures, add the poll to its minute, read the estimator's queues and
+//                            hand both to the window (the repaint it asks for is Chart/Repaint*
+//                            and Queue/Repaint);
+//   Companion/UpdateAndRepaint  the update and then the repaint of chart and queue view;
+//   Queue/Repaint            painting the queue view of a busy book;
+//   Refresh/Logic            the window's own refresh logic on the same polls, into a null sink,
+//                            for scale.
+// Targets: a full day's repaint <= 2 ms, the update <= 0.5 ms per refresh.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/SimAnswers.h"
+#include "tests/support/NullCells.h"
+#include "ui/logic/QuoteSession.h"
+#include "ui/review/ChartWidget.h"
+#include "ui/review/CompanionWindow.h"
+#include "ui/review/IntradaySeries.h"
+#include "ui/review/QueueEstimate.h"
+#include "ui/review/QueueView.h"
+
+namespace {
+
+using namespace duvanto;
+
+constexpr int kPolls = 9600;  // a trading day at one poll every 1.5 s
+
+// A whole day from 09:30: the simulator's session starts at the open.
+const std::vector<std::string>& Day() {
+    static const std::vector<std::string> answers = [] {
+        const auto spec = sim::ParseStockSpec("sz002066");
+        std::vector<std::string> out;
+        sim::Market market(*spec, 3, std::chrono::sys_days{std::chrono::year{2026} / 12 / 22}, 0);
+        out.reserve(kPolls);
+        for (int i = 0; i < kPolls; ++i) {
+            market.advanceBy(1.5);
+            out.push_back(sim::RecordStatement(market.snapshot()));
+        }
+        return out;
+    }();
+    return answers;
+}
+
+const review::IntradaySeries& FullDay() {
+    static const review::IntradaySeries series = [] {
+        review::IntradaySeries s;
+        for (const std::string& answer : Day()) {
+            if (auto poll = review::ChartPollFromResponse(answer, "sz002066"))
+                s.add(*poll);
+        }
+        return s;
+    }();
+    return series;
+}
+
+void PaintChart(benchmark::State& state, const review::IntradaySeries* series) {
+    review::ChartWidget chart;
+    chart.resize(748, 400);
+    chart.setSeries(series);
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["minutes"] = series ? series->lastMinute() + 1 : 0;
+}
+
+void BM_ChartRepaintFullDay(benchmark::State& state) { PaintChart(state, &FullDay()); }
+void BM_ChartRepaintEmpty(benchmark::State& state) {
+    static const review::IntradaySeries empty;
+    PaintChart(state, &empty);
+}
+
+// One refresh's worth of the companion's work, poll after poll through the day.
+void BM_CompanionUpdate(benchmark::State& state) {
+    const auto& day = Day();
+    QuoteSession session;
+    testing::NullCells cells;
+    session.Load(cells);
+    review::CompanionWindow companion;
+    companion.resize(760, 720);
+    review::IntradaySeries series;
+    std::size_t at = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (at == day.size()) {
+            at = 0;
+            series.clear();
+        }
+        const std::string& answer = day[at++];
+        session.ProcessResponse(answer, cells);
+        state.ResumeTiming();
+        if (auto poll = review::ChartPollFromResponse(answer, "sz002066"))
+            series.add(*poll);
+        companion.showRefresh(series, review::ShownQueueEstimate(session));
+    }
+    session.Unload();
+}
+
+// The same, and then the repaint of the chart and the queue view that the update asks for.
+void BM_CompanionUpdateAndRepaint(benchmark::State& state) {
+    const auto& day = Day();
+    QuoteSession session;
+    testing::NullCells cells;
+    session.Load(cells);
+    review::CompanionWindow companion;
+    companion.resize(760, 720);
+    companion.chart().resize(748, 400);
+    companion.queues().resize(748, 280);
+    QImage chartImage(companion.chart().size(), QImage::Format_ARGB32_Premultiplied);
+    QImage queueImage(companion.queues().size(), QImage::Format_ARGB32_Premultiplied);
+    review::IntradaySeries series;
+    std::size_t at = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (at == day.size()) {
+            at = 0;
+            series.clear();
+        }
+        const std::string& answer = day[at++];
+        session.ProcessResponse(answer, cells);
+        state.ResumeTiming();
+        if (auto poll = review::ChartPollFromResponse(answer, "sz002066"))
+            series.add(*poll);
+        companion.showRefresh(series, review::ShownQueueEstimate(session));
+        companion.chart().render(&chartImage);
+        companion.queues().render(&queueImage);
+    }
+    session.Unload();
+}
+
+void BM_QueueRepaint(benchmark::State& state) {
+    const auto& day = Day();
+    QuoteSession session;
+    testing::NullCells cells;
+    session.Load(cells);
+    for (std::size_t i = 0; i < 3000; ++i) session.ProcessResponse(day[i], cells);
+    review::QueueView view;
+    view.resize(748, 280);
+    view.setEstimate(review::ShownQueueEstimate(session));
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    session.Unload();
+}
+
+void BM_RefreshLogic(benchmark::State& state) {
+    const auto& day = Day();
+    QuoteSession session;
+    testing::NullCells cells;
+    session.Load(cells);
+    std::size_t at = 0;
+    for (auto _ : state) {
+        session.ProcessResponse(day[at], cells);
+        at = (at + 1) % day.size();
+    }
+    session.Unload();
+}
+
+BENCHMARK(BM_ChartRepaintFullDay)->Name("Chart/RepaintFullDay")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChartRepaintEmpty)->Name("Chart/RepaintEmpty")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompanionUpdate)->Name("Companion/Update")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompanionUpdateAndRepaint)
+    ->Name("Companion/UpdateAndRepaint")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueueRepaint)->Name("Queue/Repaint")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshLogic)->Name("Refresh/Logic")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
