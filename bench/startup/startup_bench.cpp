@@ -1,9 +1,11 @@
-// bench_startup [--runs N]: starts the window program (startup_window) and the bare baseline
-// window (startup_bare) N times each, interleaved and alternating which goes first, each until
-// its first frame is drawn and it quits; reports the medians of the time from start to quit, of
-// the CPU time and of the peak resident memory, and the ratios to the baseline. One warm-up run
-// of each is not counted. The platform is offscreen unless QT_QPA_PLATFORM names another.
+// bench_startup [--runs N]: starts the window program (startup_window), the same with its
+// companion window open (startup_window --companion) and the bare baseline window
+// (startup_bare) N times each, interleaved and rotating which goes first, each until its first
+// frame (the companion's, when open) is drawn and it quits; reports the medians of the time from
+// start to quit, of the CPU time and of the peak resident memory, and the ratios to the
+// baseline. One warm-up run of each is not counted. The platform is offscreen unless QT_QPA_PLATFORM names another.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@ using duvanto::bench::RunChild;
 struct Series {
     const char* label;
     std::string program;
+    std::vector<std::string> args;
     std::vector<double> wall, cpu, rss;
     int failures = 0;
 
@@ -60,23 +63,23 @@ int main(int argc, char** argv) {
         platform = "offscreen";
     }
 
-    Series bare{"bare window", DUVANTO_STARTUP_BARE, {}, {}, {}};
-    Series ours{"duvanto window", DUVANTO_STARTUP_WINDOW, {}, {}, {}};
+    Series bare{"bare window", DUVANTO_STARTUP_BARE, {}, {}, {}, {}};
+    Series ours{"duvanto window", DUVANTO_STARTUP_WINDOW, {}, {}, {}, {}};
+    Series withCompanion{"duvanto + companion", DUVANTO_STARTUP_WINDOW, {"--companion"}, {}, {}, {}};
     // Warm-up: libraries and fonts into the page cache.
-    RunChild(bare.program, {}, env, false);
-    RunChild(ours.program, {}, env, false);
+    for (const Series* s : {&bare, &ours, &withCompanion}) RunChild(s->program, s->args, env, false);
     for (int i = 0; i < runs; ++i) {
-        Series& first = i % 2 == 0 ? bare : ours;
-        Series& second = i % 2 == 0 ? ours : bare;
-        first.add(RunChild(first.program, {}, env, false));
-        second.add(RunChild(second.program, {}, env, false));
+        // The order rotates, so no program always runs first.
+        Series* order[3] = {&bare, &ours, &withCompanion};
+        std::rotate(order, order + i % 3, order + 3);
+        for (Series* s : order) s->add(RunChild(s->program, s->args, env, false));
     }
 
     std::printf("Start-up to first frame and quit: %d runs each, interleaved, platform %s\n", runs,
                 platform);
     std::printf("  %-28s %14s %14s %18s %9s\n", "", "median wall ms", "median CPU ms",
                 "median peak RSS MiB", "failures");
-    for (const Series* s : {&bare, &ours}) {
+    for (const Series* s : {&bare, &ours, &withCompanion}) {
         std::printf("  %-28s %14.1f %14.1f %18.1f %9d\n", s->label, Median(s->wall), Median(s->cpu),
                     Median(s->rss), s->failures);
     }
@@ -85,5 +88,8 @@ int main(int argc, char** argv) {
     PrintRatio("peak resident memory", Median(ours.rss), Median(bare.rss), 1.2);
     std::printf("  %-28s %8.3f   (no target)\n", "CPU time",
                 Median(bare.cpu) > 0 ? Median(ours.cpu) / Median(bare.cpu) : 0.0);
-    return bare.failures + ours.failures == 0 ? 0 : 1;
+    PrintRatio("peak memory, companion open", Median(withCompanion.rss), Median(bare.rss), 1.3);
+    std::printf("  %-28s %8.3f   (no target)\n", "start to quit, companion open",
+                Median(bare.wall) > 0 ? Median(withCompanion.wall) / Median(bare.wall) : 0.0);
+    return bare.failures + ours.failures + withCompanion.failures == 0 ? 0 : 1;
 }

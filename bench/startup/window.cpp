@@ -1,6 +1,9 @@
 // startup_window: the program as it starts (the same application set-up as its main), shown
 // until its first frame is drawn, then it quits.
 //
+// With --companion it also opens the companion window (走势与队列) and quits after the
+// companion's first frame.
+//
 // With --poll SECONDS it presses Start once the first frame is out, polls the quote service
 // (DUVANTO_QUOTE_SERVICE) for that long, and prints what the polling cost the process:
 //   cpu_seconds=<user + system> wall_seconds=<elapsed> refreshes=<ended> completed=<normal ends>
@@ -18,6 +21,8 @@
 
 #include "bench/startup/FirstFrame.h"
 #include "ui/gkMain.h"
+#include "ui/review/CompanionWindow.h"
+#include "ui/review/ReviewDesk.h"
 
 namespace {
 
@@ -34,9 +39,13 @@ double CpuSeconds() {
 
 int main(int argc, char* argv[]) {
     double pollSeconds = 0;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--poll") == 0) {
+    bool companion = false;
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--poll") == 0) {
             pollSeconds = std::atof(argv[i + 1]);
+        }
+        if (std::strcmp(argv[i], "--companion") == 0) {
+            companion = true;
         }
     }
 
@@ -68,7 +77,12 @@ int main(int argc, char* argv[]) {
                 &QCoreApplication::quit);
         };
     }
-    duvanto::bench::FirstFrame firstFrame(window, afterFirstFrame);
+    if (companion) {
+        window.show();
+        window.review().showCompanion();
+    }
+    duvanto::bench::FirstFrame firstFrame(
+        companion ? static_cast<QWidget&>(window.review().companion()) : window, afterFirstFrame);
     window.show();
     const int status = app.exec();
     if (pollSeconds > 0) {

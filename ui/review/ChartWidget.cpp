@@ -180,6 +180,7 @@ void ChartWidget::paintEvent(QPaintEvent*) {
     p.drawEllipse(QPointF(MinuteCentreX(lastMinute, a.price.left(), a.price.width()),
                           PriceToY(lastBucket.close, scale, a.price.top(), a.price.height())),
                   2.5, 2.5);
+    p.setBrush(Qt::NoBrush);
     p.setClipping(false);
     p.setRenderHint(QPainter::Antialiasing, false);
 

@@ -1,0 +1,139 @@
+// duvanto-review-screenshot live URL POLLS OUT_DIR
+// duvanto-review-screenshot replay FILE STOP_AT OUT_DIR
+//
+// Offscreen pictures of the real window and its companion (走势与队列).
+//   live:   polls the quote service at URL (the simulator, say, with --step) every 20 ms until
+//           POLLS refreshes have ended, recording them to OUT_DIR/live.duvrec; writes
+//           OUT_DIR/companion-live.png and OUT_DIR/window-live.png.
+//           OUT_DIR/menu.png shows the window with its context menu open over it.
+//   replay: replays FILE as fast as the window refreshes, pauses after answer STOP_AT, puts
+//           the crosshair on the chart and writes OUT_DIR/companion-replay.png and
+//           OUT_DIR/window-replay.png.
+// Exit status 0 when the pictures are written, 1 otherwise.
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+
+#include "ui/gkMain.h"
+#include "ui/review/ChartWidget.h"
+#include "ui/review/CompanionWindow.h"
+#include "ui/review/ReviewDesk.h"
+
+namespace {
+
+class NoBrowser final : public duvanto::BrowserOpener {
+public:
+    void OpenInBrowser(const std::string&) override {}
+};
+
+bool Save(QWidget& widget, const QString& path) {
+    const bool ok = widget.grab().save(path);
+    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "cannot write",
+                 path.toLocal8Bit().constData());
+    return ok;
+}
+
+void Hover(duvanto::review::ChartWidget& chart, int minute) {
+    const auto a = chart.areas();
+    const QPointF at(duvanto::review::MinuteCentreX(minute, a.price.left(), a.price.width()),
+                     a.price.top() + a.price.height() * 0.3);
+    QMouseEvent move(QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &move);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("duvanto-review-screenshot"));
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 5 || (args[1] != QLatin1String("live") && args[1] != QLatin1String("replay"))) {
+        std::fprintf(stderr,
+                     "usage: duvanto-review-screenshot live URL POLLS OUT_DIR\n"
+                     "       duvanto-review-screenshot replay FILE STOP_AT OUT_DIR\n");
+        return 1;
+    }
+    const bool live = args[1] == QLatin1String("live");
+    const int count = args[3].toInt();
+    const QDir out(args[4]);
+    QDir().mkpath(out.path());
+
+    NoBrowser browser;
+    duvanto::RefreshSettings settings;
+    if (live)
+        settings.quoteServiceBase = args[2].toStdString();
+    settings.pollInterval = std::chrono::milliseconds(20);
+    duvanto::gkMain window(settings, &browser);
+    window.show();
+    duvanto::review::ReviewDesk& desk = window.review();
+    desk.setMessenger([](const QString&, const QString& text) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    });
+    desk.showCompanion();
+    duvanto::review::CompanionWindow& companion = desk.companion();
+    companion.resize(900, 760);
+
+    int status = 1;
+    auto finish = [&](const char* name) {
+        QTimer::singleShot(200, &app, [&, name] {
+            const QString n = QString::fromLatin1(name);
+            const bool ok = Save(companion, out.filePath(QStringLiteral("companion-%1.png").arg(n))) &&
+                            Save(window, out.filePath(QStringLiteral("window-%1.png").arg(n)));
+            // The context menu as it opens over the window, right-clicked near the volume.
+            QPixmap picture = window.grab();
+            QMenu& menu = desk.menu();
+            menu.ensurePolished();
+            menu.adjustSize();
+            {
+                QPainter painter(&picture);
+                painter.drawPixmap(QPoint(430, 60), menu.grab());
+            }
+            const QString menuPath = out.filePath(QStringLiteral("menu.png"));
+            const bool menuOk = picture.save(menuPath);
+            std::printf("%s %s\n", menuOk ? "wrote" : "cannot write", menuPath.toLocal8Bit().constData());
+            status = ok && menuOk ? 0 : 1;
+            app.quit();
+        });
+    };
+    int ended = 0;
+    if (live) {
+        if (!desk.startRecording(out.filePath(QStringLiteral("live.duvrec"))))
+            return 1;
+        QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+                         [&](bool) {
+                             if (++ended == count) {
+                                 window.controller().Stop();
+                                 desk.stopRecording();
+                                 finish("live");
+                             }
+                         });
+        window.controller().Start();
+    } else {
+        QObject::connect(&desk, &duvanto::review::ReviewDesk::replayProgress, &app,
+                         [&](int position, int, const QString&) {
+                             if (position == count) {
+                                 desk.pauseReplay();
+                                 Hover(companion.chart(), desk.series().lastMinute() * 2 / 3);
+                                 finish("replay");
+                             }
+                         });
+        if (!desk.startReplay(args[2], duvanto::review::ReplaySpeed::Max))
+            return 1;
+    }
+    QTimer::singleShot(240000, &app, [&] {
+        std::fprintf(stderr, "timed out\n");
+        app.quit();
+    });
+    app.exec();
+    return status;
+}
