@@ -209,8 +209,9 @@ std::string DisplayName(std::string_view name) {
 
 std::string QuoteCaption(const QuoteFields& fields) {
     const std::string name = DisplayName(fields[0]);
-    const std::string& date = fields[30];
-    const std::string& time = fields[31];
+    // The date and time are as exposed to a hostile answer as the name.
+    const std::string date = DisplayName(fields[30]);
+    const std::string time = DisplayName(fields[31]);
     std::string caption;
     caption.reserve(64 + name.size() + date.size() + time.size());
     caption += "          股票名称：";

@@ -38,8 +38,8 @@ bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol
 // are dropped. Bytes that are not UTF-8 are kept as they are.
 std::string DisplayName(std::string_view name);
 
-// "          股票名称：" + the display name of field 0 + "     日期：" + field 30 + "   时间：" +
-// field 31.
+// "          股票名称：" + field 0 + "     日期：" + field 30 + "   时间：" + field 31, each
+// as DisplayName gives it.
 std::string QuoteCaption(const QuoteFields& fields);
 
 // Field 31, the quote time text, which stamps the queue entries that join in this refresh.

@@ -147,7 +147,10 @@ TEST(DisplayName, DropsControlAndBidirectionalCharacters) {
     }
     std::vector<std::string> raw(32, "");
     raw[0] = "瑞泰\n科技\u202E";
-    EXPECT_EQ(QuoteCaption(QuoteFields(raw)), "          股票名称：瑞泰科技     日期：   时间：");
+    raw[30] = "2026-12-22\r\n";
+    raw[31] = "\u202E14:03:12";
+    EXPECT_EQ(QuoteCaption(QuoteFields(raw)),
+              "          股票名称：瑞泰科技     日期：2026-12-22   时间：14:03:12");
 }
 
 TEST(StatementNamesSymbol, TheNameBeforeTheFirstEquals) {
