@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -35,6 +36,7 @@
 #include "ui/review/CompanionWindow.h"
 #include "ui/review/QueueView.h"
 #include "ui/review/ReviewDesk.h"
+#include "ui/review/ReviewOptions.h"
 
 using namespace std::chrono_literals;
 using duvanto::RecordedAnswer;
@@ -512,6 +514,56 @@ private Q_SLOTS:
         const std::size_t requests = server->requestCount();
         pollLive(window, 1);
         QVERIFY(server->requestCount() > requests);
+    }
+
+    void theCommandLineRecordsOrReplays() {
+        const std::vector<RecordedAnswer> day = SimulatedDay(20);
+        QVERIFY(WriteRecording(file("cli.duvrec"), day));
+        struct Case {
+            QStringList args;
+            QString error;  // part of the complaint; empty: accepted
+        };
+        const Case cases[] = {
+            {{QStringLiteral("--speed"), QStringLiteral("5")}, QStringLiteral("--speed goes with --replay")},
+            {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--speed"), QStringLiteral("3")},
+             QStringLiteral("--speed must be 1, 5, 20 or max")},
+            {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--record"), file("x.duvrec")},
+             QStringLiteral("cannot be used together")},
+            {{QStringLiteral("--record"), file("cli.duvrec") + QStringLiteral("/x.duvrec")},  // under a file
+             QStringLiteral("cannot record to")},
+        };
+        for (const Case& c : cases) {
+            duvanto::gkMain& window = makeWindow();
+            QCommandLineParser parser;
+            duvanto::review::AddReviewOptions(parser);
+            QVERIFY(parser.parse(QStringList(QStringLiteral("duvanto")) + c.args));
+            const QString error = duvanto::review::ApplyReviewOptions(parser, window.review());
+            QVERIFY2(error.contains(c.error), qPrintable(error));
+            QCoreApplication::processEvents();
+            QVERIFY(!window.review().replaying());
+            QVERIFY(!window.review().recording());
+        }
+
+        duvanto::gkMain& recorder = makeWindow();
+        QCommandLineParser recordLine;
+        duvanto::review::AddReviewOptions(recordLine);
+        QVERIFY(recordLine.parse({QStringLiteral("duvanto"), QStringLiteral("--record"), file("cli-out.duvrec")}));
+        QCOMPARE(duvanto::review::ApplyReviewOptions(recordLine, recorder.review()), QString());
+        QVERIFY(recorder.review().recording());
+        QCOMPARE(recorder.review().recordingPath(), file("cli-out.duvrec"));
+
+        duvanto::gkMain& window = makeWindow();
+        QCommandLineParser parser;
+        duvanto::review::AddReviewOptions(parser);
+        QVERIFY(parser.parse({QStringLiteral("duvanto"), QStringLiteral("--replay"), file("cli.duvrec"),
+                              QStringLiteral("--speed"), QStringLiteral("max")}));
+        QSignalSpy ended(&window.review(), &ReviewDesk::replayEnded);
+        QCOMPARE(duvanto::review::ApplyReviewOptions(parser, window.review()), QString());
+        QVERIFY(!window.review().replaying());  // it starts from the event loop, once shown
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(window.review().replayPosition(), 20);
+        QCOMPARE(window.review().series().lastPoll().time,
+                 duvanto::review::ChartPollFromResponse(day.back().body, {})->time);
     }
 
     void aRecordedDayReplaysAtFullSpeedInUnderAMinute() {
