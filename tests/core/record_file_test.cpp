@@ -88,8 +88,12 @@ TEST(RecordWriter, AFullDiskFailsTheWriteAndStopsAllFurtherWriting) {
 }
 
 TEST(RecordWriter, AFolderThatCannotBeWrittenFailsTheOpen) {
+    // A folder that cannot exist, whoever runs the test: its parent is a plain file.
+    const std::string plain = TempPath("plain");
+    std::ofstream(plain) << "x";
     RecordWriter writer;
-    EXPECT_FALSE(writer.open("/nonexistent-folder/x.duvrec"));
+    EXPECT_FALSE(writer.open(plain + "/x.duvrec"));
+    std::filesystem::remove(plain);
     EXPECT_FALSE(writer.error().empty());
     EXPECT_FALSE(writer.isOpen());
 }
