@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -514,6 +515,37 @@ private Q_SLOTS:
         const std::size_t requests = server->requestCount();
         pollLive(window, 1);
         QVERIFY(server->requestCount() > requests);
+    }
+
+    void theReplayAsksForTheRecordedStockAndWaitsForALivePoll() {
+        // Recorded from Shenzhen 002066; the window shows Shanghai 600000, its poll still out.
+        const std::vector<RecordedAnswer> day = SimulatedDay(15);
+        QVERIFY(WriteRecording(file("other.duvrec"), day));
+        duvanto::testing::SampleQuote live;
+        live.symbol = "sh600000";
+        server->enqueue(ScriptedResponse::stall(duvanto::testing::SampleStatementGbk(live)));
+        duvanto::gkMain& window = makeWindow();
+        child<QLineEdit>(window, "Text3_0")->setText(QStringLiteral("600000"));
+        QTest::mouseClick(child<QRadioButton>(window, "Option1_0"), Qt::LeftButton);
+        QSignalSpy refreshes(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
+        QTRY_VERIFY(server->requestCount() >= 1);
+        QVERIFY(window.controller().busy());
+
+        QSignalSpy progress(&window.review(), &ReviewDesk::replayProgress);
+        QSignalSpy ended(&window.review(), &ReviewDesk::replayEnded);
+        QVERIFY(window.review().startReplay(file("other.duvrec"), ReplaySpeed::Max));
+        QTest::qWait(100);
+        QCOMPARE(progress.count(), 0);  // nothing replayed while the live poll is out
+        server->releaseStalled();
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(progress.count(), qsizetype(15));
+        QCOMPARE(refreshes.count(), qsizetype(16));  // the live poll, then the fifteen answers
+        QCOMPARE(child<QLineEdit>(window, "Text3_0")->text(), QStringLiteral("002066"));
+        QVERIFY(child<QRadioButton>(window, "Option1_1")->isChecked());
+        QVERIFY2(window.windowTitle().contains(QString::fromStdString(day.back().localTime.substr(11, 8))),
+                 qPrintable(window.windowTitle()));
+        QCOMPARE(server->requestCount(), std::size_t(1));
     }
 
     void theCommandLineRecordsOrReplays() {

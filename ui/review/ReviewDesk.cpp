@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -72,6 +73,27 @@ QString QuoteTimeOf(const RecordedAnswer& answer) {
     if (answer.localTime.size() >= 19)
         return Q(answer.localTime.substr(11, 8));
     return {};
+}
+
+// The symbol a recorded answer's first statement names ("var hq_str_sz002066=..." gives
+// "sz002066"), lower case; empty when it names none.
+std::string RecordedSymbol(std::string_view body) {
+    const std::string_view statement = body.substr(0, body.find(';'));
+    const std::size_t eq = statement.find('=');
+    if (eq == std::string_view::npos)
+        return {};
+    const std::string_view name = statement.substr(0, eq);
+    const std::size_t prefix = name.rfind("hq_str_");
+    if (prefix == std::string_view::npos)
+        return {};
+    std::string symbol(name.substr(prefix + 7));
+    while (!symbol.empty() && (symbol.back() == ' ' || symbol.back() == '\t'))
+        symbol.pop_back();
+    for (char& c : symbol) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return symbol;
 }
 
 }  // namespace
@@ -375,6 +397,15 @@ void ReviewDesk::onAnswer(const QuoteAnswer& answer, const std::string& symbol) 
 }
 
 void ReviewDesk::onRefreshEnded(bool completed) {
+    if (startPending_) {
+        // The live poll that was out when the replay was asked for has ended.
+        controller_.Stop();
+        QTimer::singleShot(0, this, [this] {
+            if (replaying_ && startPending_)
+                beginReplay();
+        });
+        return;
+    }
     if (completed && !lastText_.empty()) {
         if (auto poll = ChartPollFromResponse(lastText_, lastSymbol_))
             series_.add(*poll);
@@ -391,6 +422,7 @@ void ReviewDesk::onRefreshEnded(bool completed) {
         return;
     }
     showStatus();
+    askForNextRecordedStock();
     QTimer& timer = controller_.Timer1();
     timer.setInterval(ReplayWaitMs(answers_[static_cast<std::size_t>(position_ - 1)],
                                    answers_[static_cast<std::size_t>(position_)], speed_));
@@ -411,8 +443,14 @@ bool ReviewDesk::startReplay(const QString& path, ReplaySpeed speed) {
     std::string error;
     std::optional<std::vector<RecordedAnswer>> answers = ReadAnswers(LocalPath(path), &error);
     if (!answers || answers->empty()) {
-        const QString why = answers ? QStringLiteral("记录中没有行情") : Q(error);
-        tell(QStringLiteral("回放记录"), QStringLiteral("无法回放 %1：\n%2").arg(path, why));
+        QString why;
+        if (answers)
+            why = QStringLiteral("记录中没有行情。");
+        else if (!QFileInfo(path).isReadable())
+            why = QStringLiteral("文件无法读取（%1）。").arg(Q(error));
+        else
+            why = QStringLiteral("这不是行情记录，或记录不完整、已损坏（%1）。").arg(Q(error));
+        tell(QStringLiteral("回放记录"), QStringLiteral("无法回放 %1：\n%2\n窗口未作任何改动。").arg(path, why));
         return false;
     }
     stopReplay();
@@ -429,9 +467,41 @@ bool ReviewDesk::startReplay(const QString& path, ReplaySpeed speed) {
     updateActions();
     showStatus();
     qCInfo(lcReview) << "replaying" << replayTotal() << "answers from" << path;
+    if (controller_.busy()) {
+        // A live poll is still out: its answer must not land in the replay. The replay starts
+        // when that poll has ended.
+        startPending_ = true;
+        return true;
+    }
+    beginReplay();
+    return true;
+}
+
+void ReviewDesk::beginReplay() {
+    startPending_ = false;
+    askForNextRecordedStock();
     // The same Start as a live session: the queue columns shown, the first refresh at once.
     controller_.Start();
-    return true;
+}
+
+// The window asks for the stock in its code box and shows only answers for that stock, so the
+// box follows the recording, as it followed the user who changed it while recording.
+void ReviewDesk::askForNextRecordedStock() {
+    if (position_ >= replayTotal())
+        return;
+    const std::string symbol = RecordedSymbol(answers_[static_cast<std::size_t>(position_)].body);
+    if (symbol.size() < 3 || (symbol.rfind("sh", 0) != 0 && symbol.rfind("sz", 0) != 0))
+        return;
+    auto* code = window_.findChild<QLineEdit*>(QStringLiteral("Text3_0"));
+    auto* shanghai = window_.findChild<QRadioButton*>(QStringLiteral("Option1_0"));
+    auto* shenzhen = window_.findChild<QRadioButton*>(QStringLiteral("Option1_1"));
+    if (!code || !shanghai || !shenzhen)
+        return;
+    if (ComposeStockSymbol(shanghai->isChecked(), code->text().toStdString()) == symbol)
+        return;
+    (symbol[1] == 'h' ? shanghai : shenzhen)->setChecked(true);
+    code->setText(Q(symbol.substr(2)));
+    code->setCursorPosition(0);
 }
 
 void ReviewDesk::pauseReplay() {
@@ -468,6 +538,7 @@ void ReviewDesk::stopReplay() {
         return;
     replaying_ = false;
     paused_ = false;
+    startPending_ = false;
     controller_.Stop();
     controller_.setExchangeFactory(nullptr);
     controller_.Timer1().setInterval(controller_.settings().pollInterval);

@@ -111,6 +111,8 @@ private:
     void flushRecording();
     void failRecording(const QString& why);
     void finishReplay();
+    void beginReplay();
+    void askForNextRecordedStock();
     void chooseRecording();
     void chooseReplay();
     void showStatus();
@@ -144,6 +146,7 @@ private:
     ReplaySpeed speed_ = ReplaySpeed::Recorded;
     bool replaying_ = false;
     bool paused_ = false;
+    bool startPending_ = false;  // the replay waits for a live poll to end
     QString replayPath_;
     QString replayTime_;
 };
