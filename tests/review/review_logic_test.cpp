@@ -262,6 +262,10 @@ TEST(Replay, SpeedsAndWaits) {
     for (const auto& [text, speed] : speeds)
         EXPECT_EQ(ParseReplaySpeed(QString::fromLatin1(text)), speed) << text;
 
+    EXPECT_EQ(ReplayStatusText(1234, 9600, QStringLiteral("10:52:30"), false),
+              QStringLiteral("回放 1234/9600 10:52:30"));
+    EXPECT_EQ(ReplayStatusText(7, 20, QString(), true), QStringLiteral("回放 7/20（已暂停）"));
+
     const RecordedAnswer a{"2026-12-22T09:30:01.000", 200, "", ""};
     const RecordedAnswer b{"2026-12-22T09:30:02.500", 200, "", ""};
     const RecordedAnswer broken{"yesterday", 200, "", ""};

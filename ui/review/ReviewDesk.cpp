@@ -98,6 +98,15 @@ std::string RecordedSymbol(std::string_view body) {
 
 }  // namespace
 
+QString ReplayStatusText(int position, int total, const QString& quoteTime, bool paused) {
+    QString text = QStringLiteral("回放 %1/%2").arg(position).arg(total);
+    if (!quoteTime.isEmpty())
+        text += QLatin1Char(' ') + quoteTime;
+    if (paused)
+        text += QStringLiteral("（已暂停）");
+    return text;
+}
+
 std::optional<ReplaySpeed> ParseReplaySpeed(const QString& text) {
     const QString t = text.trimmed().toLower();
     if (t == QLatin1String("1"))
@@ -379,7 +388,7 @@ void ReviewDesk::failRecording(const QString& why) {
     updateActions();
     showStatus();
     if (companion_)
-        companion_->setStatus(QStringLiteral("记录已停止：%1").arg(why));
+        companion_->setStatus(RecordingFailedNotice() + QStringLiteral("：") + why);
     Q_EMIT recordingFailed(why);
     Q_EMIT recordingChanged(false);
 }
@@ -560,14 +569,8 @@ void ReviewDesk::showStatus() {
     if (!companion_)
         return;
     QStringList parts;
-    if (replaying_) {
-        QString text = QStringLiteral("回放 %1/%2").arg(position_).arg(replayTotal());
-        if (!replayTime_.isEmpty())
-            text += QLatin1Char(' ') + replayTime_;
-        if (paused_)
-            text += QStringLiteral("（已暂停）");
-        parts << text;
-    }
+    if (replaying_)
+        parts << ReplayStatusText(position_, replayTotal(), replayTime_, paused_);
     if (recording())
         parts << QStringLiteral("记录中：%1").arg(recordingPath());
     companion_->setStatus(parts.join(QStringLiteral("    ")));

@@ -42,6 +42,12 @@ std::optional<ReplaySpeed> ParseReplaySpeed(const QString& text);
 // 0 at full speed.
 int ReplayWaitMs(const RecordedAnswer& before, const RecordedAnswer& next, ReplaySpeed speed);
 
+// The replay's place as the status line shows it: "回放 1234/9600 10:52:30", "（已暂停）" after
+// it while paused.
+QString ReplayStatusText(int position, int total, const QString& quoteTime, bool paused);
+// The short notice of a recording that stopped on an error.
+inline QString RecordingFailedNotice() { return QStringLiteral("记录已停止"); }
+
 class ReviewDesk final : public QObject {
     Q_OBJECT
 

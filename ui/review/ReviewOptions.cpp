@@ -27,27 +27,47 @@ void AddReviewOptions(QCommandLineParser& parser) {
         QStringLiteral("speed"), QStringLiteral("1")));
 }
 
-QString ApplyReviewOptions(const QCommandLineParser& parser, ReviewDesk& desk) {
-    const bool record = parser.isSet(RecordName());
-    const bool replay = parser.isSet(ReplayName());
-    if (record && replay)
-        return QStringLiteral("--record and --replay cannot be used together: a replay is not recorded again");
-    if (parser.isSet(SpeedName()) && !replay)
-        return QStringLiteral("--speed goes with --replay");
+std::optional<ReviewLaunch> ReadReviewOptions(const QCommandLineParser& parser, QString* error) {
+    auto fail = [error](const QString& why) -> std::optional<ReviewLaunch> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    ReviewLaunch launch;
+    if (parser.isSet(RecordName()))
+        launch.record = parser.value(RecordName());
+    if (parser.isSet(ReplayName()))
+        launch.replay = parser.value(ReplayName());
+    if (launch.record && launch.replay)
+        return fail(QStringLiteral("--record and --replay cannot be used together: a replay is not recorded again"));
+    if (parser.isSet(SpeedName()) && !launch.replay)
+        return fail(QStringLiteral("--speed goes with --replay"));
     const std::optional<ReplaySpeed> speed = ParseReplaySpeed(parser.value(SpeedName()));
     if (!speed)
-        return QStringLiteral("--speed must be 1, 5, 20 or max, not \"%1\"").arg(parser.value(SpeedName()));
-    if (record && !desk.startRecording(parser.value(RecordName())))
-        return QStringLiteral("cannot record to %1").arg(parser.value(RecordName()));
-    if (replay) {
+        return fail(QStringLiteral("--speed must be 1, 5, 20 or max, not \"%1\"").arg(parser.value(SpeedName())));
+    launch.speed = *speed;
+    return launch;
+}
+
+QString ApplyReviewLaunch(const ReviewLaunch& launch, ReviewDesk& desk) {
+    if (launch.record && !desk.startRecording(*launch.record))
+        return QStringLiteral("cannot record to %1").arg(*launch.record);
+    if (launch.replay) {
         QPointer<ReviewDesk> guard(&desk);
-        const QString file = parser.value(ReplayName());
-        QTimer::singleShot(0, &desk, [guard, file, speed] {
+        QTimer::singleShot(0, &desk, [guard, file = *launch.replay, speed = launch.speed] {
             if (guard)
-                guard->startReplay(file, *speed);
+                guard->startReplay(file, speed);
         });
     }
     return {};
+}
+
+QString ApplyReviewOptions(const QCommandLineParser& parser, ReviewDesk& desk) {
+    QString error;
+    const std::optional<ReviewLaunch> launch = ReadReviewOptions(parser, &error);
+    if (!launch)
+        return error;
+    return ApplyReviewLaunch(*launch, desk);
 }
 
 }  // namespace duvanto::review

@@ -8,19 +8,33 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "ui/review/ReviewDesk.h"
+
 class QCommandLineParser;
 
 namespace duvanto::review {
 
-class ReviewDesk;
+// What the options ask for, read before the window exists.
+struct ReviewLaunch {
+    std::optional<QString> record;  // file to record to
+    std::optional<QString> replay;  // recording to replay
+    ReplaySpeed speed = ReplaySpeed::Recorded;
+};
 
 void AddReviewOptions(QCommandLineParser& parser);
 
-// Starts the recording at once and the replay from the event loop, that is once the window
-// has been shown. Returns "" when all is well, else what is wrong with the options (a speed
-// that is not one of 1, 5, 20, max; --speed without --replay; --record with --replay; a file
-// that cannot be recorded to). A replay file that turns out damaged is reported by the desk's
-// message, as from the menu.
+// The options of a parsed line; nullopt and the reason in `error` for a speed that is not one of
+// 1, 5, 20, max, --speed without --replay, or --record with --replay. No file is touched.
+std::optional<ReviewLaunch> ReadReviewOptions(const QCommandLineParser& parser, QString* error);
+
+// Starts the recording at once and the replay from the event loop, that is once the window has
+// been shown. Returns "" when all is well, else why the recording cannot start. A replay file
+// that turns out damaged is reported by the desk's message, as from the menu.
+QString ApplyReviewLaunch(const ReviewLaunch& launch, ReviewDesk& desk);
+
+// ReadReviewOptions and ApplyReviewLaunch in one: "" when all is well, else what is wrong.
 QString ApplyReviewOptions(const QCommandLineParser& parser, ReviewDesk& desk);
 
 }  // namespace duvanto::review
