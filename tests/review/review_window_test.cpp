@@ -191,8 +191,8 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(settingsDir.isValid() && files.isValid());
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
-        QCoreApplication::setOrganizationName(QStringLiteral("duvanto-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("review"));
+        // As the program does: an application name and no organisation.
+        QCoreApplication::setApplicationName(QStringLiteral("duvanto-review-tests"));
     }
     void init() {
         server = std::make_unique<ScriptedServer>();
@@ -377,6 +377,8 @@ private Q_SLOTS:
         companion.close();
         duvanto::review::CompanionWindow again;
         QCOMPARE(again.size(), QSize(810, 640));
+        QVERIFY(QFile::exists(settingsDir.filePath(
+            QStringLiteral("duvanto-review-tests/duvanto-review-tests.conf"))));
     }
 
     void aRecordingReplayedShowsTheSameWindowCellByCell() {

@@ -1,6 +1,7 @@
 #include "ui/review/CompanionWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QSettings>
@@ -12,6 +13,22 @@
 #include "ui/review/QueueView.h"
 
 namespace duvanto::review {
+
+namespace {
+
+// The program names no organisation, and a QSettings without one reads and writes nothing: the
+// program's own name stands in for it.
+QSettings Settings() {
+    const QString application = QCoreApplication::applicationName().isEmpty()
+                                    ? QStringLiteral("duvanto")
+                                    : QCoreApplication::applicationName();
+    const QString organisation = QCoreApplication::organizationName().isEmpty()
+                                     ? application
+                                     : QCoreApplication::organizationName();
+    return QSettings(QSettings::UserScope, organisation, application);
+}
+
+}  // namespace
 
 QString CompanionWindow::geometryKey() { return QStringLiteral("companion/geometry"); }
 
@@ -37,7 +54,7 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     layout->addWidget(status_);
 
     resize(760, 720);
-    const QByteArray saved = QSettings().value(geometryKey()).toByteArray();
+    const QByteArray saved = Settings().value(geometryKey()).toByteArray();
     if (!saved.isEmpty())
         restoreGeometry(saved);
 }
@@ -65,7 +82,7 @@ QString CompanionWindow::headline() const { return headline_->text(); }
 QString CompanionWindow::status() const { return status_->text(); }
 
 void CompanionWindow::saveGeometry() const {
-    QSettings().setValue(geometryKey(), QWidget::saveGeometry());
+    Settings().setValue(geometryKey(), QWidget::saveGeometry());
 }
 
 void CompanionWindow::closeEvent(QCloseEvent* event) {
