@@ -284,6 +284,10 @@ private Q_SLOTS:
                  duvanto::review::QueueColours::ask());
         QCOMPARE(view.toolTipAt(bars[1].center()), QStringLiteral("第2笔  12手  约09:31:04加入"));
         QVERIFY(view.toolTipAt(QPointF(bars[2].right() + 20, bars[2].center().y())).isEmpty());
+        // An estimate without joining times tells the size alone.
+        estimate.bid[0].orders[1].joined.clear();
+        view.setEstimate(estimate);
+        QCOMPARE(view.toolTipAt(bars[1].center()), QStringLiteral("第2笔  12手"));
     }
 
     void rightButtonOpensTheMenuLeftButtonOnALabelStillOpensTheHomePage() {

@@ -152,11 +152,11 @@ QString QueueView::toolTipAt(QPointF at) const {
         for (std::size_t k = 0; k < bars.size(); ++k) {
             if (bars[k].contains(at)) {
                 const QueuedOrder& order = level.orders[k];
-                return QStringLiteral("第%1笔  %2手  约%3加入")
-                    .arg(k + 1)
-                    .arg(Lots(order.shares))
-                    .arg(order.joined.empty() ? QStringLiteral("?")
-                                              : QString::fromStdString(order.joined));
+                QString text = QStringLiteral("第%1笔  %2手").arg(k + 1).arg(Lots(order.shares));
+                // An estimate that does not know when an order joined gives no time.
+                if (!order.joined.empty())
+                    text += QStringLiteral("  约%1加入").arg(QString::fromStdString(order.joined));
+                return text;
             }
         }
     }
