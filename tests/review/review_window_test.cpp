@@ -511,6 +511,14 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
         QVERIFY(!desk.replayPaused());
         QTRY_VERIFY(desk.replayPosition() > at);
+        // 20×: a recorded gap of 100 ms becomes 5 ms.
+        QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+        QVERIFY(action(window, "actionSpeed20")->isChecked());
+        QVERIFY(!action(window, "actionSpeed1")->isChecked());
+        QTRY_COMPARE(window.controller().Timer1().interval(), 5);
+        QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);  // back to the recorded pace
+        QCOMPARE(window.controller().Timer1().interval(), 100);
+        QVERIFY(desk.replaying());
         // The window's own Stop ends the replay.
         QSignalSpy ended(&desk, &ReviewDesk::replayEnded);
         QTest::mouseClick(child<QPushButton>(window, "Command2"), Qt::LeftButton);
