@@ -39,6 +39,16 @@
 #include "ui/review/ReviewDesk.h"
 #include "ui/review/ReviewOptions.h"
 
+// The day's replay is timed in the plain build only: under the sanitizers every refresh runs
+// several times slower, and the bound is about the program, not its instrumented build.
+#if defined(__SANITIZE_ADDRESS__)
+#define DUVANTO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUVANTO_SANITIZED 1
+#endif
+#endif
+
 using namespace std::chrono_literals;
 using duvanto::RecordedAnswer;
 using duvanto::review::ReplaySpeed;
@@ -625,7 +635,9 @@ private Q_SLOTS:
         const qint64 ms = clock.elapsed();
         qInfo("a day of %zu answers replayed in %lld ms with the companion open", day.size(),
               static_cast<long long>(ms));
+#ifndef DUVANTO_SANITIZED
         QVERIFY2(ms < 60000, qPrintable(QString::number(ms)));
+#endif
         QCOMPARE(window.review().series().lastMinute(), 239);
         QVERIFY(window.review().companion().status().startsWith(QStringLiteral("回放结束 9600/9600")));
     }
