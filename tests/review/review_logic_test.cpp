@@ -109,7 +109,7 @@ TEST(ChartGeometry, PercentLabelsAndTones) {
 
 ChartPoll Poll(const std::string& time, double last, double volume, double turnover,
                const std::string& symbol = "sz002066", const std::string& date = "2026-12-22") {
-    return ChartPoll{symbol, date, time, 10.0, last, volume, turnover};
+    return ChartPoll{symbol, "瑞泰科技", date, time, 10.0, last, volume, turnover};
 }
 
 TEST(IntradaySeries, BucketsThePollsOfEachMinute) {
@@ -183,6 +183,7 @@ TEST(ChartPollFromResponse, ReadsTheFieldsTheChartNeeds) {
     const auto poll = ChartPollFromResponse(testing::SampleStatementUtf8(q), "sz002066");
     ASSERT_TRUE(poll);
     EXPECT_EQ(poll->symbol, "sz002066");
+    EXPECT_EQ(poll->name, q.name);
     EXPECT_EQ(poll->date, q.date);
     EXPECT_EQ(poll->time, "10:15:02");
     EXPECT_DOUBLE_EQ(poll->prevClose, 10.05);

@@ -221,7 +221,7 @@ private Q_SLOTS:
         for (int m = 0; m < 150; ++m) {
             const double price = m < 60 ? 10.0 + m * 0.005 : 10.3 - (m - 60) * 0.006;
             const std::string time = duvanto::review::MinuteClock(m) + ":05";
-            QVERIFY(series.add({"sz002066", "2026-12-22", time, 10.0, price, 1000.0 * (m + 1) * (m + 2),
+            QVERIFY(series.add({"sz002066", "瑞泰科技", "2026-12-22", time, 10.0, price, 1000.0 * (m + 1) * (m + 2),
                                 price * 1000.0 * (m + 1) * (m + 2)}));
         }
         duvanto::review::ChartWidget chart;
@@ -384,6 +384,7 @@ private Q_SLOTS:
         QVERIFY(updated.count() >= 2);
         QVERIFY2(companion.headline().contains(QStringLiteral("sz002066")), qPrintable(companion.headline()));
         QVERIFY(companion.headline().contains(QStringLiteral("10:15:02")));
+        QVERIFY(companion.headline().startsWith(QStringLiteral("瑞泰科技  sz002066")));
         QCOMPARE(window.review().series().lastMinute(), 45);
         QCOMPARE(companion.queues().estimate().bid[0].orders.size(), std::size_t(1));
 

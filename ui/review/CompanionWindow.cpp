@@ -40,6 +40,8 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     layout->setSpacing(4);
     headline_ = new QLabel(this);
     headline_->setObjectName(QStringLiteral("companionHeadline"));
+    // The stock name comes from the quote service: shown as text, never as markup.
+    headline_->setTextFormat(Qt::PlainText);
     layout->addWidget(headline_);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     chart_ = new ChartWidget(splitter);
@@ -51,6 +53,7 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     layout->addWidget(splitter, 1);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("companionStatus"));
+    status_->setTextFormat(Qt::PlainText);
     layout->addWidget(status_);
 
     resize(760, 720);
@@ -69,8 +72,13 @@ void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate es
         return;
     }
     const ChartPoll& poll = series.lastPoll();
-    headline_->setText(QStringLiteral("%1   %2 %3   %4   %5")
-                           .arg(QString::fromStdString(poll.symbol), QString::fromStdString(poll.date),
+    // A name of control characters or of any length stays one short line.
+    QString name = QString::fromStdString(poll.name).simplified();
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+    if (name.size() > 24)
+        name = name.left(24) + QStringLiteral("…");
+    headline_->setText(QStringLiteral("%1  %2   %3 %4   %5   %6")
+                           .arg(name, QString::fromStdString(poll.symbol), QString::fromStdString(poll.date),
                                 QString::fromStdString(poll.time),
                                 QString::fromStdString(PriceText(poll.last)),
                                 QString::fromStdString(PercentText(poll.last, poll.prevClose))));

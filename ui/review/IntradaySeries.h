@@ -15,6 +15,7 @@ namespace duvanto::review {
 // What the chart takes from one quote record.
 struct ChartPoll {
     std::string symbol;  // as asked for, "sz002066"
+    std::string name;    // field 0, as sent
     std::string date;    // field 30
     std::string time;    // field 31
     double prevClose = 0;
