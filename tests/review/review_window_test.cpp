@@ -305,9 +305,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QMenu& menu = window.review().menu();
         QSignalSpy shown(&menu, &QMenu::aboutToShow);
-        // A Label1 cell, a disabled designed button, a queue text box: the menu, no browser.
+        // A Label1 cell, a disabled designed button, a queue text box, the input controls: the
+        // menu, and no browser.
         window.setVisible(duvanto::CellArray::Text7, 0, true);
-        for (const char* name : {"Label1_5", "Command3_1", "Text7_0"}) {
+        for (const char* name : {"Label1_5", "Command3_1", "Text7_0", "Check1", "Option1_0", "Command2"}) {
             CloseNextPopup();
             QWidget* target = child<QWidget>(window, name);
             rightClick(window, *target);
