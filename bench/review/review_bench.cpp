@@ -1,6 +1,8 @@
 // The companion window on the offscreen platform, over a simulated day of 9,600 polls:
 //   Chart/RepaintFullDay     painting the intraday chart with all 240 minutes filled, at the
 //                            companion's usual size (the crosshair shown);
+//   Chart/RepaintFullDayNewScale  the same with the price scale changing at every repaint, so
+//                            that the chart's kept frame (grid, labels) is painted anew;
 //   Chart/RepaintEmpty       the same widget with no day yet: frame, grid and labels only, the
 //                            baseline that any chart pays;
 //   Companion/Update         what the companion does when a refresh ends: read the record's
@@ -80,6 +82,31 @@ void PaintChart(benchmark::State& state, const review::IntradaySeries* series) {
 }
 
 void BM_ChartRepaintFullDay(benchmark::State& state) { PaintChart(state, &FullDay()); }
+
+// The same day, its price scale changing at every repaint (two previous closes in turn), so
+// that the frame the chart keeps between repaints is painted anew each time.
+void BM_ChartRepaintFullDayNewScale(benchmark::State& state) {
+    static const review::IntradaySeries other = [] {
+        review::IntradaySeries s;
+        for (const std::string& answer : Day()) {
+            if (auto poll = review::ChartPollFromResponse(answer, "sz002066")) {
+                poll->prevClose += 0.01;
+                s.add(*poll);
+            }
+        }
+        return s;
+    }();
+    review::ChartWidget chart;
+    chart.resize(748, 400);
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    bool flip = false;
+    for (auto _ : state) {
+        chart.setSeries(flip ? &other : &FullDay());
+        flip = !flip;
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
 void BM_ChartRepaintEmpty(benchmark::State& state) {
     static const review::IntradaySeries empty;
     PaintChart(state, &empty);
@@ -174,6 +201,9 @@ void BM_RefreshLogic(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ChartRepaintFullDay)->Name("Chart/RepaintFullDay")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChartRepaintFullDayNewScale)
+    ->Name("Chart/RepaintFullDayNewScale")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartRepaintEmpty)->Name("Chart/RepaintEmpty")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompanionUpdate)->Name("Companion/Update")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompanionUpdateAndRepaint)

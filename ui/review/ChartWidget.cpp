@@ -76,10 +76,12 @@ QString ChartWidget::crosshairText(int minute) const {
              LotsText(b.volume));
 }
 
-void ChartWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), ChartColours::background());
-    const ChartAreas a = areas();
+// The part of the chart that only the size, the font and the price scale change: background,
+// grid, frame, time and price labels and the previous close. Painting it takes as long as the
+// day's lines and bars, so it is kept as a picture and painted again only when one of those
+// changes (in a session, when a new high or low widens the scale).
+void ChartWidget::paintFrame(QPainter& p, const ChartAreas& a, bool hasDay, const PriceScale& scale) {
+    p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), ChartColours::background());
     const QFontMetricsF metrics(font());
     const double ascent = metrics.ascent();
     const double labelW = labelWidth();
@@ -100,11 +102,7 @@ void ChartWidget::paintEvent(QPaintEvent*) {
     p.drawRect(a.price);
     p.drawRect(a.volume);
 
-    const bool hasDay = series_ && !series_->empty() && series_->prevClose() > 0;
-    const double prevClose = hasDay ? series_->prevClose() : 0;
-    const PriceScale scale = hasDay ? MakePriceScale(prevClose, series_->low(), series_->high())
-                                    : PriceScale{};
-
+    const double prevClose = scale.prevClose;
     // Price grid and its labels, prices left and percentages right.
     for (int step = -kPriceSteps; step <= kPriceSteps; ++step) {
         const double y = std::round(a.price.top() + a.price.height() / 2 -
@@ -124,10 +122,31 @@ void ChartWidget::paintEvent(QPaintEvent*) {
         texts_.draw(p, QPointF(a.price.right() + 6, ty), Q(PercentText(price, prevClose)), ascent);
     }
     // The previous close: the middle line, solid.
-    const double closeY = std::round(PriceToY(prevClose, scale, a.price.top(), a.price.height())) + 0.5;
+    const double closeY = hasDay ? std::round(PriceToY(prevClose, scale, a.price.top(), a.price.height())) + 0.5
+                                 : std::round(a.price.center().y()) + 0.5;
     p.setPen(QPen(ChartColours::prevCloseLine(), 1));
-    p.drawLine(QPointF(a.price.left() + 1, hasDay ? closeY : std::round(a.price.center().y()) + 0.5),
-               QPointF(a.price.right() - 1, hasDay ? closeY : std::round(a.price.center().y()) + 0.5));
+    p.drawLine(QPointF(a.price.left() + 1, closeY), QPointF(a.price.right() - 1, closeY));
+}
+
+void ChartWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const ChartAreas a = areas();
+    const QFontMetricsF metrics(font());
+    const bool hasDay = series_ && !series_->empty() && series_->prevClose() > 0;
+    const double prevClose = hasDay ? series_->prevClose() : 0;
+    const PriceScale scale = hasDay ? MakePriceScale(prevClose, series_->low(), series_->high())
+                                    : PriceScale{};
+
+    const FrameKey key{size(), devicePixelRatioF(), font(), hasDay, scale.prevClose, scale.halfRange};
+    if (!(key == frameKey_) || frame_.isNull()) {
+        frame_ = QPixmap(size() * devicePixelRatioF());
+        frame_.setDevicePixelRatio(devicePixelRatioF());
+        QPainter framePainter(&frame_);
+        framePainter.setFont(font());
+        paintFrame(framePainter, a, hasDay, scale);
+        frameKey_ = key;
+    }
+    p.drawPixmap(0, 0, frame_);
     if (!hasDay)
         return;
 

@@ -5,6 +5,8 @@
 // per-minute volume bars below, and a crosshair that follows the mouse.
 
 #include <QColor>
+#include <QFont>
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
@@ -58,11 +60,23 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    struct FrameKey {
+        QSize size;
+        double ratio = 0;
+        QFont font;
+        bool hasDay = false;
+        double prevClose = 0;
+        double halfRange = 0;
+        bool operator==(const FrameKey&) const = default;
+    };
+    void paintFrame(QPainter& painter, const ChartAreas& a, bool hasDay, const PriceScale& scale);
     double labelWidth() const;
     const IntradaySeries* series_ = nullptr;
     std::optional<int> hover_;
     double hoverY_ = 0;
     TextCache texts_;
+    QPixmap frame_;
+    FrameKey frameKey_;
 };
 
 }  // namespace duvanto::review
