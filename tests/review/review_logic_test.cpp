@@ -226,7 +226,7 @@ TEST(QueueBarRects, OneBarPerOrderOldestLeftWidthBySize) {
     EXPECT_DOUBLE_EQ(QueuePixelsPerShare(QueueEstimate{}, 800), 0);
 }
 
-TEST(SpecifiedQueueEstimate, ReadsTheSessionsQueuesAsThePanelShowsThem) {
+TEST(PanelQueueEstimate, ReadsTheSessionsQueuesAsThePanelShowsThem) {
     QuoteSession session;
     testing::NullCells cells;
     session.Load(cells);
@@ -238,7 +238,7 @@ TEST(SpecifiedQueueEstimate, ReadsTheSessionsQueuesAsThePanelShowsThem) {
     q.askVolume[1] -= 200;  // ask 2 loses some of its front order
     session.ProcessResponse(testing::SampleStatementUtf8(q), cells);
 
-    const QueueEstimate e = SpecifiedQueueEstimate(session);
+    const QueueEstimate e = PanelQueueEstimate(session);
     const QueueLevel& bid1 = e.bid[0];
     EXPECT_FLOAT_EQ(static_cast<float>(bid1.price), 10.09f);
     EXPECT_DOUBLE_EQ(bid1.volume, 12600);
@@ -248,7 +248,7 @@ TEST(SpecifiedQueueEstimate, ReadsTheSessionsQueuesAsThePanelShowsThem) {
     EXPECT_EQ(bid1.orders[0].joined, "14:03:12");
     EXPECT_DOUBLE_EQ(bid1.orders[1].shares, 300);
     EXPECT_EQ(bid1.orders[1].joined, "14:03:15");
-    EXPECT_EQ(bid1.specifiedCount, 2);
+    EXPECT_EQ(bid1.panelCount, 2);
     ASSERT_EQ(e.ask[1].orders.size(), 1u);
     EXPECT_DOUBLE_EQ(e.ask[1].orders[0].shares, 400);
     EXPECT_EQ(e.ask[1].orders[0].joined, "14:03:12");

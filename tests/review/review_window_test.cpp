@@ -273,7 +273,7 @@ private Q_SLOTS:
         bid1.volume = 2000;
         bid1.estimated = true;
         bid1.orders = {{500, "09:30:01"}, {1200, "09:31:04"}, {300, "09:32:07"}};
-        bid1.specifiedCount = 3;
+        bid1.panelCount = 3;
         estimate.ask[0] = {10.10, 900, true, {{900, "09:30:01"}}, 1};
         duvanto::review::QueueView view;
         view.resize(640, 300);

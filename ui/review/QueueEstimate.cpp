@@ -40,7 +40,7 @@ void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray&
                 break;
             out.estimated = true;
             const int count = sizes->Count();
-            out.specifiedCount = count;
+            out.panelCount = count;
             out.orders.reserve(static_cast<std::size_t>(count));
             for (int k = 1; k <= count; ++k) {
                 const auto index = static_cast<int16_t>(k);
@@ -54,7 +54,7 @@ void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray&
 
 }  // namespace
 
-QueueEstimate SpecifiedQueueEstimate(const QuoteSession& session) {
+QueueEstimate PanelQueueEstimate(const QuoteSession& session) {
     QueueEstimate estimate;
     FillSide(session.bid, session.book.BidPrice, session.book.BidVolume, estimate.bid);
     FillSide(session.ask, session.book.AskPrice, session.book.AskVolume, estimate.ask);

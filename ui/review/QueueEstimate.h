@@ -22,7 +22,7 @@ struct QueueLevel {
     double volume = 0;            // shares resting at the price, as quoted
     bool estimated = false;       // an estimate tracks this price
     std::vector<QueuedOrder> orders;  // front (oldest) first
-    int specifiedCount = 0;       // the specified estimate's order count, for comparison
+    int panelCount = 0;           // the queue panel's order count, for comparison
 };
 
 struct QueueEstimate {
@@ -30,14 +30,14 @@ struct QueueEstimate {
     std::array<QueueLevel, 5> ask;
 };
 
-// The specified estimate of the window's session: each level's slot found as the queue panel
+// The estimate the window's queue panel shows: each level's slot found as the panel
 // finds it (the first slot tracking the level's price), its size and time queues read front
 // to back. Reads the queues without changing them.
-QueueEstimate SpecifiedQueueEstimate(const QuoteSession& session);
+QueueEstimate PanelQueueEstimate(const QuoteSession& session);
 
 // The estimate the queue view shows. One place to change when another estimator serves.
 inline QueueEstimate ShownQueueEstimate(const QuoteSession& session) {
-    return SpecifiedQueueEstimate(session);
+    return PanelQueueEstimate(session);
 }
 
 }  // namespace duvanto::review

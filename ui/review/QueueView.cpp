@@ -122,7 +122,7 @@ void QueueView::paintEvent(QPaintEvent*) {
         if (level.estimated) {
             tail += QStringLiteral(" %1笔 (%2)")
                         .arg(static_cast<qulonglong>(level.orders.size()))
-                        .arg(level.specifiedCount);
+                        .arg(level.panelCount);
         }
         texts_.draw(p, QPointF(area.right() + 6, baseline), tail, ascent);
 

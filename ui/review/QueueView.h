@@ -2,8 +2,8 @@
 
 // The queue view: the five ask levels above the five bid levels, each a row of bars, one bar per
 // estimated order, oldest at the left, width by size, the lots written in the bar where they
-// fit; the level's price on the left, its total and order count on the right, the specified
-// estimate's count beside it. A tooltip per bar gives its size and estimated joining time.
+// fit; the level's price on the left, its total and order count on the right, the queue
+// panel's count beside it. A tooltip per bar gives its size and estimated joining time.
 
 #include <QColor>
 #include <QRectF>
