@@ -4,8 +4,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -33,8 +33,7 @@ bool AppendAnswer(const std::string& path, const RecordedAnswer& answer) {
     return static_cast<bool>(out);
 }
 
-std::optional<std::vector<RecordedAnswer>> ParseAnswers(std::string_view data,
-                                                        std::string* error) {
+std::optional<std::vector<RecordedAnswer>> ParseAnswers(std::string_view data, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<std::vector<RecordedAnswer>> {
         if (error)
             *error = why;
@@ -131,7 +130,9 @@ std::optional<long long> MillisecondsOfDay(std::string_view t) {
     return ((*h * 60LL + *m) * 60 + *s) * 1000 + *ms;
 }
 
-RecordWriter::~RecordWriter() { close(); }
+RecordWriter::~RecordWriter() {
+    close();
+}
 
 bool RecordWriter::fail(const std::string& why) {
     if (error_.empty())
@@ -148,9 +149,8 @@ bool RecordWriter::open(const std::string& path) {
     bool fresh = true;
     std::error_code ec;
     // Only a regular file has a first line to check; a device or a pipe is written as new.
-    if (std::FILE* existing = std::filesystem::is_regular_file(path, ec)
-                                  ? std::fopen(path.c_str(), "rb")
-                                  : nullptr) {
+    if (std::FILE* existing =
+            std::filesystem::is_regular_file(path, ec) ? std::fopen(path.c_str(), "rb") : nullptr) {
         char head[32] = {};
         const std::size_t got = std::fread(head, 1, std::strlen(kRecordMagic), existing);
         std::fclose(existing);

@@ -105,7 +105,7 @@ private:
     QLineEdit* Text3_0 = nullptr;
     QRadioButton* Option1_0 = nullptr;
     bool unloaded_ = false;
-    RefreshController controller_;  // it is given references to the window
+    RefreshController controller_;                // it is given references to the window
     std::unique_ptr<review::ReviewDesk> review_;  // after the controller, which it uses
 };
 

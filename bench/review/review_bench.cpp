@@ -81,7 +81,9 @@ void PaintChart(benchmark::State& state, const review::IntradaySeries* series) {
     state.counters["minutes"] = series ? series->lastMinute() + 1 : 0;
 }
 
-void BM_ChartRepaintFullDay(benchmark::State& state) { PaintChart(state, &FullDay()); }
+void BM_ChartRepaintFullDay(benchmark::State& state) {
+    PaintChart(state, &FullDay());
+}
 
 // The same day, its price scale changing at every repaint (two previous closes in turn), so
 // that the frame the chart keeps between repaints is painted anew each time.

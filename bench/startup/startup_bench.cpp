@@ -3,7 +3,8 @@
 // (startup_bare) N times each, interleaved and rotating which goes first, each until its first
 // frame (the companion's, when open) is drawn and it quits; reports the medians of the time from
 // start to quit, of the CPU time and of the peak resident memory, and the ratios to the
-// baseline. One warm-up run of each is not counted. The platform is offscreen unless QT_QPA_PLATFORM names another.
+// baseline. One warm-up run of each is not counted. The platform is offscreen unless
+// QT_QPA_PLATFORM names another.
 
 #include <algorithm>
 #include <cstdio>
@@ -65,9 +66,11 @@ int main(int argc, char** argv) {
 
     Series bare{"bare window", DUVANTO_STARTUP_BARE, {}, {}, {}, {}};
     Series ours{"duvanto window", DUVANTO_STARTUP_WINDOW, {}, {}, {}, {}};
-    Series withCompanion{"duvanto + companion", DUVANTO_STARTUP_WINDOW, {"--companion"}, {}, {}, {}};
+    Series withCompanion{
+        "duvanto + companion", DUVANTO_STARTUP_WINDOW, {"--companion"}, {}, {}, {}};
     // Warm-up: libraries and fonts into the page cache.
-    for (const Series* s : {&bare, &ours, &withCompanion}) RunChild(s->program, s->args, env, false);
+    for (const Series* s : {&bare, &ours, &withCompanion})
+        RunChild(s->program, s->args, env, false);
     for (int i = 0; i < runs; ++i) {
         // The order rotates, so no program always runs first.
         Series* order[3] = {&bare, &ours, &withCompanion};

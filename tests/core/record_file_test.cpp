@@ -27,7 +27,8 @@ std::string Contents(const std::string& path) {
 TEST(RecordWriter, AppendsAnswersThatTheReaderGivesBackByteForByte) {
     std::string allBytes;
     for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
-    const RecordedAnswer first{"2026-12-22T09:30:01.250", 200, "application/javascript; charset=GBK",
+    const RecordedAnswer first{"2026-12-22T09:30:01.250", 200,
+                               "application/javascript; charset=GBK",
                                "var hq_str_sz002066=\"x\";\n"};
     const RecordedAnswer second{"2026-12-22T09:30:02.750", 503, "", "\r\n@ 1 2 3\n" + allBytes};
     const std::string path = TempPath("roundtrip");
@@ -120,7 +121,8 @@ TEST(ParseAnswers, NamesWhatIsWrongWithADamagedRecording) {
 }
 
 TEST(MillisecondsOfDay, ReadsTheRecordedLocalTime) {
-    EXPECT_EQ(MillisecondsOfDay("2026-12-22T09:30:01.250"), ((9 * 60 + 30) * 60 + 1) * 1000LL + 250);
+    EXPECT_EQ(MillisecondsOfDay("2026-12-22T09:30:01.250"),
+              ((9 * 60 + 30) * 60 + 1) * 1000LL + 250);
     EXPECT_EQ(MillisecondsOfDay("2026-12-22T00:00:00.000"), 0);
     for (const char* bad : {"", "2026-12-22 09:30:01.250", "2026-12-22T24:00:00.000",
                             "2026-12-22T09:3x:01.250", "09:30:01"}) {

@@ -24,8 +24,8 @@ TEST(SessionMinute, FoldsTheDayIntoTwoHundredFortyMinutesWithoutTheLunchBreak) {
         int minute;
     };
     const Case cases[] = {
-        {"09:15:00", 0},  {"09:25:03", 0},  {"09:30:00", 0},   {"09:30:59", 0},
-        {"09:31:00", 1},  {"9:45:00", 15},  {"10:30:00", 60},  {"11:29:59", 119},
+        {"09:15:00", 0},   {"09:25:03", 0},   {"09:30:00", 0},   {"09:30:59", 0},
+        {"09:31:00", 1},   {"9:45:00", 15},   {"10:30:00", 60},  {"11:29:59", 119},
         {"11:30:00", 119}, {"12:15:00", 119}, {"13:00:00", 120}, {"13:00:59", 120},
         {"14:00:00", 180}, {"14:59:59", 239}, {"15:00:00", 239}, {"15:02:10", 239},
         {"14:03", 183},
@@ -41,14 +41,15 @@ TEST(ChartGeometry, MinutesSitSideBySideAcrossTheLunchGap) {
         int minute;
         double left, centre;
     };
-    const Case cases[] = {{0, 100, 101}, {1, 102, 103}, {119, 338, 339}, {120, 340, 341}, {239, 578, 579}};
+    const Case cases[] = {
+        {0, 100, 101}, {1, 102, 103}, {119, 338, 339}, {120, 340, 341}, {239, 578, 579}};
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(MinuteLeftX(c.minute, 100, 480), c.left) << c.minute;
         EXPECT_DOUBLE_EQ(MinuteCentreX(c.minute, 100, 480), c.centre) << c.minute;
         EXPECT_EQ(MinuteAtX(c.centre, 100, 480), c.minute) << c.minute;
     }
-    const std::pair<double, int> atX[] = {{50, 0}, {100, 0}, {101.99, 0}, {102, 1}, {339.9, 119},
-                                          {340, 120}, {579.9, 239}, {900, 239}};
+    const std::pair<double, int> atX[] = {{50, 0},      {100, 0},   {101.99, 0},  {102, 1},
+                                          {339.9, 119}, {340, 120}, {579.9, 239}, {900, 239}};
     for (const auto& [x, minute] : atX) EXPECT_EQ(MinuteAtX(x, 100, 480), minute) << x;
 
     const std::pair<int, const char*> labels[] = {
@@ -60,8 +61,8 @@ TEST(ChartGeometry, MinutesSitSideBySideAcrossTheLunchGap) {
 
 TEST(ChartGeometry, PricesArePlacedAboutThePreviousClose) {
     const PriceScale scale{10.0, 0.5};  // 9.50 .. 10.50 over 200 pixels from y = 20
-    const std::pair<double, double> cases[] = {
-        {10.0, 120}, {10.5, 20}, {9.5, 220}, {10.25, 70}, {9.75, 170}, {11.0, -80}};
+    const std::pair<double, double> cases[] = {{10.0, 120}, {10.5, 20},  {9.5, 220},
+                                               {10.25, 70}, {9.75, 170}, {11.0, -80}};
     for (const auto& [price, y] : cases) {
         EXPECT_DOUBLE_EQ(PriceToY(price, scale, 20, 200), y) << price;
         EXPECT_NEAR(YToPrice(y, scale, 20, 200), price, 1e-12) << y;
@@ -92,9 +93,12 @@ TEST(ChartGeometry, PercentLabelsAndTones) {
         Tone tone;
     };
     const Case cases[] = {
-        {10.1, 10, "+1.00%", Tone::Up},     {9.95, 10, "-0.50%", Tone::Down},
-        {10, 10, "0.00%", Tone::Flat},      {10.00001, 10, "0.00%", Tone::Up},
-        {9.99999, 10, "0.00%", Tone::Down}, {11, 10, "+10.00%", Tone::Up},
+        {10.1, 10, "+1.00%", Tone::Up},
+        {9.95, 10, "-0.50%", Tone::Down},
+        {10, 10, "0.00%", Tone::Flat},
+        {10.00001, 10, "0.00%", Tone::Up},
+        {9.99999, 10, "0.00%", Tone::Down},
+        {11, 10, "+10.00%", Tone::Up},
         {11, 0, "", Tone::Up},
     };
     for (const Case& c : cases) {
@@ -203,8 +207,8 @@ TEST(ChartPollFromResponse, ReadsTheFieldsTheChartNeeds) {
 }
 
 TEST(QueueBarRects, OneBarPerOrderOldestLeftWidthBySize) {
-    const std::vector<QueuedOrder> orders = {{500, "09:30:01"}, {1200, "09:30:04"}, {300, "09:30:07"},
-                                             {0, ""}, {-100, ""}};
+    const std::vector<QueuedOrder> orders = {
+        {500, "09:30:01"}, {1200, "09:30:04"}, {300, "09:30:07"}, {0, ""}, {-100, ""}};
     const QRectF row(10, 4, 1000, 20);
     const auto bars = QueueBarRects(orders, row, 0.1);
     ASSERT_EQ(bars.size(), 5u);
@@ -257,7 +261,7 @@ TEST(PanelQueueEstimate, ReadsTheSessionsQueuesAsThePanelShowsThem) {
 
 TEST(Replay, SpeedsAndWaits) {
     const std::pair<const char*, std::optional<ReplaySpeed>> speeds[] = {
-        {"1", ReplaySpeed::Recorded}, {"5", ReplaySpeed::Five}, {"20", ReplaySpeed::Twenty},
+        {"1", ReplaySpeed::Recorded}, {"5", ReplaySpeed::Five},  {"20", ReplaySpeed::Twenty},
         {"max", ReplaySpeed::Max},    {"MAX", ReplaySpeed::Max}, {"2", std::nullopt},
         {"", std::nullopt},           {"fast", std::nullopt}};
     for (const auto& [text, speed] : speeds)

@@ -122,7 +122,8 @@ QStringList Face(duvanto::gkMain& window) {
         auto* button = window.findChild<QPushButton*>(QString::fromLatin1(name));
         lines << QStringLiteral("%1 %2 %3")
                      .arg(QString::fromLatin1(name), button->text(),
-                          button->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+                          button->isEnabled() ? QStringLiteral("enabled")
+                                              : QStringLiteral("disabled"));
     }
     return lines;
 }
@@ -163,8 +164,9 @@ private:
         settings.pollInterval = interval;
         windows.push_back(std::make_unique<duvanto::gkMain>(settings, opener.get()));
         duvanto::gkMain& window = *windows.back();
-        window.review().setMessenger(
-            [this](const QString& title, const QString& text) { messages << title + QLatin1Char('|') + text; });
+        window.review().setMessenger([this](const QString& title, const QString& text) {
+            messages << title + QLatin1Char('|') + text;
+        });
         window.show();
         return window;
     }
@@ -184,7 +186,8 @@ private:
     // Through the window system, as a real click comes, so that the press raises the context
     // menu event.
     static void rightClick(duvanto::gkMain& window, QWidget& target) {
-        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, target.mapTo(&window, QPoint(3, 3)));
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {},
+                          target.mapTo(&window, QPoint(3, 3)));
     }
     QString file(const char* name) const { return files.filePath(QString::fromLatin1(name)); }
 
@@ -221,8 +224,8 @@ private Q_SLOTS:
         for (int m = 0; m < 150; ++m) {
             const double price = m < 60 ? 10.0 + m * 0.005 : 10.3 - (m - 60) * 0.006;
             const std::string time = duvanto::review::MinuteClock(m) + ":05";
-            QVERIFY(series.add({"sz002066", "瑞泰科技", "2026-12-22", time, 10.0, price, 1000.0 * (m + 1) * (m + 2),
-                                price * 1000.0 * (m + 1) * (m + 2)}));
+            QVERIFY(series.add({"sz002066", "瑞泰科技", "2026-12-22", time, 10.0, price,
+                                1000.0 * (m + 1) * (m + 2), price * 1000.0 * (m + 1) * (m + 2)}));
         }
         duvanto::review::ChartWidget chart;
         chart.setSeries(&series);
@@ -236,8 +239,8 @@ private Q_SLOTS:
         using duvanto::review::MinuteCentreX;
 
         // The previous close: the middle line, where no price line crosses it (minute 200).
-        const double closeY = std::round(duvanto::review::PriceToY(10.0, scale, areas.price.top(),
-                                                                   areas.price.height()));
+        const double closeY = std::round(
+            duvanto::review::PriceToY(10.0, scale, areas.price.top(), areas.price.height()));
         const double x200 = MinuteCentreX(200, areas.price.left(), areas.price.width());
         QCOMPARE(PixelAt(image, x200, closeY), ChartColours::prevCloseLine());
         QCOMPARE(PixelAt(image, x200, closeY - 3), ChartColours::background());
@@ -245,11 +248,13 @@ private Q_SLOTS:
         const double barY = areas.volume.bottom() - 2;
         QCOMPARE(PixelAt(image, MinuteCentreX(30, areas.volume.left(), areas.volume.width()), barY),
                  ChartColours::up());
-        QCOMPARE(PixelAt(image, MinuteCentreX(100, areas.volume.left(), areas.volume.width()), barY),
-                 ChartColours::down());
+        QCOMPARE(
+            PixelAt(image, MinuteCentreX(100, areas.volume.left(), areas.volume.width()), barY),
+            ChartColours::down());
         // No bar where no minute was polled.
-        QCOMPARE(PixelAt(image, MinuteCentreX(200, areas.volume.left(), areas.volume.width()), barY),
-                 ChartColours::background());
+        QCOMPARE(
+            PixelAt(image, MinuteCentreX(200, areas.volume.left(), areas.volume.width()), barY),
+            ChartColours::background());
         // The last price, at the last minute.
         const double lastY = duvanto::review::PriceToY(series.bucket(149).close, scale,
                                                        areas.price.top(), areas.price.height());
@@ -257,9 +262,10 @@ private Q_SLOTS:
                  ChartColours::price());
 
         // The crosshair follows the mouse and tells the minute's figures.
-        QTest::mouseMove(&chart, QPoint(static_cast<int>(MinuteCentreX(10, areas.price.left(),
-                                                                      areas.price.width())),
-                                        static_cast<int>(areas.price.center().y())));
+        QTest::mouseMove(
+            &chart,
+            QPoint(static_cast<int>(MinuteCentreX(10, areas.price.left(), areas.price.width())),
+                   static_cast<int>(areas.price.center().y())));
         QTRY_COMPARE(chart.crosshairMinute(), std::optional<int>(10));
         const QString text = chart.crosshairText(10);
         QVERIFY2(text.startsWith(QStringLiteral("09:40  价 10.05  +0.50%")), qPrintable(text));
@@ -308,7 +314,8 @@ private Q_SLOTS:
         // A Label1 cell, a disabled designed button, a queue text box, the input controls: the
         // menu, and no browser.
         window.setVisible(duvanto::CellArray::Text7, 0, true);
-        for (const char* name : {"Label1_5", "Command3_1", "Text7_0", "Check1", "Option1_0", "Command2"}) {
+        for (const char* name :
+             {"Label1_5", "Command3_1", "Text7_0", "Check1", "Option1_0", "Command2"}) {
             CloseNextPopup();
             QWidget* target = child<QWidget>(window, name);
             rightClick(window, *target);
@@ -337,10 +344,12 @@ private Q_SLOTS:
             if (!a->isSeparator())
                 items << a->text() + QLatin1Char('\t') + a->shortcut().toString();
         }
-        QCOMPARE(items, QStringList({QStringLiteral("走势与队列\tCtrl+G"), QStringLiteral("记录行情…\tCtrl+R"),
-                                     QStringLiteral("回放记录…\tCtrl+O"), QStringLiteral("暂停回放\tCtrl+P"),
-                                     QStringLiteral("停止回放\tCtrl+E"), QStringLiteral("回放速度\t"),
-                                     QStringLiteral("关于\tF1")}));
+        QCOMPARE(
+            items,
+            QStringList({QStringLiteral("走势与队列\tCtrl+G"), QStringLiteral("记录行情…\tCtrl+R"),
+                         QStringLiteral("回放记录…\tCtrl+O"), QStringLiteral("暂停回放\tCtrl+P"),
+                         QStringLiteral("停止回放\tCtrl+E"), QStringLiteral("回放速度\t"),
+                         QStringLiteral("关于\tF1")}));
         // Clicking the first item of the open menu opens the companion.
         menu.popup(window.mapToGlobal(QPoint(40, 40)));
         QTRY_VERIFY(menu.isVisible());
@@ -360,11 +369,13 @@ private Q_SLOTS:
         QVERIFY(messages[0].contains(QStringLiteral("MIT")));
         QVERIFY(messages[0].contains(QString::fromStdString(server->base())));
         // Recording by the shortcut: the item turns into 停止记录.
-        window.review().setFileChooser([this](ReviewDesk::FilePurpose purpose, const QString& suggested) {
-            return purpose == ReviewDesk::FilePurpose::Record && suggested.endsWith(QStringLiteral(".duvrec"))
-                       ? file("shortcut.duvrec")
-                       : QString();
-        });
+        window.review().setFileChooser(
+            [this](ReviewDesk::FilePurpose purpose, const QString& suggested) {
+                return purpose == ReviewDesk::FilePurpose::Record &&
+                               suggested.endsWith(QStringLiteral(".duvrec"))
+                           ? file("shortcut.duvrec")
+                           : QString();
+            });
         QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
         QVERIFY(window.review().recording());
         QCOMPARE(action(window, "actionRecord")->text(), QStringLiteral("停止记录"));
@@ -383,7 +394,8 @@ private Q_SLOTS:
         QSignalSpy updated(&window.review(), &ReviewDesk::companionUpdated);
         pollLive(window, 2);
         QVERIFY(updated.count() >= 2);
-        QVERIFY2(companion.headline().contains(QStringLiteral("sz002066")), qPrintable(companion.headline()));
+        QVERIFY2(companion.headline().contains(QStringLiteral("sz002066")),
+                 qPrintable(companion.headline()));
         QVERIFY(companion.headline().contains(QStringLiteral("10:15:02")));
         QVERIFY(companion.headline().startsWith(QStringLiteral("瑞泰科技  sz002066")));
         QCOMPARE(window.review().series().lastMinute(), 45);
@@ -402,7 +414,8 @@ private Q_SLOTS:
         std::vector<RecordedAnswer> day = SimulatedDay(40, 3.0, 11);
         for (std::size_t i = 0; i < day.size(); ++i) {
             if (i == 12) {
-                server->enqueue(ScriptedResponse::record(duvanto::testing::EmptyStatement("sz002066")));
+                server->enqueue(
+                    ScriptedResponse::record(duvanto::testing::EmptyStatement("sz002066")));
             } else if (i == 20) {
                 ScriptedResponse busy = ScriptedResponse::record("<html>busy</html>");
                 busy.status = 503;
@@ -414,9 +427,8 @@ private Q_SLOTS:
         }
         server->setDefault(ScriptedResponse::record(day.back().body));
         duvanto::gkMain& live = makeWindow();
-        live.review().setFileChooser([this](ReviewDesk::FilePurpose, const QString&) {
-            return file("roundtrip.duvrec");
-        });
+        live.review().setFileChooser(
+            [this](ReviewDesk::FilePurpose, const QString&) { return file("roundtrip.duvrec"); });
         action(live, "actionRecord")->trigger();
         QVERIFY(live.review().recording());
         pollLive(live, 45);
@@ -569,7 +581,8 @@ private Q_SLOTS:
         QCOMPARE(refreshes.count(), qsizetype(16));  // the live poll, then the fifteen answers
         QCOMPARE(child<QLineEdit>(window, "Text3_0")->text(), QStringLiteral("002066"));
         QVERIFY(child<QRadioButton>(window, "Option1_1")->isChecked());
-        QVERIFY2(window.windowTitle().contains(QString::fromStdString(day.back().localTime.substr(11, 8))),
+        QVERIFY2(window.windowTitle().contains(
+                     QString::fromStdString(day.back().localTime.substr(11, 8))),
                  qPrintable(window.windowTitle()));
         QCOMPARE(server->requestCount(), std::size_t(1));
     }
@@ -582,12 +595,16 @@ private Q_SLOTS:
             QString error;  // part of the complaint; empty: accepted
         };
         const Case cases[] = {
-            {{QStringLiteral("--speed"), QStringLiteral("5")}, QStringLiteral("--speed goes with --replay")},
-            {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--speed"), QStringLiteral("3")},
+            {{QStringLiteral("--speed"), QStringLiteral("5")},
+             QStringLiteral("--speed goes with --replay")},
+            {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--speed"),
+              QStringLiteral("3")},
              QStringLiteral("--speed must be 1, 5, 20 or max")},
-            {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--record"), file("x.duvrec")},
+            {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--record"),
+              file("x.duvrec")},
              QStringLiteral("cannot be used together")},
-            {{QStringLiteral("--record"), file("cli.duvrec") + QStringLiteral("/x.duvrec")},  // under a file
+            {{QStringLiteral("--record"),
+              file("cli.duvrec") + QStringLiteral("/x.duvrec")},  // under a file
              QStringLiteral("cannot record to")},
         };
         for (const Case& c : cases) {
@@ -605,7 +622,8 @@ private Q_SLOTS:
         duvanto::gkMain& recorder = makeWindow();
         QCommandLineParser recordLine;
         duvanto::review::AddReviewOptions(recordLine);
-        QVERIFY(recordLine.parse({QStringLiteral("duvanto"), QStringLiteral("--record"), file("cli-out.duvrec")}));
+        QVERIFY(recordLine.parse(
+            {QStringLiteral("duvanto"), QStringLiteral("--record"), file("cli-out.duvrec")}));
         QCOMPARE(duvanto::review::ApplyReviewOptions(recordLine, recorder.review()), QString());
         QVERIFY(recorder.review().recording());
         QCOMPARE(recorder.review().recordingPath(), file("cli-out.duvrec"));
@@ -613,8 +631,9 @@ private Q_SLOTS:
         duvanto::gkMain& window = makeWindow();
         QCommandLineParser parser;
         duvanto::review::AddReviewOptions(parser);
-        QVERIFY(parser.parse({QStringLiteral("duvanto"), QStringLiteral("--replay"), file("cli.duvrec"),
-                              QStringLiteral("--speed"), QStringLiteral("max")}));
+        QVERIFY(
+            parser.parse({QStringLiteral("duvanto"), QStringLiteral("--replay"), file("cli.duvrec"),
+                          QStringLiteral("--speed"), QStringLiteral("max")}));
         QSignalSpy ended(&window.review(), &ReviewDesk::replayEnded);
         QCOMPARE(duvanto::review::ApplyReviewOptions(parser, window.review()), QString());
         QVERIFY(!window.review().replaying());  // it starts from the event loop, once shown
@@ -641,7 +660,8 @@ private Q_SLOTS:
         QVERIFY2(ms < 60000, qPrintable(QString::number(ms)));
 #endif
         QCOMPARE(window.review().series().lastMinute(), 239);
-        QVERIFY(window.review().companion().status().startsWith(QStringLiteral("回放结束 9600/9600")));
+        QVERIFY(
+            window.review().companion().status().startsWith(QStringLiteral("回放结束 9600/9600")));
     }
 };
 

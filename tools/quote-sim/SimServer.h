@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/quote-sim/Market.h"
 #include "core/RecordFile.h"
+#include "tools/quote-sim/Market.h"
 
 namespace httplib {
 class Server;

@@ -57,7 +57,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duvanto-review-screenshot"));
     const QStringList args = QApplication::arguments();
-    if (args.size() != 5 || (args[1] != QLatin1String("live") && args[1] != QLatin1String("replay"))) {
+    if (args.size() != 5 ||
+        (args[1] != QLatin1String("live") && args[1] != QLatin1String("replay"))) {
         std::fprintf(stderr,
                      "usage: duvanto-review-screenshot live URL POLLS OUT_DIR\n"
                      "       duvanto-review-screenshot replay FILE STOP_AT OUT_DIR\n");
@@ -87,8 +88,9 @@ int main(int argc, char* argv[]) {
     auto finish = [&](const char* name) {
         QTimer::singleShot(200, &app, [&, name] {
             const QString n = QString::fromLatin1(name);
-            const bool ok = Save(companion, out.filePath(QStringLiteral("companion-%1.png").arg(n))) &&
-                            Save(window, out.filePath(QStringLiteral("window-%1.png").arg(n)));
+            const bool ok =
+                Save(companion, out.filePath(QStringLiteral("companion-%1.png").arg(n))) &&
+                Save(window, out.filePath(QStringLiteral("window-%1.png").arg(n)));
             // The context menu as it opens over the window, right-clicked near the volume.
             QPixmap picture = window.grab();
             QMenu& menu = desk.menu();
@@ -100,7 +102,8 @@ int main(int argc, char* argv[]) {
             }
             const QString menuPath = out.filePath(QStringLiteral("menu.png"));
             const bool menuOk = picture.save(menuPath);
-            std::printf("%s %s\n", menuOk ? "wrote" : "cannot write", menuPath.toLocal8Bit().constData());
+            std::printf("%s %s\n", menuOk ? "wrote" : "cannot write",
+                        menuPath.toLocal8Bit().constData());
             status = ok && menuOk ? 0 : 1;
             app.quit();
         });

@@ -16,8 +16,8 @@ constexpr int kMorningMinutes = kMorningClose - kMorningOpen;
 std::optional<int> TwoDigits(std::string_view text, int limit) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
-        text.size() > 2 || value < 0 || value > limit)
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || text.size() > 2 ||
+        value < 0 || value > limit)
         return std::nullopt;
     return value;
 }
@@ -50,8 +50,8 @@ std::optional<int> SessionMinute(std::string_view quoteTime) {
 
 std::string MinuteClock(int minute) {
     minute = std::clamp(minute, 0, kSessionMinutes);
-    const int clock =
-        minute < kMorningMinutes ? kMorningOpen + minute : kAfternoonOpen + minute - kMorningMinutes;
+    const int clock = minute < kMorningMinutes ? kMorningOpen + minute
+                                               : kAfternoonOpen + minute - kMorningMinutes;
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", clock / 60 % 100, clock % 60);
     return text;

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kPriceSteps = 4;  // grid lines above (and below) the previous close
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QColor ToneColour(Tone tone) {
     switch (tone) {
@@ -27,7 +29,9 @@ QColor ToneColour(Tone tone) {
     return ChartColours::flat();
 }
 
-QString LotsText(double shares) { return QString::number(std::llround(shares / 100)); }
+QString LotsText(double shares) {
+    return QString::number(std::llround(shares / 100));
+}
 
 }  // namespace
 
@@ -80,7 +84,8 @@ QString ChartWidget::crosshairText(int minute) const {
 // grid, frame, time and price labels and the previous close. Painting it takes as long as the
 // day's lines and bars, so it is kept as a picture and painted again only when one of those
 // changes (in a session, when a new high or low widens the scale).
-void ChartWidget::paintFrame(QPainter& p, const ChartAreas& a, bool hasDay, const PriceScale& scale) {
+void ChartWidget::paintFrame(QPainter& p, const ChartAreas& a, bool hasDay,
+                             const PriceScale& scale) {
     p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), ChartColours::background());
     const QFontMetricsF metrics(font());
     const double ascent = metrics.ascent();
@@ -106,7 +111,8 @@ void ChartWidget::paintFrame(QPainter& p, const ChartAreas& a, bool hasDay, cons
     // Price grid and its labels, prices left and percentages right.
     for (int step = -kPriceSteps; step <= kPriceSteps; ++step) {
         const double y = std::round(a.price.top() + a.price.height() / 2 -
-                                    step * a.price.height() / 2 / kPriceSteps) + 0.5;
+                                    step * a.price.height() / 2 / kPriceSteps) +
+                         0.5;
         if (step != 0) {
             // Solid and faint: a dotted pen costs as much as the rest of the chart.
             p.setPen(QPen(ChartColours::grid(), 1));
@@ -118,12 +124,14 @@ void ChartWidget::paintFrame(QPainter& p, const ChartAreas& a, bool hasDay, cons
         p.setPen(ToneColour(step > 0 ? Tone::Up : step < 0 ? Tone::Down : Tone::Flat));
         const QString priceLabel = Q(PriceText(price));
         const double ty = std::clamp(y + ascent / 2 - 1, ascent, a.price.bottom() + ascent / 2);
-        texts_.draw(p, QPointF(labelW - texts_.width(p.font(), priceLabel), ty), priceLabel, ascent);
+        texts_.draw(p, QPointF(labelW - texts_.width(p.font(), priceLabel), ty), priceLabel,
+                    ascent);
         texts_.draw(p, QPointF(a.price.right() + 6, ty), Q(PercentText(price, prevClose)), ascent);
     }
     // The previous close: the middle line, solid.
-    const double closeY = hasDay ? std::round(PriceToY(prevClose, scale, a.price.top(), a.price.height())) + 0.5
-                                 : std::round(a.price.center().y()) + 0.5;
+    const double closeY =
+        hasDay ? std::round(PriceToY(prevClose, scale, a.price.top(), a.price.height())) + 0.5
+               : std::round(a.price.center().y()) + 0.5;
     p.setPen(QPen(ChartColours::prevCloseLine(), 1));
     p.drawLine(QPointF(a.price.left() + 1, closeY), QPointF(a.price.right() - 1, closeY));
 }
@@ -134,10 +142,11 @@ void ChartWidget::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font());
     const bool hasDay = series_ && !series_->empty() && series_->prevClose() > 0;
     const double prevClose = hasDay ? series_->prevClose() : 0;
-    const PriceScale scale = hasDay ? MakePriceScale(prevClose, series_->low(), series_->high())
-                                    : PriceScale{};
+    const PriceScale scale =
+        hasDay ? MakePriceScale(prevClose, series_->low(), series_->high()) : PriceScale{};
 
-    const FrameKey key{size(), devicePixelRatioF(), font(), hasDay, scale.prevClose, scale.halfRange};
+    const FrameKey key{size(), devicePixelRatioF(), font(),
+                       hasDay, scale.prevClose,     scale.halfRange};
     if (!(key == frameKey_) || frame_.isNull()) {
         frame_ = QPixmap(size() * devicePixelRatioF());
         frame_.setDevicePixelRatio(devicePixelRatioF());

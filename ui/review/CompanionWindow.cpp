@@ -30,7 +30,9 @@ QSettings Settings() {
 
 }  // namespace
 
-QString CompanionWindow::geometryKey() { return QStringLiteral("companion/geometry"); }
+QString CompanionWindow::geometryKey() {
+    return QStringLiteral("companion/geometry");
+}
 
 CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("companionWindow"));
@@ -74,20 +76,28 @@ void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate es
     const ChartPoll& poll = series.lastPoll();
     // A name of control characters or of any length stays one short line.
     QString name = QString::fromStdString(poll.name).simplified();
-    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+    name.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
     if (name.size() > 24)
         name = name.left(24) + QStringLiteral("…");
-    headline_->setText(QStringLiteral("%1  %2   %3 %4   %5   %6")
-                           .arg(name, QString::fromStdString(poll.symbol), QString::fromStdString(poll.date),
-                                QString::fromStdString(poll.time),
-                                QString::fromStdString(PriceText(poll.last)),
-                                QString::fromStdString(PercentText(poll.last, poll.prevClose))));
+    headline_->setText(
+        QStringLiteral("%1  %2   %3 %4   %5   %6")
+            .arg(name, QString::fromStdString(poll.symbol), QString::fromStdString(poll.date),
+                 QString::fromStdString(poll.time), QString::fromStdString(PriceText(poll.last)),
+                 QString::fromStdString(PercentText(poll.last, poll.prevClose))));
 }
 
-void CompanionWindow::setStatus(const QString& text) { status_->setText(text); }
+void CompanionWindow::setStatus(const QString& text) {
+    status_->setText(text);
+}
 
-QString CompanionWindow::headline() const { return headline_->text(); }
-QString CompanionWindow::status() const { return status_->text(); }
+QString CompanionWindow::headline() const {
+    return headline_->text();
+}
+QString CompanionWindow::status() const {
+    return status_->text();
+}
 
 void CompanionWindow::saveGeometry() const {
     Settings().setValue(geometryKey(), QWidget::saveGeometry());

@@ -47,11 +47,19 @@ std::optional<ChartPoll> ChartPollFromResponse(std::string_view text, std::strin
     const auto turnover = Number(fields[9]);
     if (!prevClose || !last || !volume || !turnover)
         return std::nullopt;
-    return ChartPoll{std::move(symbol), std::string(fields[0]), std::string(fields[30]),
-                     std::string(fields[31]), *prevClose, *last, *volume, *turnover};
+    return ChartPoll{std::move(symbol),
+                     std::string(fields[0]),
+                     std::string(fields[30]),
+                     std::string(fields[31]),
+                     *prevClose,
+                     *last,
+                     *volume,
+                     *turnover};
 }
 
-void IntradaySeries::clear() { *this = IntradaySeries(); }
+void IntradaySeries::clear() {
+    *this = IntradaySeries();
+}
 
 bool IntradaySeries::add(const ChartPoll& poll) {
     const std::optional<int> minute = SessionMinute(poll.time);

@@ -43,7 +43,9 @@ public:
     void clear();
 
     const std::array<MinuteBucket, kSessionMinutes>& buckets() const { return buckets_; }
-    const MinuteBucket& bucket(int minute) const { return buckets_[static_cast<std::size_t>(minute)]; }
+    const MinuteBucket& bucket(int minute) const {
+        return buckets_[static_cast<std::size_t>(minute)];
+    }
     bool empty() const { return lastMinute_ < 0; }
     int lastMinute() const { return lastMinute_; }  // -1 when empty
     double prevClose() const { return prevClose_; }

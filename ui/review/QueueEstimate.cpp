@@ -32,7 +32,8 @@ void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray&
         out.price = price[static_cast<std::size_t>(level)];
         out.volume = volume[static_cast<std::size_t>(level)];
         for (int slot = 1; slot <= 5; ++slot) {
-            if (side.SlotPrice[static_cast<std::size_t>(slot)] != price[static_cast<std::size_t>(level)])
+            if (side.SlotPrice[static_cast<std::size_t>(slot)] !=
+                price[static_cast<std::size_t>(level)])
                 continue;
             const FIFOStack* sizes = side.Queues[static_cast<std::size_t>(slot)].get();
             const FIFOStack* times = side.Queues[static_cast<std::size_t>(slot + 5)].get();
@@ -44,8 +45,9 @@ void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray&
             out.orders.reserve(static_cast<std::size_t>(count));
             for (int k = 1; k <= count; ++k) {
                 const auto index = static_cast<int16_t>(k);
-                out.orders.push_back({SharesOf(sizes->Item(index)),
-                                      k <= times->Count() ? TextOf(times->Item(index)) : std::string()});
+                out.orders.push_back({SharesOf(sizes->Item(index)), k <= times->Count()
+                                                                        ? TextOf(times->Item(index))
+                                                                        : std::string()});
             }
             break;
         }

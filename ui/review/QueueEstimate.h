@@ -19,10 +19,10 @@ struct QueuedOrder {
 
 struct QueueLevel {
     double price = 0;
-    double volume = 0;            // shares resting at the price, as quoted
-    bool estimated = false;       // an estimate tracks this price
+    double volume = 0;                // shares resting at the price, as quoted
+    bool estimated = false;           // an estimate tracks this price
     std::vector<QueuedOrder> orders;  // front (oldest) first
-    int panelCount = 0;           // the queue panel's order count, for comparison
+    int panelCount = 0;               // the queue panel's order count, for comparison
 };
 
 struct QueueEstimate {

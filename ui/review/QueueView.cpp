@@ -18,9 +18,13 @@ constexpr int kRows = 10;
 const char* const kRowNames[kRows] = {"卖五", "卖四", "卖三", "卖二", "卖一",
                                       "买一", "买二", "买三", "买四", "买五"};
 
-bool IsAskRow(int row) { return row < 5; }
+bool IsAskRow(int row) {
+    return row < 5;
+}
 
-QString Lots(double shares) { return QString::number(std::llround(shares / 100)); }
+QString Lots(double shares) {
+    return QString::number(std::llround(shares / 100));
+}
 
 double EstimatedShares(const QueueLevel& level) {
     double total = 0;
@@ -53,7 +57,8 @@ double QueuePixelsPerShare(const QueueEstimate& estimate, double width) {
         for (const QueueLevel& level : *side) {
             const double shares = EstimatedShares(level);
             if (shares > 0) {
-                const double room = std::max(0.0, width - 4.0 * static_cast<double>(level.orders.size()));
+                const double room =
+                    std::max(0.0, width - 4.0 * static_cast<double>(level.orders.size()));
                 scale = scale < 0 ? room / shares : std::min(scale, room / shares);
             }
             if (level.volume > 0)

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QDate>
 #include <QDir>
 #include <QEvent>
@@ -16,8 +16,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStringList>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QWidget>
 
 #include "core/QuoteRequest.h"
@@ -38,9 +38,13 @@ namespace {
 constexpr int kFlushMs = 1000;  // a recording's buffer goes to the disk at least this often
 constexpr int kUnreadableGapMs = 1500;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 // An exchange that answers from the replay instead of the network, as the network would: later,
 // from the event loop, exactly once.
@@ -57,7 +61,8 @@ public:
         answer.contentType = QByteArray::fromStdString(recorded->contentType);
         answer.body = QByteArray::fromStdString(recorded->body);
         answer.text = DecodeQuoteBody(answer.body, answer.contentType);
-        QTimer::singleShot(0, this, [this, answer = std::move(answer)] { Q_EMIT finished(answer); });
+        QTimer::singleShot(0, this,
+                           [this, answer = std::move(answer)] { Q_EMIT finished(answer); });
         return true;
     }
 
@@ -87,8 +92,7 @@ std::string RecordedSymbol(std::string_view body) {
     if (prefix == std::string_view::npos)
         return {};
     std::string symbol(name.substr(prefix + 7));
-    while (!symbol.empty() && (symbol.back() == ' ' || symbol.back() == '\t'))
-        symbol.pop_back();
+    while (!symbol.empty() && (symbol.back() == ' ' || symbol.back() == '\t')) symbol.pop_back();
     for (char& c : symbol) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -188,19 +192,22 @@ void ReviewDesk::buildActions() {
         window_.addAction(action);
         return action;
     };
-    companionAction_ = make("actionCompanion", QStringLiteral("走势与队列"),
-                            QKeySequence(Qt::CTRL | Qt::Key_G));
+    companionAction_ =
+        make("actionCompanion", QStringLiteral("走势与队列"), QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(companionAction_, &QAction::triggered, this, &ReviewDesk::showCompanion);
-    recordAction_ = make("actionRecord", QStringLiteral("记录行情…"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    recordAction_ =
+        make("actionRecord", QStringLiteral("记录行情…"), QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(recordAction_, &QAction::triggered, this, [this] {
         if (recording())
             stopRecording();
         else
             chooseRecording();
     });
-    replayAction_ = make("actionReplay", QStringLiteral("回放记录…"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    replayAction_ =
+        make("actionReplay", QStringLiteral("回放记录…"), QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(replayAction_, &QAction::triggered, this, &ReviewDesk::chooseReplay);
-    pauseAction_ = make("actionPauseReplay", QStringLiteral("暂停回放"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    pauseAction_ =
+        make("actionPauseReplay", QStringLiteral("暂停回放"), QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(pauseAction_, &QAction::triggered, this, [this] {
         if (paused_)
             resumeReplay();
@@ -212,9 +219,10 @@ void ReviewDesk::buildActions() {
     connect(stopReplayAction_, &QAction::triggered, this, &ReviewDesk::stopReplay);
 
     speedGroup_ = new QActionGroup(this);
-    const std::pair<ReplaySpeed, const char*> speeds[] = {
-        {ReplaySpeed::Recorded, "原速"}, {ReplaySpeed::Five, "5 倍速"},
-        {ReplaySpeed::Twenty, "20 倍速"}, {ReplaySpeed::Max, "最快"}};
+    const std::pair<ReplaySpeed, const char*> speeds[] = {{ReplaySpeed::Recorded, "原速"},
+                                                          {ReplaySpeed::Five, "5 倍速"},
+                                                          {ReplaySpeed::Twenty, "20 倍速"},
+                                                          {ReplaySpeed::Max, "最快"}};
     int key = Qt::Key_1;
     for (const auto& [speed, name] : speeds) {
         QAction* action = make("actionSpeed", QString::fromUtf8(name),
@@ -223,7 +231,8 @@ void ReviewDesk::buildActions() {
         action->setCheckable(true);
         action->setChecked(speed == speed_);
         action->setActionGroup(speedGroup_);
-        connect(action, &QAction::triggered, this, [this, speed = speed] { setReplaySpeed(speed); });
+        connect(action, &QAction::triggered, this,
+                [this, speed = speed] { setReplaySpeed(speed); });
         speedActions_.push_back(action);
     }
     aboutAction_ = make("actionAbout", QStringLiteral("关于"), QKeySequence(Qt::Key_F1));
@@ -301,7 +310,9 @@ QString ReviewDesk::aboutText() const {
         .arg(QString::fromLatin1(DUVANTO_VERSION), Q(controller_.settings().quoteServiceBase));
 }
 
-QString ReviewDesk::recordingPath() const { return Q(writer_.path()); }
+QString ReviewDesk::recordingPath() const {
+    return Q(writer_.path());
+}
 
 void ReviewDesk::tell(const QString& title, const QString& text) {
     if (messenger_) {
@@ -459,7 +470,8 @@ bool ReviewDesk::startReplay(const QString& path, ReplaySpeed speed) {
             why = QStringLiteral("文件无法读取（%1）。").arg(Q(error));
         else
             why = QStringLiteral("这不是行情记录，或记录不完整、已损坏（%1）。").arg(Q(error));
-        tell(QStringLiteral("回放记录"), QStringLiteral("无法回放 %1：\n%2\n窗口未作任何改动。").arg(path, why));
+        tell(QStringLiteral("回放记录"),
+             QStringLiteral("无法回放 %1：\n%2\n窗口未作任何改动。").arg(path, why));
         return false;
     }
     stopReplay();

@@ -46,7 +46,9 @@ int ReplayWaitMs(const RecordedAnswer& before, const RecordedAnswer& next, Repla
 // it while paused.
 QString ReplayStatusText(int position, int total, const QString& quoteTime, bool paused);
 // The short notice of a recording that stopped on an error.
-inline QString RecordingFailedNotice() { return QStringLiteral("记录已停止"); }
+inline QString RecordingFailedNotice() {
+    return QStringLiteral("记录已停止");
+}
 
 class ReviewDesk final : public QObject {
     Q_OBJECT
@@ -141,7 +143,7 @@ private:
     std::vector<QAction*> speedActions_;
 
     IntradaySeries series_;
-    std::string lastText_;    // the last answer's text, read by the chart when its refresh ends
+    std::string lastText_;  // the last answer's text, read by the chart when its refresh ends
     std::string lastSymbol_;
 
     RecordWriter writer_;

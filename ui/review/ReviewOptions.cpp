@@ -9,21 +9,29 @@
 namespace duvanto::review {
 namespace {
 
-QString RecordName() { return QStringLiteral("record"); }
-QString ReplayName() { return QStringLiteral("replay"); }
-QString SpeedName() { return QStringLiteral("speed"); }
+QString RecordName() {
+    return QStringLiteral("record");
+}
+QString ReplayName() {
+    return QStringLiteral("replay");
+}
+QString SpeedName() {
+    return QStringLiteral("speed");
+}
 
 }  // namespace
 
 void AddReviewOptions(QCommandLineParser& parser) {
-    parser.addOption(QCommandLineOption(RecordName(),
-                                        QStringLiteral("Record every answer of the session to <file>."),
-                                        QStringLiteral("file")));
-    parser.addOption(QCommandLineOption(ReplayName(),
-                                        QStringLiteral("Replay the recording <file> once the window is shown."),
-                                        QStringLiteral("file")));
     parser.addOption(QCommandLineOption(
-        SpeedName(), QStringLiteral("Replay pace: 1 (as recorded), 5, 20 or max (as fast as the window refreshes)."),
+        RecordName(), QStringLiteral("Record every answer of the session to <file>."),
+        QStringLiteral("file")));
+    parser.addOption(QCommandLineOption(
+        ReplayName(), QStringLiteral("Replay the recording <file> once the window is shown."),
+        QStringLiteral("file")));
+    parser.addOption(QCommandLineOption(
+        SpeedName(),
+        QStringLiteral(
+            "Replay pace: 1 (as recorded), 5, 20 or max (as fast as the window refreshes)."),
         QStringLiteral("speed"), QStringLiteral("1")));
 }
 
@@ -39,12 +47,14 @@ std::optional<ReviewLaunch> ReadReviewOptions(const QCommandLineParser& parser, 
     if (parser.isSet(ReplayName()))
         launch.replay = parser.value(ReplayName());
     if (launch.record && launch.replay)
-        return fail(QStringLiteral("--record and --replay cannot be used together: a replay is not recorded again"));
+        return fail(QStringLiteral(
+            "--record and --replay cannot be used together: a replay is not recorded again"));
     if (parser.isSet(SpeedName()) && !launch.replay)
         return fail(QStringLiteral("--speed goes with --replay"));
     const std::optional<ReplaySpeed> speed = ParseReplaySpeed(parser.value(SpeedName()));
     if (!speed)
-        return fail(QStringLiteral("--speed must be 1, 5, 20 or max, not \"%1\"").arg(parser.value(SpeedName())));
+        return fail(QStringLiteral("--speed must be 1, 5, 20 or max, not \"%1\"")
+                        .arg(parser.value(SpeedName())));
     launch.speed = *speed;
     return launch;
 }

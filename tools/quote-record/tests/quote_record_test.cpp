@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "tools/quote-record/Recorder.h"
 #include "core/RecordFile.h"
+#include "tools/quote-record/Recorder.h"
 #include "tools/quote-sim/SimServer.h"
 #include "tools/test-server/ScriptedServer.h"
 

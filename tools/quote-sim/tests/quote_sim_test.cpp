@@ -9,8 +9,8 @@
 
 #include "core/Convert.h"
 #include "core/QuoteParser.h"
-#include "tools/quote-sim/Market.h"
 #include "core/RecordFile.h"
+#include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
 #include "tools/quote-sim/SimServer.h"
 #include "tools/quote-sim/tests/MiniJson.h"
