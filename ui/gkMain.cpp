@@ -299,7 +299,8 @@ void gkMain::buildLines() {
 QWidget* gkMain::cell(CellArray array, int index) const {
     const auto a = static_cast<std::size_t>(array);
     if (a >= cells_.size() || index < 0 || static_cast<std::size_t>(index) >= cells_[a].size()) {
-        Raise(ErrorNumber::SubscriptOutOfRange);
+        Raise(ErrorNumber::SubscriptOutOfRange, "cell",
+              std::string(ArrayName(array)) + "(" + std::to_string(index) + ")");
     }
     return cells_[a][static_cast<std::size_t>(index)];
 }
