@@ -98,7 +98,7 @@ std::optional<StatusLogLine> StatusModel::record(const RefreshOutcome& outcome,
         }
         StatusLogLine line;
         line.level = StatusLogLine::Level::Info;
-        line.network = IsNetworkCause(warnedFailure_.cause);
+        line.network = outageNetwork_;  // in the category that logged the outage's start
         line.message = "polling " + outcome.symbol + " recovered after " +
                        Seconds(now - failingSince_) + " down, " + std::to_string(failedPolls_) +
                        (failedPolls_ == 1 ? " poll failed" : " polls failed");
@@ -112,6 +112,7 @@ std::optional<StatusLogLine> StatusModel::record(const RefreshOutcome& outcome,
     const bool first = failedPolls_ == 0;
     if (first) {
         failingSince_ = now;
+        outageNetwork_ = IsNetworkCause(outcome.cause);
     }
     ++failedPolls_;
     if (!first && (SameFailure(outcome, warnedFailure_) || now - warnedAt_ < kRewarnInterval)) {

@@ -100,6 +100,7 @@ private:
     // The outage under way, if any.
     int failedPolls_ = 0;
     Clock::time_point failingSince_{};
+    bool outageNetwork_ = false;  // its first failure was the network's
     RefreshOutcome lastFailure_;
     bool anyFailure_ = false;
     std::string lastFailureWallClock_;
