@@ -9,7 +9,7 @@ namespace {
 constexpr auto kRewarnInterval = std::chrono::minutes(1);
 
 // What the cell shows of an error's context, so the line fits its place: the tooltip has it all.
-constexpr std::size_t kCellContextChars = 24;
+constexpr std::size_t kCellContextChars = 20;
 
 std::string CutChars(const std::string& text, std::size_t maxChars) {
     std::size_t chars = 0;
@@ -204,7 +204,9 @@ StatusView StatusModel::view(Clock::time_point now) const {
         }
     }
     if (!notice_.empty()) {
-        v.text += "\n" + notice_;
+        // On the first line, so the cell keeps to two lines.
+        const std::size_t lineEnd = v.text.find('\n');
+        v.text.insert(lineEnd == std::string::npos ? v.text.size() : lineEnd, " · " + notice_);
         v.toolTip = notice_ + "\n" + v.toolTip;
     }
     return v;

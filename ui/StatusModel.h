@@ -28,7 +28,7 @@ enum class StatusKind : uint8_t {
 struct StatusView {
     StatusKind kind = StatusKind::Stopped;
     StatusTone tone = StatusTone::Idle;
-    std::string text;     // one or two short lines
+    std::string text;     // one or two short lines, each within the cell's width
     std::string toolTip;  // the details
 };
 
@@ -64,7 +64,8 @@ public:
                                         const std::string& wallClock);
 
     void setOverride(std::optional<StatusOverride> override) { override_ = std::move(override); }
-    // An extra line under the state (a recording that failed); "" removes it.
+    // A short notice (a recording that failed, at most a dozen characters) at the end of the
+    // first line, whatever the state; "" removes it.
     void setNotice(std::string notice) { notice_ = std::move(notice); }
 
     StatusView view(Clock::time_point now) const;

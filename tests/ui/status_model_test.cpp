@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::newRow("long conversion context cut in the cell")
             << RefreshCause::Conversion << 200 << 13
             << QStringLiteral("ToDouble \"123456789012345678901234567890\"")
-            << QStringLiteral("数据转换错误 13：ToDouble \"12345678901234…") << false;
+            << QStringLiteral("数据转换错误 13：ToDouble \"1234567890…") << false;
         QTest::newRow("another runtime error") << RefreshCause::Fault << 200 << 9
                                                << QStringLiteral("FIFOStack.Item \"0\"")
                                                << QStringLiteral("刷新出错 9") << false;
@@ -267,8 +267,11 @@ private Q_SLOTS:
         QCOMPARE(Q(v.text), QStringLiteral("回放 1234/9600"));
         QVERIFY(Q(v.toolTip).startsWith(QStringLiteral("回放文件：a.rec\n")));
         m.setNotice("记录失败：磁盘已满");
-        QCOMPARE(Q(m.view(t0).text), QStringLiteral("回放 1234/9600\n记录失败：磁盘已满"));
+        QCOMPARE(Q(m.view(t0).text), QStringLiteral("回放 1234/9600 · 记录失败：磁盘已满"));
+        QVERIFY(Q(m.view(t0).toolTip).startsWith(QStringLiteral("记录失败：磁盘已满\n回放文件")));
         m.setOverride(std::nullopt);
+        QCOMPARE(Q(m.view(t0).text),
+                 QStringLiteral("刷新失败 · 尚无数据 · 记录失败：磁盘已满\n无法连接服务器"));
         m.setNotice("");
         QCOMPARE(m.view(t0).kind, StatusKind::Failing);
         QVERIFY(!Q(m.view(t0).text).contains(QStringLiteral("记录失败")));
