@@ -154,9 +154,19 @@ void RefreshController::FinishRefreshQuote(const QuoteAnswer& answer) {
         endRefresh(false);
         return;
     }
+    // An answer for another stock than the one asked for (a mirror or proxy mixing up
+    // requests) must never show as this one: the exchange has failed.
+    if (!StatementNamesSymbol(answer.text, StockSymbol)) {
+        outcome_.cause =
+            ErrorStatus(answer.status) ? RefreshCause::HttpRefusal : RefreshCause::NotAQuote;
+        outcome_.detail = "the answer is for another stock: " +
+                          ShortText(answer.text, RuntimeError::kMaxOffendingChars);
+        endRefresh(false);
+        return;
+    }
     try {
         // An empty record is a normal end too: it only clears the flags.
-        if (session_.ProcessResponse(answer.text, cells_)) {
+        if (session_.ProcessResponse(answer.text, StockSymbol, cells_)) {
             // The record parsed a moment ago: its date and time, for the status.
             const std::optional<QuoteFields> fields = ParseQuote(answer.text);
             outcome_.quoteDate = (*fields)[30];
@@ -166,8 +176,8 @@ void RefreshController::FinishRefreshQuote(const QuoteAnswer& answer) {
             outcome_.cause = AnswerCause(answer.status, nullptr);
         }
     } catch (const RuntimeError& error) {
-        // The single error exit: cells already written keep their text, the rest of the
-        // refresh does not run. The status cell says why; the next tick tries again.
+        // The single error exit: the refresh leaves the screen and the kept state as they
+        // were. The status cell says why; the next tick tries again.
         outcome_.cause = AnswerCause(answer.status, &error);
         outcome_.errorNumber = error.code();
         outcome_.errorContext = error.context();
