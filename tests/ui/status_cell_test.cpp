@@ -37,6 +37,7 @@ enum class Cause {
     Timeout,
     Refusal403,
     NotAQuote,
+    OtherStock,
     EmptyRecord,
     Conversion,
 };
@@ -203,6 +204,10 @@ private Q_SLOTS:
         QTest::newRow("an HTML page") << Cause::NotAQuote << QStringLiteral("应答不是行情数据")
                                       << QStringLiteral("运行错误 13：ParseQuote \"<html>")
                                       << QStringLiteral("duvanto.refresh");
+        QTest::newRow("an answer for another stock")
+            << Cause::OtherStock << QStringLiteral("应答不是行情数据")
+            << QStringLiteral("the answer is for another stock: var hq_str_sh600519=")
+            << QStringLiteral("duvanto.refresh");
         QTest::newRow("empty record") << Cause::EmptyRecord
                                       << QStringLiteral("空记录：无此代码或暂无数据") << QString()
                                       << QStringLiteral("duvanto.refresh");
@@ -261,6 +266,12 @@ private Q_SLOTS:
                         ScriptedResponse::record("<html><body>维护中</body></html>");
                     r.contentType = "text/html; charset=UTF-8";
                     server->enqueue(r);
+                    break;
+                }
+                case Cause::OtherStock: {
+                    SampleQuote other = At("14:03:15");
+                    other.symbol = "sh600519";
+                    server->enqueue(ScriptedResponse::record(Gbk(other)));
                     break;
                 }
                 case Cause::EmptyRecord:
