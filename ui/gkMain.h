@@ -35,6 +35,7 @@ namespace duvanto {
 namespace review {
 class ReviewDesk;
 }
+class StatusCell;
 
 class gkMain final : public QWidget, public CellSink, public InputControls {
     Q_OBJECT
@@ -48,6 +49,8 @@ public:
     RefreshController& controller() { return controller_; }
     // The context menu, the companion window, recording and replay.
     review::ReviewDesk& review() { return *review_; }
+    // The label that tells whether the figures are live.
+    StatusCell& statusCell() { return *status_; }
 
     // CellSink. An element the window does not have raises error 9 (subscript out of range).
     void setCaption(CellArray array, int index, std::string_view text) override;
@@ -104,6 +107,7 @@ private:
     QCheckBox* Check1 = nullptr;
     QLineEdit* Text3_0 = nullptr;
     QRadioButton* Option1_0 = nullptr;
+    StatusCell* status_ = nullptr;
     bool unloaded_ = false;
     RefreshController controller_;                // it is given references to the window
     std::unique_ptr<review::ReviewDesk> review_;  // after the controller, which it uses
