@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "ui/gkMain.h"
+#include "ui/review/ReviewDesk.h"
 
 namespace duvanto {
 namespace {
@@ -22,6 +25,7 @@ constexpr const char* kQtWindowOptions[] = {
 QString HelpText(const QString& program) {
     return QStringLiteral(
                "Usage: %1 [CODE | sh600519 | sz002066] [--market SH|SZ] [--start]\n"
+               "       %1 [--record FILE | --replay FILE [--speed 1|5|20|max]]\n"
                "\n"
                "Watches one Shanghai or Shenzhen stock in real time.\n"
                "\n"
@@ -32,6 +36,10 @@ QString HelpText(const QString& program) {
                "Options:\n"
                "  -m, --market SH|SZ  the market button to select (SZ when not given)\n"
                "  -s, --start         press 获取数据 once the window is shown\n"
+               "  --record FILE       record every answer of the session to FILE\n"
+               "  --replay FILE       replay the recording FILE once the window is shown\n"
+               "  --speed 1|5|20|max  the replay's pace: as recorded, 5 or 20 times as fast, or\n"
+               "                      as fast as the window refreshes (1 when not given)\n"
                "  -h, --help          show this help and exit\n"
                "  -v, --version       show the version and exit\n"
                "\n"
@@ -73,6 +81,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     parser.addOption(start);
     parser.addOption(help);
     parser.addOption(version);
+    review::AddReviewOptions(parser);
     for (const char* name : kQtWindowOptions) {
         QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -97,6 +106,16 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     CommandLine result;
     StartOptions& options = result.options;
     options.start = parser.isSet(start);
+    QString reviewError;
+    const std::optional<review::ReviewLaunch> launch = review::ReadReviewOptions(parser, &reviewError);
+    if (!launch) {
+        return Malformed(program, reviewError);
+    }
+    if (launch->replay && options.start) {
+        return Malformed(program,
+                         QStringLiteral("--start and --replay both start the window: give one"));
+    }
+    options.review = *launch;
 
     const QStringList markets = parser.values(market);
     if (markets.size() > 1) {
@@ -151,6 +170,10 @@ void ApplyStartOptions(gkMain& window, const StartOptions& options) {
 }
 
 void StartWhenShown(gkMain& window, const StartOptions& options) {
+    if (const QString why = review::ApplyReviewLaunch(options.review, window.review());
+        !why.isEmpty()) {
+        std::fprintf(stderr, "duvanto: %s\n", why.toLocal8Bit().constData());
+    }
     if (!options.start) {
         return;
     }

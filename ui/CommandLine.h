@@ -1,6 +1,7 @@
 #pragma once
 
 // The command line: duvanto [CODE | sh600519 | sz002066] [--market SH|SZ] [--start]
+//                            [--record FILE | --replay FILE [--speed 1|5|20|max]]
 // Parsed before the application object exists, so that a malformed one exits without a window
 // (and without a display).
 
@@ -8,6 +9,8 @@
 #include <QStringList>
 
 #include <optional>
+
+#include "ui/review/ReviewOptions.h"
 
 namespace duvanto {
 
@@ -17,6 +20,7 @@ struct StartOptions {
     std::optional<QString> code;   // six digits, for the code box
     std::optional<bool> shanghai;  // the market button to click
     bool start = false;            // press 获取数据 once the window is shown
+    review::ReviewLaunch review;   // a recording or a replay
 };
 
 struct CommandLine {
@@ -33,7 +37,8 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Sets the code box and clicks the market button as a user would, before the window shows.
 void ApplyStartOptions(gkMain& window, const StartOptions& options);
-// With --start: clicks 获取数据 once the event loop runs, after the window is shown.
+// With --start: clicks 获取数据 once the event loop runs, after the window is shown. With
+// --record: records from now on; with --replay: replays once the window is shown.
 void StartWhenShown(gkMain& window, const StartOptions& options);
 
 }  // namespace duvanto

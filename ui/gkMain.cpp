@@ -189,7 +189,7 @@ gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, [this] { controller_.Stop(); });
 
     controller_.Load();
-    review_ = std::make_unique<review::ReviewDesk>(*this, controller_);
+    review_ = std::make_unique<review::ReviewDesk>(*this, controller_, status_);
 }
 
 gkMain::~gkMain() {

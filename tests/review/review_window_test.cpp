@@ -30,7 +30,9 @@
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
 #include "tools/test-server/ScriptedServer.h"
+#include "ui/CommandLine.h"
 #include "ui/QtColours.h"
+#include "ui/StatusCell.h"
 #include "ui/gkMain.h"
 #include "ui/logic/Layout.h"
 #include "ui/review/ChartWidget.h"
@@ -510,6 +512,8 @@ private Q_SLOTS:
                  qPrintable(failed.first().at(0).toString()));
         QVERIFY(!window.review().recording());
         QVERIFY(window.review().companion().status().contains(QStringLiteral("记录已停止")));
+        QTRY_VERIFY2(window.statusCell().text().contains(QStringLiteral("记录已停止")),
+                     qPrintable(window.statusCell().text()));
         const auto refreshes = ended.count();
         QTRY_VERIFY(ended.count() >= refreshes + 3);
         QVERIFY(window.controller().Timer1().isActive());
@@ -530,6 +534,13 @@ private Q_SLOTS:
         QCOMPARE(action(window, "actionPauseReplay")->text(), QStringLiteral("继续回放"));
         QTRY_VERIFY(!window.controller().busy());
         const int at = desk.replayPosition();
+        // The status cell tells the replay's place and the recorded quote time.
+        const QString place = QStringLiteral("回放 %1/60 %2").arg(at).arg(
+            QString::fromStdString(duvanto::review::ChartPollFromResponse(
+                                       day[static_cast<std::size_t>(at - 1)].body, {})
+                                       ->time));
+        QTRY_VERIFY2(window.statusCell().text().startsWith(place), qPrintable(window.statusCell().text()));
+        QVERIFY(window.statusCell().text().contains(QStringLiteral("已暂停")));
         QTest::qWait(400);  // four recorded gaps
         QCOMPARE(desk.replayPosition(), at);
         QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
@@ -549,6 +560,8 @@ private Q_SLOTS:
         QCOMPARE(ended.count(), 1);
         QVERIFY(!desk.replaying());
         QVERIFY(desk.replayPosition() < static_cast<int>(day.size()));
+        QVERIFY2(!window.statusCell().text().contains(QStringLiteral("回放")),
+                 qPrintable(window.statusCell().text()));
         QVERIFY(!action(window, "actionStopReplay")->isEnabled());
         const std::size_t requests = server->requestCount();
         pollLive(window, 1);
@@ -617,6 +630,42 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QVERIFY(!window.review().replaying());
             QVERIFY(!window.review().recording());
+        }
+
+        // The program's own command line takes the same options.
+        const QString program = QStringLiteral("duvanto");
+        const duvanto::CommandLine help = duvanto::ParseCommandLine({program, QStringLiteral("--help")});
+        QVERIFY(help.out.contains(QStringLiteral("--replay FILE")));
+        QVERIFY(help.out.contains(QStringLiteral("--speed 1|5|20|max")));
+        struct Line {
+            QStringList args;
+            QString error;
+        };
+        const Line lines[] = {
+            {{QStringLiteral("--speed"), QStringLiteral("max")}, QStringLiteral("--speed goes with --replay")},
+            {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--speed"), QStringLiteral("fast")},
+             QStringLiteral("--speed must be")},
+            {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--start")},
+             QStringLiteral("give one")},
+        };
+        for (const Line& line : lines) {
+            const duvanto::CommandLine parsed = duvanto::ParseCommandLine(QStringList(program) + line.args);
+            QVERIFY(!parsed.run);
+            QCOMPARE(parsed.exitCode, 2);
+            QVERIFY2(parsed.err.contains(line.error), qPrintable(parsed.err));
+        }
+        const duvanto::CommandLine replayLine = duvanto::ParseCommandLine(
+            {program, QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--speed"), QStringLiteral("20")});
+        QVERIFY(replayLine.run);
+        QCOMPARE(replayLine.options.review.replay, std::optional<QString>(file("cli.duvrec")));
+        QCOMPARE(replayLine.options.review.speed, ReplaySpeed::Twenty);
+        {
+            duvanto::gkMain& shown = makeWindow();
+            QSignalSpy shownEnded(&shown.review(), &ReviewDesk::replayEnded);
+            duvanto::StartWhenShown(shown, replayLine.options);
+            QVERIFY(!shown.review().replaying());  // from the event loop, once shown
+            QTRY_VERIFY(shown.review().replaying() || shownEnded.count() == 1);
+            QTRY_COMPARE_WITH_TIMEOUT(shownEnded.count(), qsizetype(1), 10000);
         }
 
         duvanto::gkMain& recorder = makeWindow();

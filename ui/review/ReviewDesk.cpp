@@ -23,6 +23,7 @@
 #include "core/QuoteRequest.h"
 #include "ui/QuoteFetcher.h"
 #include "ui/RefreshController.h"
+#include "ui/StatusCell.h"
 #include "ui/review/CompanionWindow.h"
 #include "ui/review/QueueEstimate.h"
 
@@ -135,8 +136,8 @@ int ReplayWaitMs(const RecordedAnswer& before, const RecordedAnswer& next, Repla
     return static_cast<int>(gap / static_cast<int>(speed));
 }
 
-ReviewDesk::ReviewDesk(QWidget& window, RefreshController& controller)
-    : window_(window), controller_(controller) {
+ReviewDesk::ReviewDesk(QWidget& window, RefreshController& controller, StatusCell* status)
+    : window_(window), controller_(controller), status_(status) {
     setObjectName(QStringLiteral("reviewDesk"));
     // The menu comes up anywhere on the window but in the code box, which keeps its editing
     // menu; the other text boxes are display cells and pass the request on to the window.
@@ -366,6 +367,7 @@ bool ReviewDesk::startRecording(const QString& path) {
         return false;
     }
     qCInfo(lcReview) << "recording to" << path;
+    recordingFailed_ = false;
     flushTimer_.start();
     updateActions();
     showStatus();
@@ -395,6 +397,7 @@ void ReviewDesk::failRecording(const QString& why) {
     // The recording stops; the polling does not.
     flushTimer_.stop();
     writer_.close();
+    recordingFailed_ = true;
     qCWarning(lcReview) << "recording stopped:" << why;
     updateActions();
     showStatus();
@@ -577,7 +580,27 @@ void ReviewDesk::finishReplay() {
         companion_->setStatus(QStringLiteral("回放结束 %1/%1").arg(total));
 }
 
+// The status cell: while a replay runs it tells the replay's place instead of the polling's
+// state; a recording that stopped on an error leaves a notice until the next recording.
+void ReviewDesk::showOnStatusCell() {
+    if (!status_)
+        return;
+    StatusModel& model = status_->model();
+    if (replaying_) {
+        StatusOverride shown;
+        shown.text = ReplayStatusText(position_, replayTotal(), replayTime_, paused_).toStdString();
+        shown.tone = paused_ ? StatusTone::Stale : StatusTone::Live;
+        shown.toolTip = QStringLiteral("回放 %1").arg(replayPath_).toStdString();
+        model.setOverride(std::move(shown));
+    } else {
+        model.setOverride(std::nullopt);
+    }
+    model.setNotice(recordingFailed_ ? RecordingFailedNotice().toStdString() : std::string());
+    status_->refresh();
+}
+
 void ReviewDesk::showStatus() {
+    showOnStatusCell();
     if (!companion_)
         return;
     QStringList parts;

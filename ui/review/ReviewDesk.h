@@ -27,6 +27,7 @@ class QWidget;
 
 namespace duvanto {
 class RefreshController;
+class StatusCell;
 }
 
 namespace duvanto::review {
@@ -55,8 +56,9 @@ class ReviewDesk final : public QObject {
 
 public:
     // `window` is the main window (the menu's owner, its code box `Text3_0` keeps its own menu);
-    // `controller` its refresh controller.
-    ReviewDesk(QWidget& window, RefreshController& controller);
+    // `controller` its refresh controller; `status`, when given, the window's status cell, which
+    // then shows the replay's place and a recording that stopped on an error.
+    ReviewDesk(QWidget& window, RefreshController& controller, StatusCell* status = nullptr);
     ~ReviewDesk() override;
 
     // Seams for tests: the file dialogs and the message boxes. A chooser returns "" for cancel.
@@ -125,9 +127,12 @@ private:
     void chooseReplay();
     void showStatus();
     void tell(const QString& title, const QString& text);
+    void showOnStatusCell();
 
     QWidget& window_;
     RefreshController& controller_;
+    StatusCell* status_ = nullptr;
+    bool recordingFailed_ = false;  // the status cell's notice is up
     QPointer<CompanionWindow> companion_;
     QMenu* menu_ = nullptr;
     FileChooser chooser_;
