@@ -40,6 +40,9 @@ public:
 
     // The stock whose figures the kept state holds; empty before the first record.
     const std::string& symbol() const noexcept { return symbol_; }
+    // Fields 30 and 31 of the last record shown, as sent.
+    const std::string& quoteDate() const noexcept { return quoteDate_; }
+    const std::string& quoteTime() const noexcept { return quoteTime_; }
 
     MarketBook book;
     PreviousBook previous;
@@ -56,6 +59,8 @@ private:
     SideQueues nextAsk_;
     PendingCells pending_;
     std::string symbol_;
+    std::string quoteDate_;
+    std::string quoteTime_;
 };
 
 }  // namespace duvanto
