@@ -8,11 +8,8 @@ namespace duvanto::sim {
 
 namespace {
 
-// Event rates per second of session time at activity 1. Cancellations are per resting order,
-// which keeps the depth of the book stationary at a few hundred orders.
-constexpr double kLimitRate = 2.5;
-constexpr double kMarketableRate = 0.45;
-constexpr double kCancelPerOrder = 0.006;
+// Event rates per second of session time at activity 1 come from MarketParams. Cancellations
+// are per resting order, which keeps the depth of the book stationary at a few hundred orders.
 // Levels seeded on each side at the open, and how far from the best a new order may land.
 constexpr int kSeedLevels = 15;
 constexpr int kMaxDepthTicks = 30;
@@ -67,6 +64,29 @@ std::optional<int> ParseCents(const std::string& text) {
 }
 
 }  // namespace
+
+std::optional<MarketParams> RegimeParams(const std::string& name) {
+    MarketParams p;
+    if (name == "normal")
+        return p;
+    if (name == "thin") {
+        p.limitRate /= 3;
+        p.marketableRate /= 3;
+        p.cancelPerOrder /= 1.5;
+        return p;
+    }
+    if (name == "busy") {
+        p.limitRate *= 2.5;
+        p.marketableRate *= 2.5;
+        return p;
+    }
+    return std::nullopt;
+}
+
+const std::vector<std::string>& RegimeNames() {
+    static const std::vector<std::string> names = {"normal", "thin", "busy"};
+    return names;
+}
 
 // ---- OrderBook ---------------------------------------------------------------------------
 
@@ -266,8 +286,9 @@ std::optional<std::chrono::sys_days> ParseDate(const std::string& text) {
 
 // ---- Market --------------------------------------------------------------------------------
 
-Market::Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double start)
-    : spec_(std::move(spec)), rng_(seed), date_(date), prevClose_(spec_.prevClose) {
+Market::Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double start,
+               MarketParams params)
+    : spec_(std::move(spec)), params_(params), rng_(seed), date_(date), prevClose_(spec_.prevClose) {
     openDay();
     // The session may start later than the open; the book then has had that long to evolve.
     advanceBy(std::clamp(start, 0.0, kSessionSeconds));
@@ -310,13 +331,14 @@ void Market::openDay() {
 }
 
 double Market::totalRate() const {
-    return spec_.activity * (kLimitRate + kMarketableRate) +
-           kCancelPerOrder * static_cast<double>(book_.orderCount());
+    return spec_.activity * (params_.limitRate + params_.marketableRate) +
+           params_.cancelPerOrder * static_cast<double>(book_.orderCount());
 }
 
 long long Market::drawShares() {
     // Lots are log-normal: mostly a few lots, now and then a few hundred.
-    const double lots = std::exp(std::log(4.0) + 1.0 * rng_.normal());
+    const double lots =
+        std::exp(std::log(params_.sizeMedianLots) + params_.sizeSigma * rng_.normal());
     return std::clamp<long long>(std::llround(lots), 1, 3000) * kLot;
 }
 
@@ -369,9 +391,9 @@ void Market::addMarketable() {
 }
 
 void Market::step() {
-    const double limitRate = spec_.activity * kLimitRate;
-    const double marketableRate = spec_.activity * kMarketableRate;
-    const double cancelRate = kCancelPerOrder * static_cast<double>(book_.orderCount());
+    const double limitRate = spec_.activity * params_.limitRate;
+    const double marketableRate = spec_.activity * params_.marketableRate;
+    const double cancelRate = params_.cancelPerOrder * static_cast<double>(book_.orderCount());
     const double pick = rng_.uniform() * (limitRate + marketableRate + cancelRate);
     if (pick < limitRate) {
         addLimit();

@@ -64,6 +64,7 @@ bool QuoteSession::ProcessResponse(std::string_view responseText, CellSink& cell
 
     SavePreviousBook(book, previous);
     ClearMatchFlags(bid, ask);
+    tradeAware_.Update(fields);
     return true;
 }
 

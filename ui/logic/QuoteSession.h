@@ -4,6 +4,7 @@
 
 #include "core/Book.h"
 #include "core/OrderQueues.h"
+#include "core/TradeAwareEstimator.h"
 #include "ui/logic/Cells.h"
 
 namespace duvanto {
@@ -29,6 +30,14 @@ public:
     LevelChanges changes;
     SideQueues bid;
     SideQueues ask;
+
+    // The second, trade-aware queue estimate, fed each completed refresh; no panel shows it.
+    const TradeAwareEstimator& TradeAware() const noexcept { return tradeAware_; }
+    // A change of stock: the trade-aware estimate starts afresh.
+    void RestartTradeAware() { tradeAware_.Restart(); }
+
+private:
+    TradeAwareEstimator tradeAware_;
 };
 
 }  // namespace duvanto
