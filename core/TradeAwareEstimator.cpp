@@ -168,6 +168,7 @@ void TradeAwareEstimator::Restart(bool forgetLearnt) {
         for (Level& level : side) {
             level.price = 0;
             level.volume = 0;
+            level.unsplit = 0;
             level.orders.Clear();
         }
     }
@@ -175,6 +176,8 @@ void TradeAwareEstimator::Restart(bool forgetLearnt) {
     lastFills_ = {};
     if (forgetLearnt) {
         lotHistogram_.fill(0);
+        watched_ = {};
+        grew_ = {};
         sizeSamples_ = 0;
         sizeSum_ = 0;
     }
@@ -185,6 +188,12 @@ const OrderRun* TradeAwareEstimator::QueueAt(QueueSide side, int level) const no
         return nullptr;
     const Level& l = levels_[static_cast<std::size_t>(side)][static_cast<std::size_t>(level - 1)];
     return l.price > 0 ? &l.orders : nullptr;
+}
+
+bool TradeAwareEstimator::SeenWhole(QueueSide side, int level) const noexcept {
+    if (!started_ || level < 1 || level > 5)
+        return false;
+    return !levels_[static_cast<std::size_t>(side)][static_cast<std::size_t>(level - 1)].seeded;
 }
 
 int64_t TradeAwareEstimator::PriceAt(QueueSide side, int level) const noexcept {
@@ -321,6 +330,28 @@ void TradeAwareEstimator::Join(OrderRun& run, int64_t shares, bool learn) {
     run.PushBack(shares);
 }
 
+// A level grew within one interval: one order or more. With arrivals at rate l per interval
+// (learnt from how often this level grows: 1 - e^-l of the intervals), a growth holds
+// l / (1 - e^-l) orders on average; what that adds above one builds up until it makes a whole
+// order, and then the newest growth is split in two.
+void TradeAwareEstimator::Grow(Level& level, int side, std::size_t index, int64_t shares) {
+    Join(level.orders, shares, true);
+    const std::size_t s = static_cast<std::size_t>(side);
+    const int64_t grew = ++grew_[s][index];
+    const double share = static_cast<double>(grew) / static_cast<double>(watched_[s][index] + 1);
+    const double rate = -std::log1p(-share);
+    if (!(rate > 0))
+        return;
+    level.hidden += rate / -std::expm1(-rate) - 1.0;
+    OrderRun& run = level.orders;
+    if (level.hidden >= 0.5 && shares >= 2 * kLot && run.Count() < run.Capacity()) {
+        const int64_t first = shares / 2 / kLot * kLot;
+        run.Adjust(run.Count() - 1, -(shares - first));
+        run.PushBack(shares - first);
+        level.hidden -= 1.0;
+    }
+}
+
 // Whole orders leave: the one whose size matches exactly (the newest such, so the front keeps
 // what fills told us), else two that add up to it.
 void TradeAwareEstimator::Cancel(OrderRun& run, int64_t shares) {
@@ -399,6 +430,20 @@ void TradeAwareEstimator::SeedUnknown(OrderRun& run, int64_t volume) const {
     run.PushBack(rest);
 }
 
+// The front order stood for a whole queue seen before any order size was known: it becomes
+// the queue it most likely was, ahead of the orders that joined behind it.
+void TradeAwareEstimator::SplitFront(Level& level) {
+    OrderRun& run = level.orders;
+    const int64_t blob = run.Count() > 0 ? std::min(level.unsplit, run.At(0)) : 0;
+    level.unsplit = 0;
+    if (blob <= 0 || sizeSamples_ == 0)
+        return;
+    SeedUnknown(rebuilt_, blob);
+    run.Adjust(0, -blob);
+    for (int k = 0; k < run.Count(); ++k) rebuilt_.PushBack(run.At(k));
+    std::swap(run, rebuilt_);
+}
+
 void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills) {
     SideLevels& prev = levels_[static_cast<std::size_t>(side)];
     SideLevels& next = scratch_[static_cast<std::size_t>(side)];
@@ -452,6 +497,7 @@ void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills)
         level.price = prices[i];
         level.volume = volumes[i];
         if (level.price <= 0) {
+            level.unsplit = 0;
             level.orders.Clear();
             continue;
         }
@@ -459,19 +505,30 @@ void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills)
         if (k >= 0) {
             Level& before = prev[static_cast<std::size_t>(k)];
             std::swap(level.orders, before.orders);
+            level.unsplit = before.unsplit;
+            level.seeded = before.seeded;
             const int64_t taken = level.orders.TakeFront(fillAt[static_cast<std::size_t>(k)]);
+            level.unsplit = std::max<int64_t>(level.unsplit - taken, 0);
             const int64_t other = level.volume - before.volume + taken;
+            level.hidden = before.hidden;
+            ++watched_[static_cast<std::size_t>(side)][i];
             if (other > 0) {
-                Join(level.orders, other, true);
+                Grow(level, side, i, other);
             } else if (other < 0) {
                 Cancel(level.orders, -other);
             }
         } else if (started_ && wasShownEmpty(level.price)) {
             // Nothing stood here a quote ago: all of it joined since.
+            level.unsplit = 0;
+            level.seeded = false;
+            level.hidden = 0;
             level.orders.Clear();
             Join(level.orders, level.volume, true);
         } else {
             SeedUnknown(level.orders, level.volume);
+            level.unsplit = sizeSamples_ == 0 ? level.volume : 0;
+            level.seeded = true;
+            level.hidden = 0;
         }
         // The queue holds exactly the level's volume, whatever misjudgement came before.
         const int64_t gap = level.volume - level.orders.Total();
@@ -482,6 +539,12 @@ void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills)
         }
     }
     std::swap(prev, next);
+    if (sizeSamples_ > 0) {
+        for (Level& level : prev) {
+            if (level.unsplit > 0)
+                SplitFront(level);
+        }
+    }
 }
 
 void TradeAwareEstimator::Update(const QuoteFields& fields) {

@@ -75,6 +75,9 @@ public:
     // Level 1..5 of `side` in the last record fed: its queue, or nullptr where the level is
     // empty (price 0) or nothing has been fed since the last start.
     const OrderRun* QueueAt(QueueSide side, int level) const noexcept;
+    // Whether every order of the level's queue was seen to join (else it began as an estimate
+    // of a queue never seen).
+    bool SeenWhole(QueueSide side, int level) const noexcept;
     // The level's price in thousandths of a yuan, 0 for none.
     int64_t PriceAt(QueueSide side, int level) const noexcept;
 
@@ -92,6 +95,15 @@ private:
         int64_t price = 0;   // thousandths of a yuan; 0: no level
         int64_t volume = 0;  // shares
         OrderRun orders{kMaxOrdersPerLevel};
+        // Shares of the front order that stand for a queue seen before anything was learnt,
+        // to be split once order sizes are known; 0 for none.
+        int64_t unsplit = 0;
+        // Whether the queue began as an estimate of one never seen (else every order in it was
+        // seen to join).
+        bool seeded = false;
+        // Orders that most likely joined unseen inside the growths of this queue (several
+        // orders joining within one interval look like one), not yet split out.
+        double hidden = 0;
     };
     using SideLevels = std::array<Level, 5>;
 
@@ -107,12 +119,15 @@ private:
     void SplitTrades(const Parsed& now, int64_t& buys, int64_t& sells) const;
     void UpdateSide(int side, const Parsed& now, int64_t fills);
     void Join(OrderRun& run, int64_t shares, bool learn);
+    void Grow(Level& level, int side, std::size_t index, int64_t shares);
     void Cancel(OrderRun& run, int64_t shares);
     void SeedUnknown(OrderRun& run, int64_t volume) const;
+    void SplitFront(Level& level);
     void Learn(int64_t shares) noexcept;
 
     std::array<SideLevels, 2> levels_;   // the last record's levels, with their queues
     std::array<SideLevels, 2> scratch_;  // the next record's, built beside them
+    OrderRun rebuilt_{kMaxOrdersPerLevel};
     bool started_ = false;
     std::string name_, date_;
     int64_t volumeTraded_ = 0;
@@ -120,6 +135,11 @@ private:
     int seconds_ = -1;
     std::array<int64_t, 2> lastFills_{};
     int64_t restarts_ = 0;
+
+    // Per side and level: intervals a price stayed at that level, and those in which it grew.
+    // Arrivals being a Poisson stream, they give how many orders a growth holds on average.
+    std::array<std::array<int64_t, 5>, 2> watched_{};
+    std::array<std::array<int64_t, 5>, 2> grew_{};
 
     // Whole-order sizes seen, in lots (the last bin takes everything larger).
     std::array<uint32_t, 1024> lotHistogram_{};
