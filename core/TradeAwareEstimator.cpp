@@ -179,6 +179,7 @@ void TradeAwareEstimator::Restart(bool forgetLearnt) {
         watched_ = {};
         grew_ = {};
         sizeSamples_ = 0;
+        sizeSumSquares_ = 0;
         sizeSum_ = 0;
     }
 }
@@ -207,6 +208,15 @@ double TradeAwareEstimator::MeanOrderShares() const noexcept {
                             : 0.0;
 }
 
+bool TradeAwareEstimator::SizesKnown() const noexcept {
+    if (sizeSamples_ < 30)
+        return false;
+    const double n = static_cast<double>(sizeSamples_);
+    const double mean = static_cast<double>(sizeSum_) / n;
+    const double variance = std::max(sizeSumSquares_ / n - mean * mean, 0.0) * n / (n - 1);
+    return variance / n <= static_cast<double>(kLot * kLot);
+}
+
 int64_t TradeAwareEstimator::MedianOrderShares() const noexcept {
     if (sizeSamples_ == 0)
         return 0;
@@ -228,6 +238,7 @@ void TradeAwareEstimator::Learn(int64_t shares) noexcept {
         static_cast<std::size_t>(std::min<int64_t>(lots, static_cast<int64_t>(lotHistogram_.size()) - 1));
     ++lotHistogram_[bin];
     ++sizeSamples_;
+    sizeSumSquares_ += static_cast<double>(shares) * static_cast<double>(shares);
     sizeSum_ += shares;
 }
 
@@ -411,7 +422,7 @@ void TradeAwareEstimator::SeedUnknown(OrderRun& run, int64_t volume) const {
     run.Clear();
     if (volume <= 0)
         return;
-    const double mean = MeanOrderShares();
+    const double mean = SizesKnown() ? MeanOrderShares() : 0.0;
     const int64_t median = MedianOrderShares();
     int64_t count = mean > 0 ? std::llround(static_cast<double>(volume) / mean) : 1;
     count = std::clamp<int64_t>(count, 1, run.Capacity());
@@ -436,7 +447,7 @@ void TradeAwareEstimator::SplitFront(Level& level) {
     OrderRun& run = level.orders;
     const int64_t blob = run.Count() > 0 ? std::min(level.unsplit, run.At(0)) : 0;
     level.unsplit = 0;
-    if (blob <= 0 || sizeSamples_ == 0)
+    if (blob <= 0 || !SizesKnown())
         return;
     SeedUnknown(rebuilt_, blob);
     run.Adjust(0, -blob);
@@ -444,16 +455,33 @@ void TradeAwareEstimator::SplitFront(Level& level) {
     std::swap(run, rebuilt_);
 }
 
-void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills) {
-    SideLevels& prev = levels_[static_cast<std::size_t>(side)];
-    SideLevels& next = scratch_[static_cast<std::size_t>(side)];
-    const auto& prices = now.price[static_cast<std::size_t>(side)];
-    const auto& volumes = now.volume[static_cast<std::size_t>(side)];
-    const bool bid = side == 0;
+namespace {
 
-    auto findPrev = [&](int64_t price) {
+// The queue and what is known of it move from one level to another; `from` is left with the
+// buffer `to` had.
+template <typename Level>
+void MoveQueue(Level& to, Level& from) {
+    std::swap(to.orders, from.orders);
+    to.unsplit = from.unsplit;
+    to.seeded = from.seeded;
+    to.hidden = from.hidden;
+}
+
+}  // namespace
+
+void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills) {
+    const std::size_t s = static_cast<std::size_t>(side);
+    SideLevels& prev = levels_[s];
+    SideLevels& next = scratch_[s];
+    const auto& prices = now.price[s];
+    const auto& volumes = now.volume[s];
+    const bool bid = side == 0;
+    // Whether price a stands nearer the other side of the book than price b.
+    auto better = [bid](int64_t a, int64_t b) { return bid ? a > b : a < b; };
+
+    auto findIn = [](const SideLevels& levels, int64_t price) {
         for (int k = 0; k < 5; ++k) {
-            if (prev[static_cast<std::size_t>(k)].price == price)
+            if (levels[static_cast<std::size_t>(k)].price == price)
                 return k;
         }
         return -1;
@@ -481,15 +509,14 @@ void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills)
         rest -= std::min(rest, level.volume);
     }
 
-    // Where the previous quote showed this side: with fewer than five levels it showed all of
-    // it; with five, everything up to its fifth price.
-    int shown = 0;
-    while (shown < 5 && prev[static_cast<std::size_t>(shown)].price > 0) ++shown;
-    const int64_t edge = shown > 0 ? prev[static_cast<std::size_t>(shown - 1)].price : 0;
-    auto wasShownEmpty = [&](int64_t price) {
-        if (shown < 5)
-            return true;
-        return bid ? price > edge : price < edge;
+    // How far a quote showed this side: with fewer than five levels all of it; with five, up to
+    // its fifth price. A price inside that range and not shown had no orders.
+    int shownBefore = 0;
+    while (shownBefore < 5 && prev[static_cast<std::size_t>(shownBefore)].price > 0) ++shownBefore;
+    const int64_t edgeBefore =
+        shownBefore > 0 ? prev[static_cast<std::size_t>(shownBefore - 1)].price : 0;
+    auto shownEmptyBefore = [&](int64_t price) {
+        return shownBefore < 5 || better(price, edgeBefore);
     };
 
     for (std::size_t i = 0; i < 5; ++i) {
@@ -501,23 +528,20 @@ void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills)
             level.orders.Clear();
             continue;
         }
-        const int k = started_ ? findPrev(level.price) : -1;
+        const int k = started_ ? findIn(prev, level.price) : -1;
         if (k >= 0) {
             Level& before = prev[static_cast<std::size_t>(k)];
-            std::swap(level.orders, before.orders);
-            level.unsplit = before.unsplit;
-            level.seeded = before.seeded;
+            MoveQueue(level, before);
             const int64_t taken = level.orders.TakeFront(fillAt[static_cast<std::size_t>(k)]);
             level.unsplit = std::max<int64_t>(level.unsplit - taken, 0);
             const int64_t other = level.volume - before.volume + taken;
-            level.hidden = before.hidden;
-            ++watched_[static_cast<std::size_t>(side)][i];
+            ++watched_[s][i];
             if (other > 0) {
                 Grow(level, side, i, other);
             } else if (other < 0) {
                 Cancel(level.orders, -other);
             }
-        } else if (started_ && wasShownEmpty(level.price)) {
+        } else if (started_ && shownEmptyBefore(level.price)) {
             // Nothing stood here a quote ago: all of it joined since.
             level.unsplit = 0;
             level.seeded = false;
@@ -526,7 +550,7 @@ void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills)
             Join(level.orders, level.volume, true);
         } else {
             SeedUnknown(level.orders, level.volume);
-            level.unsplit = sizeSamples_ == 0 ? level.volume : 0;
+            level.unsplit = SizesKnown() ? 0 : level.volume;
             level.seeded = true;
             level.hidden = 0;
         }
@@ -538,8 +562,9 @@ void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills)
             Cancel(level.orders, -gap);
         }
     }
+
     std::swap(prev, next);
-    if (sizeSamples_ > 0) {
+    if (SizesKnown()) {
         for (Level& level : prev) {
             if (level.unsplit > 0)
                 SplitFront(level);

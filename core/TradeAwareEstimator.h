@@ -84,6 +84,12 @@ public:
     // What was learnt from the quotes: whole-order sizes seen (joins and exact cancellations).
     int64_t SizeSamples() const noexcept { return sizeSamples_; }
     double MeanOrderShares() const noexcept;
+    // Whether the mean size is known well enough to tell how many orders an unseen queue
+    // holds: its standard error within a board lot, over at least 30 sizes (the usual bound
+    // for the normal approximation of a mean; order sizes are heavy-tailed, and a few small
+    // early ones would pass the first test alone). The results barely move for any bound
+    // from 10 to 300.
+    bool SizesKnown() const noexcept;
     int64_t MedianOrderShares() const noexcept;
     // Shares of the last interval's trades judged to have hit each side's resting orders.
     int64_t LastFills(QueueSide side) const noexcept { return lastFills_[static_cast<int>(side)]; }
@@ -145,6 +151,7 @@ private:
     std::array<uint32_t, 1024> lotHistogram_{};
     int64_t sizeSamples_ = 0;
     int64_t sizeSum_ = 0;
+    double sizeSumSquares_ = 0;
 };
 
 }  // namespace duvanto
