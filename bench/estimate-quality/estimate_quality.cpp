@@ -103,7 +103,9 @@ int Usage() {
                  "  --polls N       polls per session (default 2000)\n"
                  "  --interval S    simulated seconds between polls (default 1.5)\n"
                  "  --symbols LIST  stocks as the simulator takes them (default sz002066)\n"
-                 "  --regimes LIST  market regimes (default normal,thin,busy)\n");
+                 "  --regimes LIST  market regimes (default normal,thin,busy); each a name or a\n"
+                 "                  name with changed parameters, busy:size=8:rest=60 (keys\n"
+                 "                  limit, marketable, rest, size, sigma)\n");
     return 2;
 }
 
@@ -226,7 +228,7 @@ int main(int argc, char* argv[]) {
     }
     std::vector<std::pair<std::string, sim::MarketParams>> chosen;
     for (const std::string& name : Split(regimes, ',')) {
-        const auto params = sim::RegimeParams(name);
+        const auto params = sim::ParseRegime(name);
         if (!params)
             return Usage();
         chosen.emplace_back(name, *params);

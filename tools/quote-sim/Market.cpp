@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace duvanto::sim {
 
@@ -81,6 +82,39 @@ std::optional<MarketParams> RegimeParams(const std::string& name) {
         return p;
     }
     return std::nullopt;
+}
+
+std::optional<MarketParams> ParseRegime(const std::string& text) {
+    std::size_t colon = text.find(':');
+    auto params = RegimeParams(text.substr(0, colon));
+    while (params && colon != std::string::npos) {
+        const std::size_t next = text.find(':', colon + 1);
+        const std::string item = text.substr(colon + 1, next - colon - 1);
+        colon = next;
+        const std::size_t eq = item.find('=');
+        if (eq == std::string::npos)
+            return std::nullopt;
+        const std::string key = item.substr(0, eq);
+        const std::string value = item.substr(eq + 1);
+        char* end = nullptr;
+        const double x = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(x > 0) || x > 1000)
+            return std::nullopt;
+        if (key == "limit") {
+            params->limitRate = x;
+        } else if (key == "marketable") {
+            params->marketableRate = x;
+        } else if (key == "rest") {
+            params->cancelPerOrder = 1.0 / x;
+        } else if (key == "size") {
+            params->sizeMedianLots = x;
+        } else if (key == "sigma") {
+            params->sizeSigma = x;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return params;
 }
 
 const std::vector<std::string>& RegimeNames() {

@@ -101,6 +101,9 @@ struct MarketParams {
 // Named regimes: "normal" (the defaults), "thin" (a third of the flow, orders resting longer)
 // and "busy" (2.5 times the flow). nullopt for another name.
 std::optional<MarketParams> RegimeParams(const std::string& name);
+// A regime with some of its parameters changed: "busy:size=8:rest=60", keys limit, marketable
+// (orders per second), rest (seconds), size (median lots) and sigma; nullopt for a bad text.
+std::optional<MarketParams> ParseRegime(const std::string& text);
 const std::vector<std::string>& RegimeNames();
 
 struct ShownLevel {
