@@ -176,10 +176,13 @@ void TradeAwareEstimator::Restart(bool forgetLearnt) {
     lastFills_ = {};
     if (forgetLearnt) {
         lotHistogram_.fill(0);
+        countHistogram_.fill(0);
         watched_ = {};
         grew_ = {};
         sizeSamples_ = 0;
         sizeSumSquares_ = 0;
+        logSum_ = 0;
+        logSumSquares_ = 0;
         sizeSum_ = 0;
     }
 }
@@ -239,6 +242,9 @@ void TradeAwareEstimator::Learn(int64_t shares) noexcept {
     ++lotHistogram_[bin];
     ++sizeSamples_;
     sizeSumSquares_ += static_cast<double>(shares) * static_cast<double>(shares);
+    const double lg = std::log(static_cast<double>(shares));
+    logSum_ += lg;
+    logSumSquares_ += lg * lg;
     sizeSum_ += shares;
 }
 
@@ -415,16 +421,53 @@ void TradeAwareEstimator::Cancel(OrderRun& run, int64_t shares) {
     }
 }
 
-// A queue never seen: as many orders as the level holds at the mean size learnt, the front
-// one at the median size (the likeliest size of any one order), the rest sharing what is left
-// in whole lots. Before anything is learnt it is one order.
+// A queue never seen: the likeliest number of orders for its volume, the front one at the
+// median size (the likeliest size of any one order), the rest sharing what is left in whole
+// lots. Until order sizes are known it is one order.
+// How many orders most likely make up `volume`: the median of the count given the volume. Each
+// order's size is taken as log-normal with the mean and spread of the log sizes learnt, a sum of
+// n of them as log-normal with the sum's mean and variance; beforehand a count is as likely as
+// the counts of the queues seen whole say (each count starting from one, so that none is ruled
+// out before it has been seen).
+int64_t TradeAwareEstimator::LikeliestCount(int64_t volume) const {
+    const double n = static_cast<double>(sizeSamples_);
+    const double mu = logSum_ / n;
+    const double s2 = std::max(logSumSquares_ / n - mu * mu, 1e-9);
+    const double v = static_cast<double>(volume);
+    const double lv = std::log(v);
+    const double guess = v / MeanOrderShares();
+    // Bounds the work: counts four times volume / mean size and beyond carry no weight.
+    const int64_t last = std::min<int64_t>(kMaxOrdersPerLevel, std::llround(4 * guess) + 4);
+    std::array<double, kMaxOrdersPerLevel + 1> weight{};
+    double total = 0;
+    for (int64_t k = 1; k <= last; ++k) {
+        const double kk = static_cast<double>(k);
+        const double sk2 = std::log1p(std::expm1(s2) / kk);
+        const double muk = std::log(kk) + mu + s2 / 2 - sk2 / 2;
+        const double z = lv - muk;
+        const double w = std::exp(-z * z / (2 * sk2)) / std::sqrt(sk2) *
+                         (1.0 + countHistogram_[static_cast<std::size_t>(k)]);
+        weight[static_cast<std::size_t>(k)] = w;
+        total += w;
+    }
+    if (!(total > 0))
+        return std::clamp<int64_t>(std::llround(guess), 1, kMaxOrdersPerLevel);
+    double seen = 0;
+    for (int64_t k = 1; k <= last; ++k) {
+        seen += weight[static_cast<std::size_t>(k)];
+        if (seen >= total / 2)
+            return k;
+    }
+    return last;
+}
+
 void TradeAwareEstimator::SeedUnknown(OrderRun& run, int64_t volume) const {
     run.Clear();
     if (volume <= 0)
         return;
     const double mean = SizesKnown() ? MeanOrderShares() : 0.0;
     const int64_t median = MedianOrderShares();
-    int64_t count = mean > 0 ? std::llround(static_cast<double>(volume) / mean) : 1;
+    int64_t count = mean > 0 ? LikeliestCount(volume) : 1;
     count = std::clamp<int64_t>(count, 1, run.Capacity());
     if (count == 1 || median >= volume) {
         run.PushBack(volume);
@@ -564,6 +607,10 @@ void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills)
     }
 
     std::swap(prev, next);
+    for (const Level& level : prev) {
+        if (level.price > 0 && !level.seeded)
+            ++countHistogram_[static_cast<std::size_t>(level.orders.Count())];
+    }
     if (SizesKnown()) {
         for (Level& level : prev) {
             if (level.unsplit > 0)

@@ -128,6 +128,7 @@ private:
     void Grow(Level& level, int side, std::size_t index, int64_t shares);
     void Cancel(OrderRun& run, int64_t shares);
     void SeedUnknown(OrderRun& run, int64_t volume) const;
+    int64_t LikeliestCount(int64_t volume) const;
     void SplitFront(Level& level);
     void Learn(int64_t shares) noexcept;
 
@@ -152,6 +153,10 @@ private:
     int64_t sizeSamples_ = 0;
     int64_t sizeSum_ = 0;
     double sizeSumSquares_ = 0;
+    // Counts of the queues seen whole, one per level and quote: how many orders a level holds.
+    std::array<uint32_t, kMaxOrdersPerLevel + 1> countHistogram_{};
+    double logSum_ = 0;         // of the natural log of the sizes
+    double logSumSquares_ = 0;
 };
 
 }  // namespace duvanto
