@@ -421,9 +421,6 @@ void TradeAwareEstimator::Cancel(OrderRun& run, int64_t shares) {
     }
 }
 
-// A queue never seen: the likeliest number of orders for its volume, the front one at the
-// median size (the likeliest size of any one order), the rest sharing what is left in whole
-// lots. Until order sizes are known it is one order.
 // How many orders most likely make up `volume`: the median of the count given the volume. Each
 // order's size is taken as log-normal with the mean and spread of the log sizes learnt, a sum of
 // n of them as log-normal with the sum's mean and variance; beforehand a count is as likely as
@@ -461,6 +458,9 @@ int64_t TradeAwareEstimator::LikeliestCount(int64_t volume) const {
     return last;
 }
 
+// A queue never seen: the likeliest number of orders for its volume, the front one at the
+// median size (the likeliest size of any one order), the rest sharing what is left in whole
+// lots. Until order sizes are known it is one order.
 void TradeAwareEstimator::SeedUnknown(OrderRun& run, int64_t volume) const {
     run.Clear();
     if (volume <= 0)
