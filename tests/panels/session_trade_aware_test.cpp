@@ -50,5 +50,18 @@ TEST(SessionTradeAware, FedByCompletedRefreshesOnly) {
     session.Unload();
 }
 
+TEST(SessionTradeAware, StartsAfreshWithAnotherStock) {
+    testing::NullCells cells;
+    QuoteSession session;
+    session.Load(cells);
+    session.ProcessResponse(Record(Fields("1000", "10:00:00")), "sz002066", cells);
+    session.ProcessResponse(Record(Fields("1500", "10:00:03")), "sz002066", cells);
+    ASSERT_EQ(BestBid(session), (std::vector<int64_t>{1000, 500}));
+    // The same name and figures under another code: still another stock.
+    session.ProcessResponse(Record(Fields("1500", "10:00:06")), "sz000002", cells);
+    EXPECT_EQ(BestBid(session), (std::vector<int64_t>{1500}));
+    session.Unload();
+}
+
 }  // namespace
 }  // namespace duvanto
