@@ -68,8 +68,8 @@ public:
     // date), when the day's cumulative volume falls, and when the quote time passes 09:30:00
     // or 13:00:00 (the opening auction and the lunch break re-form the book unseen).
     void Update(const QuoteFields& fields);
-    // Forgets the queues and, with `forgetLearnt`, what was learnt about order sizes (another
-    // stock).
+    // Forgets the queues and, with `forgetLearnt` (another stock), what was learnt: order
+    // sizes, how often each level grows and how many orders the queues seen whole held.
     void Restart(bool forgetLearnt = true);
 
     // Level 1..5 of `side` in the last record fed: its queue, or nullptr where the level is
@@ -87,8 +87,8 @@ public:
     // Whether the mean size is known well enough to tell how many orders an unseen queue
     // holds: its standard error within a board lot, over at least 30 sizes (the usual bound
     // for the normal approximation of a mean; order sizes are heavy-tailed, and a few small
-    // early ones would pass the first test alone). The results barely move for any bound
-    // from 10 to 300.
+    // early ones would pass the first test alone). The measured errors barely move for any
+    // bound from 10 to 300.
     bool SizesKnown() const noexcept;
     int64_t MedianOrderShares() const noexcept;
     // Shares of the last interval's trades judged to have hit each side's resting orders.

@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestartCase{"AnotherDay", [](Quote& q) { q.date = "2024-03-18"; }, true},
         RestartCase{"AMissedPollLaterInTheMorning", [](Quote& q) { q.time = "09:29:09"; },
                     false}),
-    [](const ::testing::TestParamInfo<RestartCase>& info) { return info.param.what; });
+    [](const ::testing::TestParamInfo<RestartCase>& c) { return c.param.what; });
 
 TEST_F(TradeAware, AnUnreadableRecordStartsAfreshAndShowsNothing) {
     Quote q = BuildBestBid({500, 300});
