@@ -237,8 +237,8 @@ void TradeAwareEstimator::Learn(int64_t shares) noexcept {
     if (shares <= 0)
         return;
     const int64_t lots = (shares + kLot / 2) / kLot;
-    const std::size_t bin =
-        static_cast<std::size_t>(std::min<int64_t>(lots, static_cast<int64_t>(lotHistogram_.size()) - 1));
+    const std::size_t bin = static_cast<std::size_t>(
+        std::min<int64_t>(lots, static_cast<int64_t>(lotHistogram_.size()) - 1));
     ++lotHistogram_[bin];
     ++sizeSamples_;
     sizeSumSquares_ += static_cast<double>(shares) * static_cast<double>(shares);

@@ -155,7 +155,7 @@ private:
     double sizeSumSquares_ = 0;
     // Counts of the queues seen whole, one per level and quote: how many orders a level holds.
     std::array<uint32_t, kMaxOrdersPerLevel + 1> countHistogram_{};
-    double logSum_ = 0;         // of the natural log of the sizes
+    double logSum_ = 0;  // of the natural log of the sizes
     double logSumSquares_ = 0;
 };
 

@@ -2,7 +2,7 @@
 // simulated market, beside the queue panel's estimate (both sides' UpdateOrderQueues and the
 // flag reset) on the same polls:
 //   Estimate/TradeAware   TradeAwareEstimator::Update on the parsed record;
-//   Estimate/Specified    the specified estimator's steps on the same refreshes' book arrays.
+//   Estimate/Specified    the queue panel's estimator on the same refreshes' book arrays.
 // Records are parsed and the book arrays computed beforehand, so only the estimators run in
 // the timed loop. Each run first goes once through all polls (warm); the counter allocs_per_poll
 // counts every operator new in the timed loop, divided by the polls.
@@ -41,8 +41,12 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -130,8 +134,7 @@ void Specified(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     const int rounds = bench::TakeRounds(argc, argv, 5);
-    bench::RegisterRounds(rounds, {{"Estimate/TradeAware", TradeAware},
-                                   {"Estimate/Specified", Specified}});
-    return bench::RunWithRatios(argc, argv,
-                                {{"Estimate/TradeAware", "Estimate/Specified", 0}});
+    bench::RegisterRounds(rounds,
+                          {{"Estimate/TradeAware", TradeAware}, {"Estimate/Specified", Specified}});
+    return bench::RunWithRatios(argc, argv, {{"Estimate/TradeAware", "Estimate/Specified", 0}});
 }

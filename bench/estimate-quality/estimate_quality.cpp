@@ -27,8 +27,8 @@ using namespace duvanto;
 
 using duvanto::testing::NullCells;
 
+// The three estimates compared, in the order of the table's columns (base / spec / trade).
 enum Estimator { kBaseline = 0, kSpecified = 1, kTradeAware = 2, kEstimators = 3 };
-const char* const kNames[kEstimators] = {"baseline", "specified", "trade-aware"};
 
 struct Tally {
     double levels = 0;                    // level-polls measured
@@ -124,8 +124,7 @@ RegimeResult RunRegime(const std::string& regime, const sim::MarketParams& param
     for (const sim::StockSpec& spec : stocks) {
         for (int seed = 1; seed <= seeds; ++seed) {
             sim::Market market(spec, static_cast<uint64_t>(seed),
-                               std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 0,
-                               params);
+                               std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 0, params);
             QuoteSession session;
             session.Load(cells);
             for (int poll = 0; poll < polls; ++poll) {
@@ -149,8 +148,7 @@ RegimeResult RunRegime(const std::string& regime, const sim::MarketParams& param
                         const Estimate estimates[kEstimators] = {
                             {1.0, static_cast<double>(truth.volume)},
                             SpecifiedAt(queues, price),
-                            TradeAwareAt(session.TradeAware(), static_cast<QueueSide>(side),
-                                         level),
+                            TradeAwareAt(session.TradeAware(), static_cast<QueueSide>(side), level),
                         };
                         Measure(r.tally[side][level], truth, estimates);
                     }
@@ -179,10 +177,10 @@ void PrintRegime(const RegimeResult& r) {
                 "| %s | %d | %.1f | %.2f / %.2f / %.2f | %.1f / %.1f / %.1f | %.1f / %.1f / "
                 "%.1f %% | %.1f / %.1f / %.1f %% |\n",
                 side == 0 ? "bid" : "ask", level, t.trueCount / n, t.countError[0] / n,
-                t.countError[1] / n, t.countError[2] / n, t.frontError[0] / n,
-                t.frontError[1] / n, t.frontError[2] / n, 100 * t.countExact[0] / n,
-                100 * t.countExact[1] / n, 100 * t.countExact[2] / n, 100 * t.frontExact[0] / n,
-                100 * t.frontExact[1] / n, 100 * t.frontExact[2] / n);
+                t.countError[1] / n, t.countError[2] / n, t.frontError[0] / n, t.frontError[1] / n,
+                t.frontError[2] / n, 100 * t.countExact[0] / n, 100 * t.countExact[1] / n,
+                100 * t.countExact[2] / n, 100 * t.frontExact[0] / n, 100 * t.frontExact[1] / n,
+                100 * t.frontExact[2] / n);
         }
     }
 }
@@ -243,7 +241,7 @@ int main(int argc, char* argv[]) {
     }
 
     // Averages over levels 1-5 of each side (each level weighs the same), and the ratios of the
-    // trade-aware estimate to the specified one.
+    // trade-aware estimate to the queue panel's ("spec").
     std::printf("\n### Summary: mean over levels 1-5 of each side\n\n");
     std::printf(
         "| regime | side | count MAE spec | count MAE trade | ratio | front lots MAE spec | "
@@ -277,6 +275,5 @@ int main(int argc, char* argv[]) {
                 100 * fExact[2] / levels);
         }
     }
-    (void)kNames;
     return 0;
 }

@@ -259,8 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestartCase{"PassesTheAfternoonOpen", [](Quote& q) { q.time = "13:00:01"; }, true},
         RestartCase{"AnotherStock", [](Quote& q) { q.name = "浦发银行"; }, true},
         RestartCase{"AnotherDay", [](Quote& q) { q.date = "2024-03-18"; }, true},
-        RestartCase{"AMissedPollLaterInTheMorning", [](Quote& q) { q.time = "09:29:09"; },
-                    false}),
+        RestartCase{"AMissedPollLaterInTheMorning", [](Quote& q) { q.time = "09:29:09"; }, false}),
     [](const ::testing::TestParamInfo<RestartCase>& c) { return c.param.what; });
 
 TEST_F(TradeAware, AnUnreadableRecordStartsAfreshAndShowsNothing) {

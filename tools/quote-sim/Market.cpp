@@ -322,7 +322,11 @@ std::optional<std::chrono::sys_days> ParseDate(const std::string& text) {
 
 Market::Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double start,
                MarketParams params)
-    : spec_(std::move(spec)), params_(params), rng_(seed), date_(date), prevClose_(spec_.prevClose) {
+    : spec_(std::move(spec)),
+      params_(params),
+      rng_(seed),
+      date_(date),
+      prevClose_(spec_.prevClose) {
     openDay();
     // The session may start later than the open; the book then has had that long to evolve.
     advanceBy(std::clamp(start, 0.0, kSessionSeconds));

@@ -94,8 +94,8 @@ struct MarketParams {
     double marketableRate = 0.45;  // marketable orders per second
     // Chance per second that a resting order is cancelled: orders rest 1 / this on average.
     double cancelPerOrder = 0.006;
-    double sizeMedianLots = 4.0;   // order sizes are log-normal around this median
-    double sizeSigma = 1.0;        // ... with this spread of the log
+    double sizeMedianLots = 4.0;  // order sizes are log-normal around this median
+    double sizeSigma = 1.0;       // ... with this spread of the log
 };
 
 // Named regimes: "normal" (the defaults), "thin" (a third of the flow, orders resting longer)

@@ -160,8 +160,8 @@ int main(int argc, char* argv[]) {
             if (!params)
                 return bad("unknown regime " + value);
             options.market = *params;
-        } else if (arg == "--limit-rate" || arg == "--marketable-rate" ||
-                   arg == "--rest-seconds" || arg == "--size-lots" || arg == "--size-sigma") {
+        } else if (arg == "--limit-rate" || arg == "--marketable-rate" || arg == "--rest-seconds" ||
+                   arg == "--size-lots" || arg == "--size-sigma") {
             const double x = std::strtod(value.c_str(), &end);
             // Bounded so that a session stays a few hundred thousand events an hour.
             if (value.empty() || *end != '\0' || !(x > 0) || x > 1000)

@@ -82,8 +82,8 @@ Recording RecordSession(int polls) {
     r.faultyPoll = static_cast<std::size_t>(polls / 2);
     for (int k = 1; k <= polls; ++k) {
         market.advanceBy(1.5);
-        sim::RecordedAnswer a{"2024-03-15T10:00:00.000", 200,
-                              "application/javascript; charset=GBK", ""};
+        sim::RecordedAnswer a{"2024-03-15T10:00:00.000", 200, "application/javascript; charset=GBK",
+                              ""};
         std::string text = sim::RecordStatement(market.snapshot());
         if (static_cast<std::size_t>(k) == r.faultyPoll) {
             a.status = 502;
@@ -152,8 +152,8 @@ TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
                 } else {
                     EXPECT_EQ(shown["specified"].kind, Json::Kind::Null);
                 }
-                const OrderRun* run2 = session.TradeAware().QueueAt(
-                    bid ? QueueSide::Bid : QueueSide::Ask, level);
+                const OrderRun* run2 =
+                    session.TradeAware().QueueAt(bid ? QueueSide::Bid : QueueSide::Ask, level);
                 ASSERT_NE(run2, nullptr);
                 std::vector<long long> trade;
                 for (const int64_t s : run2->Sizes()) trade.push_back(s);
@@ -175,11 +175,11 @@ TEST(EstimateTool, WritesOneLineOfTheDocumentedFormPerAnswer) {
     const std::string& first = run.lines[0];
     EXPECT_EQ(first.substr(0, first.find(", \"bid\"")),
               "{\"poll\": 1, \"ok\": true, \"time\": \"09:30:03\"");
-    const std::string level1 = "\"bid\": [{\"level\": 1, \"price\": \"" +
-                               testing::FormatMilli(q.bidPrice[0]) + "\", \"volume\": " +
-                               std::to_string(q.bidVolume[0]) + ", \"specified\": [" +
-                               std::to_string(q.bidVolume[0]) + "], \"trade_aware\": [" +
-                               std::to_string(q.bidVolume[0]) + "]}, {\"level\": 2";
+    const std::string level1 =
+        "\"bid\": [{\"level\": 1, \"price\": \"" + testing::FormatMilli(q.bidPrice[0]) +
+        "\", \"volume\": " + std::to_string(q.bidVolume[0]) + ", \"specified\": [" +
+        std::to_string(q.bidVolume[0]) + "], \"trade_aware\": [" + std::to_string(q.bidVolume[0]) +
+        "]}, {\"level\": 2";
     EXPECT_NE(first.find(level1), std::string::npos) << first;
     const Json second = sim::testjson::Parse(run.lines[1]);
     EXPECT_FALSE(second["ok"].boolean);
@@ -194,7 +194,8 @@ struct BadFile {
 };
 
 TEST(EstimateTool, AFileItCannotReadGivesAClearMessageAndExitCode2) {
-    const std::string block = sim::FormatAnswer({"2024-03-15T10:00:00.000", 200, "text/plain", "abc"});
+    const std::string block =
+        sim::FormatAnswer({"2024-03-15T10:00:00.000", 200, "text/plain", "abc"});
     const std::vector<BadFile> cases = {
         {"cut_short", std::string(sim::kRecordMagic) + block.substr(0, block.size() - 2),
          "answer 1 cut short"},
