@@ -207,15 +207,14 @@ int64_t TradeAwareEstimator::PriceAt(QueueSide side, int level) const noexcept {
 }
 
 double TradeAwareEstimator::MeanOrderShares() const noexcept {
-    return sizeSamples_ > 0 ? static_cast<double>(sizeSum_) / static_cast<double>(sizeSamples_)
-                            : 0.0;
+    return sizeSamples_ > 0 ? sizeSum_ / static_cast<double>(sizeSamples_) : 0.0;
 }
 
 bool TradeAwareEstimator::SizesKnown() const noexcept {
     if (sizeSamples_ < 30)
         return false;
     const double n = static_cast<double>(sizeSamples_);
-    const double mean = static_cast<double>(sizeSum_) / n;
+    const double mean = sizeSum_ / n;
     const double variance = std::max(sizeSumSquares_ / n - mean * mean, 0.0) * n / (n - 1);
     return variance / n <= static_cast<double>(kLot * kLot);
 }
@@ -245,7 +244,7 @@ void TradeAwareEstimator::Learn(int64_t shares) noexcept {
     const double lg = std::log(static_cast<double>(shares));
     logSum_ += lg;
     logSumSquares_ += lg * lg;
-    sizeSum_ += shares;
+    sizeSum_ += static_cast<double>(shares);
 }
 
 bool TradeAwareEstimator::ParseRecord(const QuoteFields& fields, Parsed& out) {

@@ -151,7 +151,7 @@ private:
     // Whole-order sizes seen, in lots (the last bin takes everything larger).
     std::array<uint32_t, 1024> lotHistogram_{};
     int64_t sizeSamples_ = 0;
-    int64_t sizeSum_ = 0;
+    double sizeSum_ = 0;  // double: a sum of sizes must not overflow on any input
     double sizeSumSquares_ = 0;
     // Counts of the queues seen whole, one per level and quote: how many orders a level holds.
     std::array<uint32_t, kMaxOrdersPerLevel + 1> countHistogram_{};
