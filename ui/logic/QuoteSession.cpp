@@ -121,6 +121,9 @@ bool QuoteSession::ProcessResponse(std::string_view responseText, std::string_vi
     quoteDate_ = fields[30];
     quoteTime_ = now;
     pending_.commitTo(cells);
+    if (!sameStock)
+        tradeAware_.Restart();
+    tradeAware_.Update(fields);
     return true;
 }
 

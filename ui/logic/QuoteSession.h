@@ -5,6 +5,7 @@
 
 #include "core/Book.h"
 #include "core/OrderQueues.h"
+#include "core/TradeAwareEstimator.h"
 #include "ui/logic/Cells.h"
 #include "ui/logic/PendingCells.h"
 
@@ -50,7 +51,13 @@ public:
     SideQueues bid;
     SideQueues ask;
 
+    // The second, trade-aware queue estimate, fed each completed refresh (and started afresh
+    // with another stock); no panel shows it.
+    const TradeAwareEstimator& TradeAware() const noexcept { return tradeAware_; }
+    void RestartTradeAware() { tradeAware_.Restart(); }
+
 private:
+    TradeAwareEstimator tradeAware_;
     // The state a refresh in progress works on; swapped in when it completes.
     MarketBook nextBook_;
     PreviousBook nextPrevious_;
