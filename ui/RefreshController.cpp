@@ -167,10 +167,8 @@ void RefreshController::FinishRefreshQuote(const QuoteAnswer& answer) {
     try {
         // An empty record is a normal end too: it only clears the flags.
         if (session_.ProcessResponse(answer.text, StockSymbol, cells_)) {
-            // The record parsed a moment ago: its date and time, for the status.
-            const std::optional<QuoteFields> fields = ParseQuote(answer.text);
-            outcome_.quoteDate = (*fields)[30];
-            outcome_.quoteTime = (*fields)[31];
+            outcome_.quoteDate = session_.quoteDate();
+            outcome_.quoteTime = session_.quoteTime();
             outcome_.cause = RefreshCause::Quote;  // whatever the status: a record is a record
         } else {
             outcome_.cause = AnswerCause(answer.status, nullptr);
