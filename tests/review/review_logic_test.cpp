@@ -253,9 +253,49 @@ TEST(PanelQueueEstimate, ReadsTheSessionsQueuesAsThePanelShowsThem) {
     EXPECT_DOUBLE_EQ(bid1.orders[1].shares, 300);
     EXPECT_EQ(bid1.orders[1].joined, "14:03:15");
     EXPECT_EQ(bid1.panelCount, 2);
+    EXPECT_EQ(bid1.orderCount, 2);
+    EXPECT_TRUE(bid1.panelEstimated);
     ASSERT_EQ(e.ask[1].orders.size(), 1u);
     EXPECT_DOUBLE_EQ(e.ask[1].orders[0].shares, 400);
     EXPECT_EQ(e.ask[1].orders[0].joined, "14:03:12");
+    session.Unload();
+}
+
+TEST(TradeAwareQueueEstimate, ShowsTheTradeAwareOrdersWithThePanelsCountBeside) {
+    QuoteSession session;
+    testing::NullCells cells;
+    session.Load(cells);
+    testing::SampleQuote q;
+    for (int k = 0; k < 6; ++k) {
+        q.time = "10:15:0" + std::to_string(k);
+        q.bidVolume[0] += 500;  // orders join bid 1
+        q.askVolume[2] += 300 * k;
+        session.ProcessResponse(testing::SampleStatementUtf8(q), cells);
+    }
+    const QueueEstimate panel = PanelQueueEstimate(session);
+    const QueueEstimate shown = TradeAwareQueueEstimate(session);
+    for (const auto side : {QueueSide::Bid, QueueSide::Ask}) {
+        for (int level = 1; level <= 5; ++level) {
+            const auto i = static_cast<std::size_t>(level - 1);
+            const QueueLevel& out = side == QueueSide::Bid ? shown.bid[i] : shown.ask[i];
+            const QueueLevel& p = side == QueueSide::Bid ? panel.bid[i] : panel.ask[i];
+            EXPECT_EQ(out.price, p.price);
+            EXPECT_EQ(out.volume, p.volume);
+            EXPECT_EQ(out.panelCount, p.panelCount);
+            const OrderRun* run = session.TradeAware().QueueAt(side, level);
+            ASSERT_NE(run, nullptr) << level;
+            ASSERT_TRUE(out.estimated);
+            EXPECT_EQ(out.orderCount, run->Count());
+            ASSERT_EQ(out.orders.size(), static_cast<std::size_t>(run->Count()));
+            for (int k = 0; k < run->Count(); ++k) {
+                EXPECT_EQ(out.orders[static_cast<std::size_t>(k)].shares,
+                          static_cast<double>(run->At(k)));
+                EXPECT_TRUE(out.orders[static_cast<std::size_t>(k)].joined.empty());
+            }
+        }
+    }
+    // The panel counts one order per growth of bid 1: the first poll and five more.
+    EXPECT_EQ(panel.bid[0].panelCount, 6);
     session.Unload();
 }
 

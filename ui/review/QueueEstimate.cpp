@@ -1,5 +1,6 @@
 #include "ui/review/QueueEstimate.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "core/Value.h"
@@ -40,10 +41,12 @@ void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray&
             if (!sizes || !times)
                 break;
             out.estimated = true;
+            out.panelEstimated = true;
             const int count = sizes->Count();
             out.panelCount = count;
+            out.orderCount = count;
             out.orders.reserve(static_cast<std::size_t>(count));
-            for (int k = 1; k <= count; ++k) {
+            for (int k = 1; k <= count && k <= kMaxShownOrders; ++k) {
                 const auto index = static_cast<int16_t>(k);
                 out.orders.push_back({SharesOf(sizes->Item(index)), k <= times->Count()
                                                                         ? TextOf(times->Item(index))
@@ -54,7 +57,35 @@ void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray&
     }
 }
 
+void FillTradeAware(const TradeAwareEstimator& estimator, QueueSide side,
+                    std::array<QueueLevel, 5>& levels) {
+    for (int level = 1; level <= 5; ++level) {
+        QueueLevel& out = levels[static_cast<std::size_t>(level - 1)];
+        out.orders.clear();
+        out.estimated = false;
+        out.orderCount = 0;
+        const OrderRun* run = estimator.QueueAt(side, level);
+        if (!run)
+            continue;
+        out.estimated = true;
+        out.orderCount = run->Count();
+        const int shown = std::min(run->Count(), kMaxShownOrders);
+        out.orders.reserve(static_cast<std::size_t>(shown));
+        for (int k = 0; k < shown; ++k)
+            out.orders.push_back({static_cast<double>(run->At(k)), std::string()});
+    }
+}
+
 }  // namespace
+
+QueueEstimate TradeAwareQueueEstimate(const QuoteSession& session) {
+    // The prices, volumes and the panel's counts as the panel sees them; the orders from the
+    // trade-aware estimate.
+    QueueEstimate estimate = PanelQueueEstimate(session);
+    FillTradeAware(session.TradeAware(), QueueSide::Bid, estimate.bid);
+    FillTradeAware(session.TradeAware(), QueueSide::Ask, estimate.ask);
+    return estimate;
+}
 
 QueueEstimate PanelQueueEstimate(const QuoteSession& session) {
     QueueEstimate estimate;

@@ -21,9 +21,14 @@ struct QueueLevel {
     double price = 0;
     double volume = 0;                // shares resting at the price, as quoted
     bool estimated = false;           // an estimate tracks this price
-    std::vector<QueuedOrder> orders;  // front (oldest) first
+    std::vector<QueuedOrder> orders;  // front (oldest) first; at most kMaxShownOrders
+    int orderCount = 0;               // all the orders the estimate holds at the price
+    bool panelEstimated = false;      // the queue panel tracks this price
     int panelCount = 0;               // the queue panel's order count, for comparison
 };
+
+// More bars than a row can hold are never drawn; the count tells the rest.
+inline constexpr int kMaxShownOrders = 200;
 
 struct QueueEstimate {
     std::array<QueueLevel, 5> bid;  // level 1 (best) first
@@ -35,9 +40,14 @@ struct QueueEstimate {
 // to back. Reads the queues without changing them.
 QueueEstimate PanelQueueEstimate(const QuoteSession& session);
 
+// The trade-aware estimate of the session (which reads the trades between two quotes as well
+// as the volume changes), with the queue panel's count beside each level. It does not know
+// when an order joined: its orders carry no time.
+QueueEstimate TradeAwareQueueEstimate(const QuoteSession& session);
+
 // The estimate the queue view shows. One place to change when another estimator serves.
 inline QueueEstimate ShownQueueEstimate(const QuoteSession& session) {
-    return PanelQueueEstimate(session);
+    return TradeAwareQueueEstimate(session);
 }
 
 }  // namespace duvanto::review

@@ -124,11 +124,10 @@ void QueueView::paintEvent(QPaintEvent*) {
                                               : QStringLiteral("—"));
         texts_.draw(p, QPointF(4, baseline), head, ascent);
         QString tail = Lots(level.volume) + QStringLiteral("手");
-        if (level.estimated) {
-            tail += QStringLiteral(" %1笔 (%2)")
-                        .arg(static_cast<qulonglong>(level.orders.size()))
-                        .arg(level.panelCount);
-        }
+        if (level.estimated)
+            tail += QStringLiteral(" %1笔").arg(level.orderCount);
+        if (level.panelEstimated)
+            tail += QStringLiteral(" (%1)").arg(level.panelCount);
         texts_.draw(p, QPointF(area.right() + 6, baseline), tail, ascent);
 
         const QColor fill = IsAskRow(row) ? QueueColours::ask() : QueueColours::bid();
