@@ -275,6 +275,9 @@ void ReviewDesk::updateActions() {
 CompanionWindow& ReviewDesk::companion() {
     if (!companion_) {
         companion_ = new CompanionWindow(&window_);
+        // The main window's face: one set of glyphs for both windows, and the Chinese texts
+        // in the face the design chose.
+        companion_->setFont(window_.font());
         companion_->setAttribute(Qt::WA_DeleteOnClose, false);
         // The same shortcuts work from the companion.
         companion_->addActions(window_.actions());
