@@ -15,8 +15,6 @@
 #include "ui/logic/Controls.h"
 #include "ui/logic/QuoteSession.h"
 
-class QNetworkAccessManager;
-
 namespace duvanto {
 
 
@@ -29,6 +27,9 @@ struct RefreshSettings {
     std::chrono::milliseconds requestTimeout{5000};
     // A reply larger than this is a failed exchange.
     qint64 maxResponseBytes = 1 << 20;
+    // Tests only: certificate authorities (a PEM file) trusted in place of the system's
+    // store, for a local TLS server. Certificates are verified all the same.
+    std::string trustedCaFile{};
 };
 
 // The quote service address in force: DUVANTO_QUOTE_SERVICE when set, else the built-in one.
@@ -84,7 +85,6 @@ private:
     RefreshSettings settings_;
     QuoteSession session_;
     QTimer timer_;
-    QNetworkAccessManager* network_ = nullptr;
     std::unique_ptr<QuoteExchange> request_;
     ExchangeFactory exchangeFactory_;
     PromoDraw promo_;
