@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/NoBrowser.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -22,6 +23,7 @@ using namespace std::chrono_literals;
 using duvanto::testing::SampleQuote;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
+using Failure = duvanto::QuoteAnswer::Failure;
 
 namespace {
 
@@ -42,7 +44,39 @@ enum class Fault {
     InvalidGbkPrice,
     TenThousandFields,
     EmptyBody,
+    EndlessHeaderLine,
+    PacedHeaderLine,
+    ManyHeaders,
+    EndlessStatusLine,
+    PacedStatusLine,
+    EarlyHints,
+    RecordWith400,
+    RecordWith407,
+    RecordWith418,
+    RecordWith301NoLocation,
+    RedirectTwice,
+    RedirectThrice,
+    RedirectOtherHost,
 };
+
+int StatusOf(Fault fault) {
+    switch (fault) {
+        case Fault::RecordWith400:
+            return 400;
+        case Fault::RecordWith407:
+            return 407;
+        case Fault::RecordWith418:
+            return 418;
+        case Fault::RecordWith301NoLocation:
+            return 301;
+        case Fault::RecordWith404:
+            return 404;
+        case Fault::Refusal403:
+            return 403;
+        default:
+            return 200;
+    }
+}
 
 // Three records of one stock: the second differs from the first only in its time, the third
 // adds 500 shares at the best bid and 15,500 shares to the day's volume.
@@ -95,6 +129,7 @@ QStringList Snapshot(const QWidget& window) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(duvanto::QuoteAnswer::Failure)
 
 class NetworkFaultsTest final : public QObject {
     Q_OBJECT
@@ -114,8 +149,10 @@ private:
         return child<QLabel>(window, name)->text();
     }
 
-    // Queues the faulty answer, or for Refused does nothing: the port is closed.
-    static void ScriptFault(ScriptedServer& server, Fault fault) {
+    // Queues the faulty answer, or for Refused does nothing: the port is closed. `other` is a
+    // second service, on another host name, that must never be asked.
+    static void ScriptFault(ScriptedServer& server, ScriptedServer& other, Fault fault) {
+        using Kind = ScriptedResponse::Kind;
         const std::string second = Gbk(Second());
         switch (fault) {
             case Fault::Refused:
@@ -144,13 +181,51 @@ private:
                 server.enqueue(r);
                 break;
             }
-            case Fault::RecordWith404: {
+            case Fault::RecordWith404:
+            case Fault::RecordWith400:
+            case Fault::RecordWith407:
+            case Fault::RecordWith418:
+            case Fault::RecordWith301NoLocation: {
                 // The status is not examined: a body that is a record is a record.
                 ScriptedResponse r = ScriptedResponse::record(second);
-                r.status = 404;
+                r.status = StatusOf(fault);
                 server.enqueue(r);
                 break;
             }
+            case Fault::EndlessHeaderLine:
+                server.enqueue(ScriptedResponse::endless(Kind::EndlessHeaderLine));
+                break;
+            case Fault::PacedHeaderLine:
+                server.enqueue(ScriptedResponse::endless(Kind::EndlessHeaderLine, 50ms));
+                break;
+            case Fault::ManyHeaders:
+                server.enqueue(ScriptedResponse::fault(Kind::ManyHeaders, second));
+                break;
+            case Fault::EndlessStatusLine:
+                server.enqueue(ScriptedResponse::endless(Kind::EndlessStatusLine));
+                break;
+            case Fault::PacedStatusLine:
+                server.enqueue(ScriptedResponse::endless(Kind::EndlessStatusLine, 50ms));
+                break;
+            case Fault::EarlyHints:
+                server.enqueue(ScriptedResponse::fault(Kind::EarlyHints, second));
+                break;
+            case Fault::RedirectTwice:
+                server.enqueue(ScriptedResponse::redirect(server.base() + "sz002066?hop=1"));
+                server.enqueue(ScriptedResponse::redirect("/list=sz002066?hop=2"));
+                server.enqueue(ScriptedResponse::record(second));
+                break;
+            case Fault::RedirectThrice:
+                for (int hop = 1; hop <= 3; ++hop) {
+                    server.enqueue(ScriptedResponse::redirect(server.base() + "sz002066"));
+                }
+                break;
+            case Fault::RedirectOtherHost:
+                // The same machine under another name is another host.
+                server.enqueue(ScriptedResponse::redirect(
+                    "http://localhost:" + std::to_string(other.port()) + "/list=sz002066"));
+                other.setDefault(ScriptedResponse::record(second));
+                break;
             case Fault::RedirectFollowed:
                 server.enqueue(ScriptedResponse::redirect(server.base() + "sz002066"));
                 server.enqueue(ScriptedResponse::record(second));
@@ -195,32 +270,64 @@ private Q_SLOTS:
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<bool>("completes");
         QTest::addColumn<bool>("stopWhileWaiting");
+        QTest::addColumn<Failure>("cause");  // of the faulty exchange; None: an answer
 
-        QTest::newRow("connection refused") << Fault::Refused << 5000 << false << false;
+        const Failure answer = Failure::None;
+        QTest::newRow("connection refused")
+            << Fault::Refused << 5000 << false << false << Failure::Connect;
         QTest::newRow("accepts, never answers, 800 ms time-out")
-            << Fault::Stall << 800 << false << true;
+            << Fault::Stall << 800 << false << true << Failure::Timeout;
         QTest::newRow("accepts, never answers, the real 5 s time-out")
-            << Fault::Stall << 5000 << false << true;
+            << Fault::Stall << 5000 << false << true << Failure::Timeout;
         QTest::newRow("reset in the middle of the body")
-            << Fault::ResetMidBody << 5000 << false << false;
+            << Fault::ResetMidBody << 5000 << false << false << Failure::Broken;
         QTest::newRow("body shorter than its Content-Length")
-            << Fault::ShortBody << 5000 << false << false;
+            << Fault::ShortBody << 5000 << false << false << Failure::Broken;
         QTest::newRow("slow drip outlasting the time-out")
-            << Fault::SlowDrip << 1000 << false << false;
-        QTest::newRow("body over the size limit") << Fault::Oversized << 5000 << false << false;
+            << Fault::SlowDrip << 1000 << false << false << Failure::Timeout;
+        QTest::newRow("body over the size limit")
+            << Fault::Oversized << 5000 << false << false << Failure::TooLarge;
         QTest::newRow("HTTP 403 with the refusal text")
-            << Fault::Refusal403 << 5000 << false << false;
+            << Fault::Refusal403 << 5000 << false << false << answer;
         QTest::newRow("HTTP 404 carrying a record")
-            << Fault::RecordWith404 << 5000 << true << false;
-        QTest::newRow("redirect, followed") << Fault::RedirectFollowed << 5000 << true << false;
-        QTest::newRow("redirect loop") << Fault::RedirectLoop << 5000 << false << false;
+            << Fault::RecordWith404 << 5000 << true << false << answer;
+        QTest::newRow("HTTP 400 carrying a record")
+            << Fault::RecordWith400 << 5000 << true << false << answer;
+        QTest::newRow("HTTP 407 carrying a record")
+            << Fault::RecordWith407 << 5000 << true << false << answer;
+        QTest::newRow("HTTP 418 carrying a record")
+            << Fault::RecordWith418 << 5000 << true << false << answer;
+        QTest::newRow("HTTP 301 without Location carrying a record")
+            << Fault::RecordWith301NoLocation << 5000 << true << false << answer;
+        QTest::newRow("103 Early Hints, then the record")
+            << Fault::EarlyHints << 5000 << true << false << answer;
+        QTest::newRow("redirect on the same host, followed")
+            << Fault::RedirectFollowed << 5000 << true << false << answer;
+        QTest::newRow("two redirects on the same host, followed")
+            << Fault::RedirectTwice << 5000 << true << false << answer;
+        QTest::newRow("three redirects on the same host")
+            << Fault::RedirectThrice << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("redirect loop")
+            << Fault::RedirectLoop << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("redirect to another host")
+            << Fault::RedirectOtherHost << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("header line that never ends")
+            << Fault::EndlessHeaderLine << 5000 << false << false << Failure::TooLarge;
+        QTest::newRow("header line that never ends, dripping past the time-out")
+            << Fault::PacedHeaderLine << 1000 << false << false << Failure::Timeout;
+        QTest::newRow("200,000 small headers")
+            << Fault::ManyHeaders << 5000 << false << false << Failure::TooLarge;
+        QTest::newRow("status line that never ends")
+            << Fault::EndlessStatusLine << 5000 << false << false << Failure::TooLarge;
+        QTest::newRow("status line that never ends, dripping past the time-out")
+            << Fault::PacedStatusLine << 1000 << false << false << Failure::Timeout;
         QTest::newRow("invalid GBK bytes in the name")
-            << Fault::InvalidGbkName << 5000 << true << false;
+            << Fault::InvalidGbkName << 5000 << true << false << answer;
         QTest::newRow("invalid GBK bytes in the trade price")
-            << Fault::InvalidGbkPrice << 5000 << false << false;
+            << Fault::InvalidGbkPrice << 5000 << false << false << answer;
         QTest::newRow("record with 10,000 fields")
-            << Fault::TenThousandFields << 5000 << true << false;
-        QTest::newRow("empty body") << Fault::EmptyBody << 5000 << false << false;
+            << Fault::TenThousandFields << 5000 << true << false << answer;
+        QTest::newRow("empty body") << Fault::EmptyBody << 5000 << false << false << answer;
     }
 
     void everyFaultIsSurvived() {
@@ -228,8 +335,10 @@ private Q_SLOTS:
         QFETCH(int, timeoutMs);
         QFETCH(bool, completes);
         QFETCH(bool, stopWhileWaiting);
+        QFETCH(Failure, cause);
 
         auto server = std::make_unique<ScriptedServer>();
+        ScriptedServer other;
         const int port = server->port();
         server->enqueue(ScriptedResponse::record(Gbk(First())));
 
@@ -240,6 +349,9 @@ private Q_SLOTS:
         duvanto::gkMain window(settings, &opener);
         window.show();
         QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        std::vector<duvanto::QuoteAnswer> answers;
+        connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
+                [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
 
         window.controller().Start();
         QTRY_COMPARE(ended.count(), 1);
@@ -252,7 +364,7 @@ private Q_SLOTS:
         if (fault == Fault::Refused) {
             server.reset();
         } else {
-            ScriptFault(*server, fault);
+            ScriptFault(*server, other, fault);
         }
         QElapsedTimer clock;
         clock.start();
@@ -269,7 +381,14 @@ private Q_SLOTS:
         QCOMPARE(ended.at(1).at(0).toBool(), completes);
         QVERIFY(!window.controller().busy());
         QCOMPARE(window.controller().Timer1().isActive(), !stopWhileWaiting);
-        if (fault == Fault::Stall || fault == Fault::SlowDrip) {
+        QCOMPARE(answers.size(), std::size_t(2));
+        QCOMPARE(answers[1].failure, cause);
+        if (cause == Failure::None) {
+            QCOMPARE(answers[1].status, StatusOf(fault));
+        }
+        QCOMPARE(other.requestCount(), std::size_t(0));
+        if (fault == Fault::Stall || fault == Fault::SlowDrip || fault == Fault::PacedHeaderLine ||
+            fault == Fault::PacedStatusLine) {
             // The server still holds (or is still dripping) the answer: the time-out ended it.
             QVERIFY(clock.elapsed() >= timeoutMs * 9 / 10);
         }
@@ -310,6 +429,13 @@ private Q_SLOTS:
         QCOMPARE(text(window, "lblBSHOU_1"), QStringLiteral("5"));
         QCOMPARE(text(window, "Label3_1"), QStringLiteral("14:3"));
         QCOMPARE(text(window, "Label1_37"), QStringLiteral("1"));
+
+        // Every exchange opens a connection of its own: nothing of the faulty one is used again.
+        const auto requests = server->requests();
+        QVERIFY(!requests.empty());
+        for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+            QVERIFY(requests[i].connection != requests.back().connection);
+        }
     }
 };
 
