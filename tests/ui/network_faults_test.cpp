@@ -10,7 +10,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +127,26 @@ QStringList Snapshot(const QWidget& window) {
                      QString::number(box->isVisible());
     }
     return lines;
+}
+
+// CPU time of the whole process (the window and the scripted server's threads), in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Resident memory of the process now, in KiB.
+long ResidentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -435,6 +458,132 @@ private Q_SLOTS:
         QVERIFY(!requests.empty());
         for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
             QVERIFY(requests[i].connection != requests.back().connection);
+        }
+    }
+
+    // A server may send headers without end, flat out or a byte at a time, for poll after
+    // poll. At the real poll interval and time-out every exchange still ends on its own bound,
+    // and the process stays near idle with flat memory while it happens.
+    void hostileHeadsKeepTheProgramIdle() {
+        using Kind = ScriptedResponse::Kind;
+        ScriptedServer server;
+        server.enqueue(ScriptedResponse::record(Gbk(First())));
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server.base();
+        duvanto::gkMain window(settings, &opener);
+        window.show();
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        std::vector<duvanto::QuoteAnswer> answers;
+        connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
+                [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
+        window.controller().Start();
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).toBool(), true);
+        const QStringList shown = Snapshot(window);
+
+        const struct {
+            ScriptedResponse response;
+            Failure cause;
+        } rounds[] = {
+            {ScriptedResponse::endless(Kind::EndlessHeaderLine), Failure::TooLarge},
+            {ScriptedResponse::fault(Kind::ManyHeaders, Gbk(Second())), Failure::TooLarge},
+            {ScriptedResponse::endless(Kind::EndlessStatusLine), Failure::TooLarge},
+            {ScriptedResponse::endless(Kind::EndlessHeaderLine, 20ms), Failure::Timeout},
+            {ScriptedResponse::endless(Kind::EndlessHeaderLine), Failure::TooLarge},
+            {ScriptedResponse::endless(Kind::EndlessStatusLine, 20ms), Failure::Timeout},
+            {ScriptedResponse::fault(Kind::ManyHeaders, Gbk(Second())), Failure::TooLarge},
+            {ScriptedResponse::endless(Kind::EndlessStatusLine), Failure::TooLarge},
+        };
+        for (const auto& round : rounds) {
+            server.enqueue(round.response);
+        }
+        const double cpuBefore = ProcessCpuSeconds();
+        const long rssBefore = ResidentKib();
+        QElapsedTimer wall;
+        wall.start();
+        const int hostile = static_cast<int>(std::size(rounds));
+        // 1.5 s a poll, 5 s more for each that times out; the wait is bounded well beyond.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1 + hostile, 60000);
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        const double seconds = wall.elapsed() / 1000.0;
+        const long rssGrowth = ResidentKib() - rssBefore;
+        qInfo("%d hostile polls in %.1f s: %.3f s of CPU (%.2f %% of one core), resident "
+              "memory %+ld KiB",
+              hostile, seconds, cpu, 100 * cpu / seconds, rssGrowth);
+
+        for (int i = 0; i < hostile; ++i) {
+            QCOMPARE(ended.at(1 + i).at(0).toBool(), false);
+            QCOMPARE(answers[static_cast<std::size_t>(1 + i)].failure, rounds[i].cause);
+        }
+        QCOMPARE(Snapshot(window), shown);
+        // Generous: an exchange that spins takes a whole core, a leak grows by megabytes.
+        QVERIFY2(cpu / seconds < 0.10, qPrintable(QString::number(cpu / seconds)));
+        QVERIFY2(rssGrowth < 16 * 1024, qPrintable(QString::number(rssGrowth)));
+
+        // Each of those connections was dropped: the next poll is answered on a new one.
+        server.setDefault(ScriptedResponse::record(Gbk(Third())));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2 + hostile, 5000);
+        QCOMPARE(ended.at(1 + hostile).at(0).toBool(), true);
+        QCOMPARE(window.windowTitle(), Caption(Third()));
+        const auto requests = server.requests();
+        for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+            QVERIFY(requests[i].connection != requests.back().connection);
+        }
+    }
+
+    // Closing the window while a server drips headers ends the exchange at once.
+    void closingDuringEndlessHeadersIsPrompt() {
+        ScriptedServer server;
+        server.enqueue(ScriptedResponse::record(Gbk(First())));
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server.base();
+        settings.pollInterval = 1h;
+        auto window = std::make_unique<duvanto::gkMain>(settings, &opener);
+        window->show();
+        QSignalSpy ended(&window->controller(), &duvanto::RefreshController::refreshEnded);
+        window->controller().Start();
+        QTRY_COMPARE(ended.count(), 1);
+        server.enqueue(ScriptedResponse::endless(ScriptedResponse::Kind::EndlessHeaderLine, 20ms));
+        window->controller().Tick();
+        QTRY_VERIFY(server.requestCount() >= 2);
+        QTest::qWait(300);  // headers are coming in
+        QVERIFY(window->controller().busy());
+        QElapsedTimer clock;
+        clock.start();
+        window.reset();
+        const qint64 took = clock.elapsed();
+        qInfo("window closed in %lld ms with an exchange in flight", static_cast<long long>(took));
+        QVERIFY2(took < 500, qPrintable(QString::number(took)));
+    }
+
+    // Cookies the service sets are never sent back, neither on the next poll nor on a
+    // redirect within one exchange.
+    void noCookieIsKept() {
+        ScriptedServer server;
+        ScriptedResponse first = ScriptedResponse::record(Gbk(First()));
+        first.extraHeaders = {{"Set-Cookie", "sid=abc; Path=/"},
+                              {"Set-Cookie", "U_TRS1=x; Path=/; Domain=127.0.0.1"}};
+        server.enqueue(first);
+        ScriptedResponse hop = ScriptedResponse::redirect(server.base() + "sz002066");
+        hop.extraHeaders = {{"Set-Cookie", "hop=1; Path=/"}};
+        server.enqueue(hop);
+        server.enqueue(ScriptedResponse::record(Gbk(Second())));
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server.base();
+        settings.pollInterval = 1h;
+        duvanto::gkMain window(settings, &opener);
+        window.show();
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        window.controller().Start();
+        QTRY_COMPARE(ended.count(), 1);
+        window.controller().Tick();
+        QTRY_COMPARE(ended.count(), 2);
+        QCOMPARE(ended.at(1).at(0).toBool(), true);
+        QCOMPARE(window.windowTitle(), Caption(Second()));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t(3));
+        for (const auto& r : requests) {
+            QVERIFY2(!r.hasHeader("Cookie"), r.header("Cookie").c_str());
         }
     }
 };
