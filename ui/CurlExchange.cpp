@@ -336,8 +336,11 @@ void CurlExchange::transferDone(int curlCode) {
         return;
     }
     if (code != CURLE_OK) {
-        const QString detail = errorText_[0] != '\0' ? QString::fromLocal8Bit(errorText_)
-                                                     : QString::fromUtf8(curl_easy_strerror(code));
+        QString detail = errorText_[0] != '\0' ? QString::fromLocal8Bit(errorText_)
+                                               : QString::fromUtf8(curl_easy_strerror(code));
+        if (code == CURLE_OUT_OF_MEMORY) {
+            detail = QStringLiteral("a status or header line over libcurl's 100 KiB");
+        }
         QuoteAnswer answer;
         answer.failure = CauseOf(code, status);
         answer.status = static_cast<int>(status);
