@@ -160,6 +160,28 @@ private Q_SLOTS:
         const bool handshakeFails = cause == Failure::Tls;
         QCOMPARE(tls.requestCount(), handshakeFails ? std::size_t(0) : tlsAsked);
     }
+
+    // The service is asked over HTTPS unless DUVANTO_QUOTE_SERVICE names another address; a
+    // plain http one (the simulator, a local mirror) still works.
+    void httpsByDefaultPlainHttpByChoice() {
+        qunsetenv("DUVANTO_QUOTE_SERVICE");
+        QCOMPARE(duvanto::DefaultQuoteServiceBase(), std::string("https://hq.sinajs.cn/list="));
+
+        ScriptedServer plain;
+        plain.setDefault(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(Quote())));
+        qputenv("DUVANTO_QUOTE_SERVICE", QByteArray::fromStdString(plain.base()));
+        duvanto::RefreshSettings settings;
+        settings.pollInterval = 1h;
+        duvanto::gkMain window(settings, &opener);
+        qunsetenv("DUVANTO_QUOTE_SERVICE");
+        window.show();
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        window.controller().Start();
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).toBool(), true);
+        QCOMPARE(window.windowTitle(), Caption(Quote()));
+        QCOMPARE(plain.requestCount(), std::size_t(1));
+    }
 };
 
 QTEST_MAIN(TlsExchangeTest)
