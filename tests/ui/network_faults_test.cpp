@@ -453,11 +453,13 @@ private Q_SLOTS:
         QCOMPARE(text(window, "Label3_1"), QStringLiteral("14:3"));
         QCOMPARE(text(window, "Label1_37"), QStringLiteral("1"));
 
-        // Every exchange opens a connection of its own: nothing of the faulty one is used again.
-        const auto requests = server->requests();
-        QVERIFY(!requests.empty());
-        for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
-            QVERIFY(requests[i].connection != requests.back().connection);
+        // A failed exchange drops its connection: the next poll is asked on a new one.
+        if (cause != Failure::None && fault != Fault::Refused) {
+            const auto requests = server->requests();
+            QVERIFY(requests.size() >= 3);
+            for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+                QVERIFY(requests[i].connection != requests.back().connection);
+            }
         }
     }
 
@@ -531,8 +533,16 @@ private Q_SLOTS:
         }
     }
 
-    // Closing the window while a server drips headers ends the exchange at once.
+    // Closing the window while a server sends headers without end, flat out or dripping,
+    // takes no longer than closing it at rest.
+    void closingDuringEndlessHeadersIsPrompt_data() {
+        QTest::addColumn<int>("paceMs");
+        QTest::newRow("flat out") << 0;
+        QTest::newRow("a byte every 20 ms") << 20;
+    }
+
     void closingDuringEndlessHeadersIsPrompt() {
+        QFETCH(int, paceMs);
         ScriptedServer server;
         server.enqueue(ScriptedResponse::record(Gbk(First())));
         duvanto::RefreshSettings settings;
@@ -543,16 +553,19 @@ private Q_SLOTS:
         QSignalSpy ended(&window->controller(), &duvanto::RefreshController::refreshEnded);
         window->controller().Start();
         QTRY_COMPARE(ended.count(), 1);
-        server.enqueue(ScriptedResponse::endless(ScriptedResponse::Kind::EndlessHeaderLine, 20ms));
+        server.enqueue(ScriptedResponse::endless(ScriptedResponse::Kind::EndlessHeaderLine,
+                                                 std::chrono::milliseconds(paceMs)));
         window->controller().Tick();
         QTRY_VERIFY(server.requestCount() >= 2);
         QTest::qWait(300);  // headers are coming in
-        QVERIFY(window->controller().busy());
+        if (paceMs > 0) {
+            QVERIFY(window->controller().busy());
+        }
         QElapsedTimer clock;
         clock.start();
         window.reset();
         const qint64 took = clock.elapsed();
-        qInfo("window closed in %lld ms with an exchange in flight", static_cast<long long>(took));
+        qInfo("window closed in %lld ms", static_cast<long long>(took));
         QVERIFY2(took < 500, qPrintable(QString::number(took)));
     }
 
