@@ -13,8 +13,12 @@
 namespace duvanto {
 namespace {
 
-CURLM* Multi(void* p) { return p; }
-CURL* Easy(void* p) { return p; }
+CURLM* Multi(void* p) {
+    return p;
+}
+CURL* Easy(void* p) {
+    return p;
+}
 
 // curl's global state is set up once, before the first handle, and kept for the process.
 bool CurlReady() {
@@ -58,8 +62,10 @@ Origin OriginOf(const std::string& url) {
             curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
             origin.scheme = scheme;
             origin.host = host;
-            for (char& c : origin.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            for (char& c : origin.host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : origin.scheme)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : origin.host)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         curl_free(scheme);
         curl_free(host);
@@ -179,6 +185,9 @@ bool CurlExchange::startTransfer(const std::string& url, const std::string& meth
     received_.clear();
     errorText_[0] = '\0';
 
+    // Every option matters to the bounds; a libcurl that refuses one is not used at all.
+    bool ok = true;
+    const auto check = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     if (easy_) {
         curl_multi_remove_handle(Multi(multi_), Easy(easy_));
     } else {
@@ -187,47 +196,49 @@ bool CurlExchange::startTransfer(const std::string& url, const std::string& meth
             return false;
         }
         CURL* e = Easy(easy_);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        check(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+        check(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
         // Redirects are followed here, one at a time, after the host has been checked.
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        check(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
+        check(curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+        check(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
         // A name lookup still running when the exchange ends is left behind, not waited for.
-        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers_));
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "Mozilla/5.0");
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(limits_.maxBodyBytes));
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        check(curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L));
+        check(curl_easy_setopt(e, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers_)));
+        check(curl_easy_setopt(e, CURLOPT_USERAGENT, "Mozilla/5.0"));
+        check(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate"));
+        check(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader));
+        check(curl_easy_setopt(e, CURLOPT_HEADERDATA, this));
+        check(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody));
+        check(curl_easy_setopt(e, CURLOPT_WRITEDATA, this));
+        check(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                               static_cast<curl_off_t>(limits_.maxBodyBytes)));
+        check(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_));
+        check(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+        check(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
         if (!limits_.caFile.empty()) {
-            curl_easy_setopt(e, CURLOPT_CAINFO, limits_.caFile.c_str());
+            check(curl_easy_setopt(e, CURLOPT_CAINFO, limits_.caFile.c_str()));
         }
     }
     CURL* e = Easy(easy_);
-    curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
+    check(curl_easy_setopt(e, CURLOPT_URL, url_.c_str()));
     if (method_ == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+        check(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
+        check(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr)));
     } else {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.c_str());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST,
-                         method_ == "POST" ? nullptr : method_.c_str());
+        check(curl_easy_setopt(e, CURLOPT_POST, 1L));
+        check(curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.c_str()));
+        check(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                               static_cast<curl_off_t>(body_.size())));
+        check(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST,
+                               method_ == "POST" ? nullptr : method_.c_str()));
     }
     // What is left of the exchange's time, so that curl ends the transfer itself.
-    const long left = static_cast<long>(std::max<qint64>(1, limits_.timeout.count() - clock_.elapsed()));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, left);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, left);
-    return curl_multi_add_handle(Multi(multi_), e) == CURLM_OK;
+    const long left =
+        static_cast<long>(std::max<qint64>(1, limits_.timeout.count() - clock_.elapsed()));
+    check(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, left));
+    check(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, left));
+    return ok && curl_multi_add_handle(Multi(multi_), e) == CURLM_OK;
 }
 
 int CurlExchange::watchSocket(qintptr socket, int what) {
@@ -358,8 +369,9 @@ void CurlExchange::transferDone(int curlCode) {
             return;
         }
         if (!MayFollow(OriginOf(url_), OriginOf(target))) {
-            fail(QuoteAnswer::Failure::Redirect,
-                 QStringLiteral("redirect to another host: %1").arg(QString::fromStdString(target)));
+            fail(
+                QuoteAnswer::Failure::Redirect,
+                QStringLiteral("redirect to another host: %1").arg(QString::fromStdString(target)));
             return;
         }
         ++redirects_;

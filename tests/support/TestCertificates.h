@@ -33,19 +33,17 @@ public:
             error_ = QStringLiteral("no temporary folder");
             return;
         }
-        const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"),
-                                QStringLiteral("-pkeyopt"),
-                                QStringLiteral("ec_paramgen_curve:prime256v1"),
-                                QStringLiteral("-nodes")};
+        const QStringList ec = {
+            QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
         // The CA.
         run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-            QStringList{QStringLiteral("-keyout"), file("ca.key"), QStringLiteral("-out"),
-                        file("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-                        QStringLiteral("-subj"), QStringLiteral("/CN=Duvanto test CA"),
-                        QStringLiteral("-addext"),
-                        QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                        QStringLiteral("-addext"),
-                        QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
+            QStringList{
+                QStringLiteral("-keyout"), file("ca.key"), QStringLiteral("-out"), file("ca.pem"),
+                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                QStringLiteral("/CN=Duvanto test CA"), QStringLiteral("-addext"),
+                QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+                QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
         issue("server", QStringLiteral("IP:127.0.0.1,DNS:localhost"));
         issue("other", QStringLiteral("DNS:quotes.example"));
         run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
@@ -83,15 +81,17 @@ private:
             error_ = QStringLiteral("cannot write ") + extensions.fileName();
             return;
         }
-        extensions.write("basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"
-                         "subjectAltName=" +
-                         altNames.toLatin1() + "\n");
+        extensions.write(
+            "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"
+            "subjectAltName=" +
+            altNames.toLatin1() + "\n");
         extensions.close();
         run({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"),
              QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-             QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir_.filePath(base + QStringLiteral(".key")),
-             QStringLiteral("-out"), dir_.filePath(base + QStringLiteral(".csr")),
-             QStringLiteral("-subj"), QStringLiteral("/CN=") + base});
+             QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+             dir_.filePath(base + QStringLiteral(".key")), QStringLiteral("-out"),
+             dir_.filePath(base + QStringLiteral(".csr")), QStringLiteral("-subj"),
+             QStringLiteral("/CN=") + base});
         run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
              dir_.filePath(base + QStringLiteral(".csr")), QStringLiteral("-CA"), file("ca.pem"),
              QStringLiteral("-CAkey"), file("ca.key"), QStringLiteral("-CAcreateserial"),

@@ -509,9 +509,10 @@ private Q_SLOTS:
         const double cpu = ProcessCpuSeconds() - cpuBefore;
         const double seconds = wall.elapsed() / 1000.0;
         const long rssGrowth = ResidentKib() - rssBefore;
-        qInfo("%d hostile polls in %.1f s: %.3f s of CPU (%.2f %% of one core), resident "
-              "memory %+ld KiB",
-              hostile, seconds, cpu, 100 * cpu / seconds, rssGrowth);
+        qInfo(
+            "%d hostile polls in %.1f s: %.3f s of CPU (%.2f %% of one core), resident "
+            "memory %+ld KiB",
+            hostile, seconds, cpu, 100 * cpu / seconds, rssGrowth);
 
         for (int i = 0; i < hostile; ++i) {
             QCOMPARE(ended.at(1 + i).at(0).toBool(), false);

@@ -86,11 +86,9 @@ private Q_SLOTS:
         QTest::newRow("http to https, same host, untrusted certificate")
             << Certificate::SelfSigned << true << Route::HttpToHttpsSameHost << Failure::Tls;
         QTest::newRow("http to https on another host name")
-            << Certificate::FromTestCa << true << Route::HttpToHttpsOtherHost
-            << Failure::Redirect;
+            << Certificate::FromTestCa << true << Route::HttpToHttpsOtherHost << Failure::Redirect;
         QTest::newRow("https down to http on the same host")
-            << Certificate::FromTestCa << true << Route::HttpsToHttpSameHost
-            << Failure::Redirect;
+            << Certificate::FromTestCa << true << Route::HttpsToHttpSameHost << Failure::Redirect;
     }
 
     void exchange() {
@@ -99,11 +97,10 @@ private Q_SLOTS:
         QFETCH(Route, route);
         QFETCH(Failure, cause);
 
-        const TestCertificates::Pair pair = certificate == Certificate::FromTestCa
-                                                ? certificates->server()
-                                            : certificate == Certificate::ForAnotherName
-                                                ? certificates->otherName()
-                                                : certificates->selfSigned();
+        const TestCertificates::Pair pair =
+            certificate == Certificate::FromTestCa       ? certificates->server()
+            : certificate == Certificate::ForAnotherName ? certificates->otherName()
+                                                         : certificates->selfSigned();
         TlsServer tls(pair.certificate, pair.key);
         ScriptedServer plain;
         const std::string record = duvanto::testing::SampleStatementGbk(Quote());

@@ -70,7 +70,9 @@ TlsServer::TlsServer(const std::string& certificateFile, const std::string& keyF
 
 TlsServer::~TlsServer() = default;
 
-int TlsServer::port() const { return impl_->port; }
+int TlsServer::port() const {
+    return impl_->port;
+}
 
 std::string TlsServer::base() const {
     return "https://127.0.0.1:" + std::to_string(impl_->port) + "/list=";
