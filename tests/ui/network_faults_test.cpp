@@ -60,7 +60,18 @@ enum class Fault {
     RedirectTwice,
     RedirectThrice,
     RedirectOtherHost,
+    DeflatedRecord,
+    DeflateBomb,
 };
+
+// `bytes` as a body with Content-Encoding: deflate (a zlib stream; qCompress puts four bytes of
+// length before one).
+ScriptedResponse Deflated(const std::string& bytes) {
+    const QByteArray packed = qCompress(QByteArray::fromStdString(bytes), 9).mid(4);
+    ScriptedResponse r = ScriptedResponse::record(packed.toStdString());
+    r.extraHeaders = {{"Content-Encoding", "deflate"}};
+    return r;
+}
 
 int StatusOf(Fault fault) {
     switch (fault) {
@@ -243,6 +254,13 @@ private:
                     server.enqueue(ScriptedResponse::redirect(server.base() + "sz002066"));
                 }
                 break;
+            case Fault::DeflatedRecord:
+                server.enqueue(Deflated(second));
+                break;
+            case Fault::DeflateBomb:
+                // A few KiB on the wire, 4 MiB once inflated.
+                server.enqueue(Deflated(second + std::string(4 << 20, ' ')));
+                break;
             case Fault::RedirectOtherHost:
                 // The same machine under another name is another host.
                 server.enqueue(ScriptedResponse::redirect(
@@ -334,6 +352,10 @@ private Q_SLOTS:
             << Fault::RedirectLoop << 5000 << false << false << Failure::Redirect;
         QTest::newRow("redirect to another host")
             << Fault::RedirectOtherHost << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("record sent deflated")
+            << Fault::DeflatedRecord << 5000 << true << false << answer;
+        QTest::newRow("deflated body inflating past the size limit")
+            << Fault::DeflateBomb << 5000 << false << false << Failure::TooLarge;
         QTest::newRow("header line that never ends")
             << Fault::EndlessHeaderLine << 5000 << false << false << Failure::TooLarge;
         QTest::newRow("header line that never ends, dripping past the time-out")
