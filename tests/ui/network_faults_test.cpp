@@ -62,6 +62,8 @@ enum class Fault {
     RedirectOtherHost,
     DeflatedRecord,
     DeflateBomb,
+    RedirectToFtp,
+    RedirectToFile,
 };
 
 // `bytes` as a body with Content-Encoding: deflate (a zlib stream; qCompress puts four bytes of
@@ -254,6 +256,13 @@ private:
                     server.enqueue(ScriptedResponse::redirect(server.base() + "sz002066"));
                 }
                 break;
+            case Fault::RedirectToFtp:
+                server.enqueue(ScriptedResponse::redirect(
+                    "ftp://127.0.0.1:" + std::to_string(server.port()) + "/list=sz002066"));
+                break;
+            case Fault::RedirectToFile:
+                server.enqueue(ScriptedResponse::redirect("file:///etc/hostname"));
+                break;
             case Fault::DeflatedRecord:
                 server.enqueue(Deflated(second));
                 break;
@@ -352,6 +361,10 @@ private Q_SLOTS:
             << Fault::RedirectLoop << 5000 << false << false << Failure::Redirect;
         QTest::newRow("redirect to another host")
             << Fault::RedirectOtherHost << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("redirect to ftp on the same host")
+            << Fault::RedirectToFtp << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("redirect to a local file")
+            << Fault::RedirectToFile << 5000 << false << false << Failure::Redirect;
         QTest::newRow("record sent deflated")
             << Fault::DeflatedRecord << 5000 << true << false << answer;
         QTest::newRow("deflated body inflating past the size limit")
