@@ -26,8 +26,9 @@ struct ExchangeLimits {
     qint64 maxHeaderBytes = 64 * 1024;
     // Redirects followed, each only to the host of the address it came from.
     int maxRedirects = 2;
-    // Tests only: a PEM file of certificate authorities that replaces the system's bundle
-    // for this exchange. Peer and host name are verified all the same. Empty: the system's.
+    // Tests only: a PEM file of certificate authorities that takes the place of the system's
+    // bundle file (the system's certificate folder still counts). Peer and host name are
+    // verified all the same. Empty: the system's store alone.
     std::string caFile;
 };
 

@@ -27,8 +27,9 @@ struct RefreshSettings {
     std::chrono::milliseconds requestTimeout{5000};
     // A reply larger than this is a failed exchange.
     qint64 maxResponseBytes = 1 << 20;
-    // Tests only: certificate authorities (a PEM file) trusted in place of the system's
-    // store, for a local TLS server. Certificates are verified all the same.
+    // Tests only: a PEM file of certificate authorities for a local TLS server. It takes the
+    // place of the system's bundle file (the system's certificate folder still counts);
+    // certificates are verified all the same.
     std::string trustedCaFile{};
 };
 
