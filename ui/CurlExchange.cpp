@@ -1,13 +1,12 @@
 #include "ui/CurlExchange.h"
 
-#include <curl/curl.h>
-
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
+#include "ui/CurlLibrary.h"
 #include "ui/QuoteBody.h"
 
 namespace duvanto {
@@ -20,10 +19,9 @@ CURL* Easy(void* p) {
     return p;
 }
 
-// curl's global state is set up once, before the first handle, and kept for the process.
-bool CurlReady() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
+// libcurl, once send() has found it loaded.
+const CurlLibrary& C() {
+    return *Curl();
 }
 
 int OnSocket(CURL* /*easy*/, curl_socket_t socket, int what, void* exchange, void* /*socketp*/) {
@@ -51,15 +49,15 @@ struct Origin {
 
 Origin OriginOf(const std::string& url) {
     Origin origin;
-    CURLU* u = curl_url();
+    CURLU* u = C().url();
     if (!u) {
         return origin;
     }
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (C().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
         char* host = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
+        if (C().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            C().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
             origin.scheme = scheme;
             origin.host = host;
             for (char& c : origin.scheme)
@@ -67,10 +65,10 @@ Origin OriginOf(const std::string& url) {
             for (char& c : origin.host)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-        curl_free(scheme);
-        curl_free(host);
+        C().free(scheme);
+        C().free(host);
     }
-    curl_url_cleanup(u);
+    C().url_cleanup(u);
     if (origin.scheme != "http" && origin.scheme != "https") {
         return {};
     }
@@ -145,24 +143,24 @@ CurlExchange::~CurlExchange() {
 }
 
 bool CurlExchange::send(const QuoteRequest& request) {
-    if (done_ || multi_ || !CurlReady() || OriginOf(request.url).scheme.empty()) {
+    if (done_ || multi_ || !Curl() || OriginOf(request.url).scheme.empty()) {
         return false;
     }
-    multi_ = curl_multi_init();
+    multi_ = C().multi_init();
     if (!multi_) {
         return false;
     }
-    curl_multi_setopt(Multi(multi_), CURLMOPT_SOCKETFUNCTION, OnSocket);
-    curl_multi_setopt(Multi(multi_), CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(Multi(multi_), CURLMOPT_TIMERFUNCTION, OnTimer);
-    curl_multi_setopt(Multi(multi_), CURLMOPT_TIMERDATA, this);
+    C().multi_setopt(Multi(multi_), CURLMOPT_SOCKETFUNCTION, OnSocket);
+    C().multi_setopt(Multi(multi_), CURLMOPT_SOCKETDATA, this);
+    C().multi_setopt(Multi(multi_), CURLMOPT_TIMERFUNCTION, OnTimer);
+    C().multi_setopt(Multi(multi_), CURLMOPT_TIMERDATA, this);
 
     curl_slist* list = nullptr;
     for (const auto& [name, value] : request.headers) {
-        list = curl_slist_append(list, (name + ": " + value).c_str());
+        list = C().slist_append(list, (name + ": " + value).c_str());
     }
     // No 100-continue round trip before a body.
-    list = curl_slist_append(list, "Expect:");
+    list = C().slist_append(list, "Expect:");
     headers_ = list;
     body_ = request.body;
 
@@ -189,56 +187,56 @@ bool CurlExchange::startTransfer(const std::string& url, const std::string& meth
     bool ok = true;
     const auto check = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     if (easy_) {
-        curl_multi_remove_handle(Multi(multi_), Easy(easy_));
+        C().multi_remove_handle(Multi(multi_), Easy(easy_));
     } else {
-        easy_ = curl_easy_init();
+        easy_ = C().easy_init();
         if (!easy_) {
             return false;
         }
         CURL* e = Easy(easy_);
-        check(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
-        check(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+        check(C().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+        check(C().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
         // Redirects are followed here, one at a time, after the host has been checked.
-        check(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
-        check(curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
-        check(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+        check(C().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
+        check(C().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+        check(C().easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
         // A name lookup still running when the exchange ends is left behind, not waited for.
-        check(curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L));
-        check(curl_easy_setopt(e, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers_)));
-        check(curl_easy_setopt(e, CURLOPT_USERAGENT, "Mozilla/5.0"));
-        check(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate"));
-        check(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader));
-        check(curl_easy_setopt(e, CURLOPT_HEADERDATA, this));
-        check(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody));
-        check(curl_easy_setopt(e, CURLOPT_WRITEDATA, this));
-        check(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
-                               static_cast<curl_off_t>(limits_.maxBodyBytes)));
-        check(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_));
-        check(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
-        check(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+        check(C().easy_setopt(e, CURLOPT_QUICK_EXIT, 1L));
+        check(C().easy_setopt(e, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers_)));
+        check(C().easy_setopt(e, CURLOPT_USERAGENT, "Mozilla/5.0"));
+        check(C().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate"));
+        check(C().easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader));
+        check(C().easy_setopt(e, CURLOPT_HEADERDATA, this));
+        check(C().easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody));
+        check(C().easy_setopt(e, CURLOPT_WRITEDATA, this));
+        check(C().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                              static_cast<curl_off_t>(limits_.maxBodyBytes)));
+        check(C().easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_));
+        check(C().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+        check(C().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
         if (!limits_.caFile.empty()) {
-            check(curl_easy_setopt(e, CURLOPT_CAINFO, limits_.caFile.c_str()));
+            check(C().easy_setopt(e, CURLOPT_CAINFO, limits_.caFile.c_str()));
         }
     }
     CURL* e = Easy(easy_);
-    check(curl_easy_setopt(e, CURLOPT_URL, url_.c_str()));
+    check(C().easy_setopt(e, CURLOPT_URL, url_.c_str()));
     if (method_ == "GET") {
-        check(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
-        check(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr)));
+        check(C().easy_setopt(e, CURLOPT_HTTPGET, 1L));
+        check(C().easy_setopt(e, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr)));
     } else {
-        check(curl_easy_setopt(e, CURLOPT_POST, 1L));
-        check(curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.c_str()));
-        check(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                               static_cast<curl_off_t>(body_.size())));
-        check(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST,
-                               method_ == "POST" ? nullptr : method_.c_str()));
+        check(C().easy_setopt(e, CURLOPT_POST, 1L));
+        check(C().easy_setopt(e, CURLOPT_POSTFIELDS, body_.c_str()));
+        check(
+            C().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size())));
+        check(C().easy_setopt(e, CURLOPT_CUSTOMREQUEST,
+                              method_ == "POST" ? nullptr : method_.c_str()));
     }
     // What is left of the exchange's time, so that curl ends the transfer itself.
     const long left =
         static_cast<long>(std::max<qint64>(1, limits_.timeout.count() - clock_.elapsed()));
-    check(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, left));
-    check(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, left));
-    return ok && curl_multi_add_handle(Multi(multi_), e) == CURLM_OK;
+    check(C().easy_setopt(e, CURLOPT_TIMEOUT_MS, left));
+    check(C().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, left));
+    return ok && C().multi_add_handle(Multi(multi_), e) == CURLM_OK;
 }
 
 int CurlExchange::watchSocket(qintptr socket, int what) {
@@ -306,7 +304,7 @@ void CurlExchange::onSocketActivity(qintptr socket, int flags) {
         return;
     }
     int running = 0;
-    curl_multi_socket_action(Multi(multi_), static_cast<curl_socket_t>(socket), flags, &running);
+    C().multi_socket_action(Multi(multi_), static_cast<curl_socket_t>(socket), flags, &running);
     drainMessages();
 }
 
@@ -315,13 +313,13 @@ void CurlExchange::onCurlTimer() {
         return;
     }
     int running = 0;
-    curl_multi_socket_action(Multi(multi_), CURL_SOCKET_TIMEOUT, 0, &running);
+    C().multi_socket_action(Multi(multi_), CURL_SOCKET_TIMEOUT, 0, &running);
     drainMessages();
 }
 
 void CurlExchange::drainMessages() {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &left)) {
+    while (CURLMsg* message = C().multi_info_read(Multi(multi_), &left)) {
         if (message->msg == CURLMSG_DONE) {
             // Either starts the next transfer of a redirect or ends the exchange, perhaps with
             // the object gone: nothing may touch it afterwards.
@@ -335,7 +333,7 @@ void CurlExchange::transferDone(int curlCode) {
     const auto code = static_cast<CURLcode>(curlCode);
     CURL* e = Easy(easy_);
     long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    C().easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     if (headersTooLarge_) {
         fail(QuoteAnswer::Failure::TooLarge,
              QStringLiteral("headers over %1 bytes").arg(limits_.maxHeaderBytes));
@@ -348,7 +346,7 @@ void CurlExchange::transferDone(int curlCode) {
     }
     if (code != CURLE_OK) {
         QString detail = errorText_[0] != '\0' ? QString::fromLocal8Bit(errorText_)
-                                               : QString::fromUtf8(curl_easy_strerror(code));
+                                               : QString::fromUtf8(C().easy_strerror(code));
         if (code == CURLE_OUT_OF_MEMORY) {
             detail = QStringLiteral("a status or header line over libcurl's 100 KiB");
         }
@@ -360,7 +358,7 @@ void CurlExchange::transferDone(int curlCode) {
         return;
     }
     char* location = nullptr;
-    if (IsRedirect(status) && curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+    if (IsRedirect(status) && C().easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
         location) {
         const std::string target(location);
         if (redirects_ >= limits_.maxRedirects) {
@@ -386,7 +384,7 @@ void CurlExchange::transferDone(int curlCode) {
     QuoteAnswer answer;
     answer.status = static_cast<int>(status);
     char* contentType = nullptr;
-    if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+    if (C().easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
         answer.contentType = QByteArray(contentType);
     }
     answer.body = received_;
@@ -399,7 +397,7 @@ void CurlExchange::fail(QuoteAnswer::Failure cause, const QString& detail) {
     answer.failure = cause;
     if (easy_) {
         long status = 0;
-        curl_easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &status);
+        C().easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &status);
         answer.status = static_cast<int>(status);
     }
     answer.detail = detail;
@@ -420,18 +418,18 @@ void CurlExchange::release() {
     deadline_.stop();
     curlTimer_.stop();
     if (multi_ && easy_) {
-        curl_multi_remove_handle(Multi(multi_), Easy(easy_));
+        C().multi_remove_handle(Multi(multi_), Easy(easy_));
     }
     if (easy_) {
-        curl_easy_cleanup(Easy(easy_));
+        C().easy_cleanup(Easy(easy_));
         easy_ = nullptr;
     }
     if (multi_) {
-        curl_multi_cleanup(Multi(multi_));
+        C().multi_cleanup(Multi(multi_));
         multi_ = nullptr;
     }
     if (headers_) {
-        curl_slist_free_all(static_cast<curl_slist*>(headers_));
+        C().slist_free_all(static_cast<curl_slist*>(headers_));
         headers_ = nullptr;
     }
     for (auto& entry : watches_) {
