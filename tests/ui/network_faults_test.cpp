@@ -64,6 +64,7 @@ enum class Fault {
     DeflateBomb,
     RedirectToFtp,
     RedirectToFile,
+    HeadersWithinBound,
 };
 
 // `bytes` as a body with Content-Encoding: deflate (a zlib stream; qCompress puts four bytes of
@@ -237,6 +238,13 @@ private:
             case Fault::ManyHeaders:
                 server.enqueue(ScriptedResponse::fault(Kind::ManyHeaders, second));
                 break;
+            case Fault::HeadersWithinBound: {
+                // 4,000 header lines of 11 or 12 bytes: about 46 KiB, under the 64 KiB bound.
+                ScriptedResponse r = ScriptedResponse::fault(Kind::ManyHeaders, second);
+                r.headerCount = 4000;
+                server.enqueue(r);
+                break;
+            }
             case Fault::EndlessStatusLine:
                 server.enqueue(ScriptedResponse::endless(Kind::EndlessStatusLine));
                 break;
@@ -373,6 +381,8 @@ private Q_SLOTS:
             << Fault::EndlessHeaderLine << 5000 << false << false << Failure::TooLarge;
         QTest::newRow("header line that never ends, dripping past the time-out")
             << Fault::PacedHeaderLine << 1000 << false << false << Failure::Timeout;
+        QTest::newRow("46 KiB of headers")
+            << Fault::HeadersWithinBound << 5000 << true << false << answer;
         QTest::newRow("200,000 small headers")
             << Fault::ManyHeaders << 5000 << false << false << Failure::TooLarge;
         QTest::newRow("status line that never ends")

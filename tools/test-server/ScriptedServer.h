@@ -2,7 +2,8 @@
 
 // A quote service stand-in for tests: an HTTP/1.1 server on 127.0.0.1 that answers each request
 // with the next scripted response, records every request exactly as it arrived, and can misbehave
-// on purpose (stall, reset, short or dripping bodies, redirects, oversized answers). Plain C++ and
+// on purpose (stall, reset, short or dripping bodies, redirects, oversized answers, heads that
+// never end or hold 200,000 headers, an interim 103 before the answer). Plain C++ and
 // POSIX sockets; every wait inside it is bounded and ends as soon as the server is destroyed.
 
 #include <chrono>
