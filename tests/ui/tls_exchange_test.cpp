@@ -179,6 +179,35 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), Caption(Quote()));
         QCOMPARE(plain.requestCount(), std::size_t(1));
     }
+
+    // The proxy comes from the environment, as libcurl reads it: the request for a host that
+    // no_proxy does not name goes to the proxy, with the whole address on its request line.
+    void proxyFromTheEnvironment() {
+        ScriptedServer proxy;
+        proxy.setDefault(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(Quote())));
+        const QByteArray saved = qgetenv("http_proxy");
+        qputenv("http_proxy",
+                QByteArray::fromStdString("http://127.0.0.1:" + std::to_string(proxy.port())));
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = "http://quotes.example/list=";
+        settings.pollInterval = 1h;
+        duvanto::gkMain window(settings, &opener);
+        window.show();
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        window.controller().Start();
+        QTRY_COMPARE(ended.count(), 1);
+        if (saved.isNull()) {
+            qunsetenv("http_proxy");
+        } else {
+            qputenv("http_proxy", saved);
+        }
+        QCOMPARE(ended.at(0).at(0).toBool(), true);
+        QCOMPARE(window.windowTitle(), Caption(Quote()));
+        const auto requests = proxy.requests();
+        QCOMPARE(requests.size(), std::size_t(1));
+        QCOMPARE(requests[0].target, std::string("http://quotes.example/list=sz002066"));
+        QCOMPARE(requests[0].header("Referer"), std::string("https://finance.sina.com.cn/"));
+    }
 };
 
 QTEST_MAIN(TlsExchangeTest)
