@@ -1,5 +1,6 @@
-// HTTPS against the real window: a local TLS server with certificates made for the test, and
-// redirects between plain HTTP and HTTPS. The test CA is trusted only through the test setting,
+// Where the exchange goes, against the real window: HTTPS to a local TLS server with
+// certificates made for the test, redirects between plain HTTP and HTTPS, the built-in address
+// and the proxy named in the environment. The test CA is trusted only through the test setting,
 // which replaces the system's store but keeps every check: a certificate for another name or
 // from another issuer still fails the exchange.
 
