@@ -65,6 +65,7 @@ enum class Fault {
     RedirectToFtp,
     RedirectToFile,
     HeadersWithinBound,
+    NoStatusLine,
 };
 
 // `bytes` as a body with Content-Encoding: deflate (a zlib stream; qCompress puts four bytes of
@@ -238,6 +239,10 @@ private:
             case Fault::ManyHeaders:
                 server.enqueue(ScriptedResponse::fault(Kind::ManyHeaders, second));
                 break;
+            case Fault::NoStatusLine:
+                // The record alone, as an HTTP/0.9 server would send it.
+                server.enqueue(ScriptedResponse::fault(Kind::BareBody, second));
+                break;
             case Fault::HeadersWithinBound: {
                 // 4,000 header lines of 11 or 12 bytes: about 46 KiB, under the 64 KiB bound.
                 ScriptedResponse r = ScriptedResponse::fault(Kind::ManyHeaders, second);
@@ -381,6 +386,8 @@ private Q_SLOTS:
             << Fault::EndlessHeaderLine << 5000 << false << false << Failure::TooLarge;
         QTest::newRow("header line that never ends, dripping past the time-out")
             << Fault::PacedHeaderLine << 1000 << false << false << Failure::Timeout;
+        QTest::newRow("a record without a status line")
+            << Fault::NoStatusLine << 5000 << false << false << Failure::Broken;
         QTest::newRow("46 KiB of headers")
             << Fault::HeadersWithinBound << 5000 << true << false << answer;
         QTest::newRow("200,000 small headers")

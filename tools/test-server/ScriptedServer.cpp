@@ -530,6 +530,10 @@ void ScriptedServer::Impl::serve(int rawFd, std::size_t connection) {
                 if (!sendAll(fd.get(), head ? headers : headers + body))
                     return;
                 break;
+            case Kind::BareBody:
+                sendAll(fd.get(), body);
+                ::shutdown(fd.get(), SHUT_WR);
+                return;
             case Kind::EndlessHeaderLine:
                 sendEndless(fd.get(), "HTTP/1.1 200 OK\r\nX-Endless: ", r.pace);
                 return;

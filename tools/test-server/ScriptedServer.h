@@ -32,6 +32,7 @@ struct ScriptedResponse {
         EndlessStatusLine,  // "HTTP/1.1 200 " and a reason phrase that never ends
         ManyHeaders,        // `headerCount` small header lines, then a Normal answer's head+body
         EarlyHints,         // "103 Early Hints" with a Link header, then a Normal answer
+        BareBody,           // the body's bytes alone, no status line or headers, then a close
     };
     Kind kind = Kind::Normal;
     int status = 200;

@@ -409,6 +409,16 @@ TEST(ScriptedServer, EarlyHintsComeBeforeTheAnswer) {
     EXPECT_EQ(final.body, "body");
 }
 
+TEST(ScriptedServer, BareBodyIsTheBodyAlone) {
+    ScriptedServer server;
+    server.enqueue(ScriptedResponse::fault(Kind::BareBody, "var hq_str_sz002066=\"\";\n"));
+    RawClient client(server.port());
+    client.send(kPost);
+    const auto reply = client.readUntilEnd(5s);
+    EXPECT_TRUE(reply.closed);
+    EXPECT_EQ(reply.bytes, "var hq_str_sz002066=\"\";\n");
+}
+
 TEST(ScriptedServer, RequestsKnowTheirConnection) {
     ScriptedServer server;
     {
