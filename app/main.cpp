@@ -1,14 +1,31 @@
 #include <QApplication>
 
+#include <cstdio>
+
+#include "ui/CommandLine.h"
 #include "ui/gkMain.h"
 
 int main(int argc, char* argv[]) {
+    // Read before the application object exists: --help, --version and a malformed line need
+    // no display and open no window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const duvanto::CommandLine commandLine = duvanto::ParseCommandLine(arguments);
+    if (!commandLine.run) {
+        std::fputs(commandLine.out.toLocal8Bit().constData(), stdout);
+        std::fputs(commandLine.err.toLocal8Bit().constData(), stderr);
+        return commandLine.exitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duvanto"));
     // No display name: Qt would append it to every window title, and the title is the quote's.
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
     duvanto::gkMain window;
+    duvanto::ApplyStartOptions(window, commandLine.options);
     window.show();
+    duvanto::StartWhenShown(window, commandLine.options);
     return app.exec();
 }

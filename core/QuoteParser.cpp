@@ -69,7 +69,8 @@ std::size_t LastCharStart(std::string_view s) {
 
 const std::string& QuoteFields::operator[](std::size_t index) const {
     if (index >= fields_.size()) {
-        Raise(ErrorNumber::SubscriptOutOfRange);
+        Raise(ErrorNumber::SubscriptOutOfRange, kRecordFieldOperation,
+              std::to_string(index) + " of " + std::to_string(fields_.size()));
     }
     return fields_[index];
 }
@@ -82,22 +83,22 @@ const std::string& QuoteFields::operator[](std::size_t index) const {
 // Too few fields is found by the first step that reads a missing field (error 9).
 std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
     if (responseText.empty()) {
-        Raise(ErrorNumber::SubscriptOutOfRange);
+        Raise(ErrorNumber::SubscriptOutOfRange, kParseQuoteOperation);
     }
     std::string_view statement = responseText.substr(0, responseText.find(';'));
 
     const std::size_t eq = LastEquals(statement);
     if (eq == std::string_view::npos) {
-        Raise(ErrorNumber::TypeMismatch);
+        Raise(ErrorNumber::TypeMismatch, kParseQuoteOperation, statement);
     }
     // Only a statement that long can put "=" that far; skip the count otherwise.
     if (eq >= 32766 && InStrRev(statement, '=') >= 32767) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, kParseQuoteOperation, statement);
     }
 
     const std::string_view value = statement.substr(eq + 1);
     if (!HasTwoUnits(value)) {
-        Raise(ErrorNumber::InvalidArgument);
+        Raise(ErrorNumber::InvalidArgument, kParseQuoteOperation, statement);
     }
     // Drop the first and last characters (the quotes) without looking at them.
     const std::size_t first = CharLength(value, 0);
@@ -134,6 +135,10 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
     }
     fields.emplace_back(data + from, size - from);
     return QuoteFields(std::move(fields));
+}
+
+bool IsRecordFormError(const RuntimeError& error) {
+    return error.operation() == kParseQuoteOperation || error.operation() == kRecordFieldOperation;
 }
 
 bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol) {

@@ -8,6 +8,15 @@
 
 namespace duvanto {
 
+class RuntimeError;
+
+// The operations that a fault of the answer's form names in its RuntimeError: the answer is no
+// quote record (no statement, no "=", no quotes, too few fields), as opposed to a record whose
+// figures do not convert.
+inline constexpr std::string_view kParseQuoteOperation = "ParseQuote";
+inline constexpr std::string_view kRecordFieldOperation = "record field";
+bool IsRecordFormError(const RuntimeError& error);
+
 // The fields of one quote record, zero-based, empty fields included. Reading a field that the
 // record does not have raises error 9, as reading past the end of the record's array would.
 class QuoteFields final {

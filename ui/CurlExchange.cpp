@@ -132,8 +132,7 @@ CurlExchange::CurlExchange(ExchangeLimits limits, QObject* parent)
     connect(&curlTimer_, &QTimer::timeout, this, &CurlExchange::onCurlTimer);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
-        fail(QuoteAnswer::Failure::Timeout,
-             QStringLiteral("no complete answer in %1 ms").arg(limits_.timeout.count()));
+        fail(QuoteAnswer::Failure::Timeout, timeoutDetail());
     });
 }
 
@@ -352,6 +351,10 @@ void CurlExchange::transferDone(int curlCode) {
         }
         QuoteAnswer answer;
         answer.failure = CauseOf(code, status);
+        if (answer.failure == QuoteAnswer::Failure::Timeout) {
+            // The same words whichever of the two clocks ran out first.
+            detail = timeoutDetail();
+        }
         answer.status = static_cast<int>(status);
         answer.detail = detail;
         finish(std::move(answer));
@@ -390,6 +393,10 @@ void CurlExchange::transferDone(int curlCode) {
     answer.body = received_;
     answer.text = DecodeQuoteBody(answer.body, answer.contentType);
     finish(std::move(answer));
+}
+
+QString CurlExchange::timeoutDetail() const {
+    return QStringLiteral("no complete answer in time (%1 ms)").arg(limits_.timeout.count());
 }
 
 void CurlExchange::fail(QuoteAnswer::Failure cause, const QString& detail) {

@@ -66,6 +66,7 @@ private:
     void transferDone(int curlCode);
     void finish(QuoteAnswer answer);
     void fail(QuoteAnswer::Failure cause, const QString& detail);
+    QString timeoutDetail() const;
     void release();
 
     ExchangeLimits limits_;
