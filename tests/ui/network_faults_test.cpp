@@ -147,6 +147,14 @@ QStringList Snapshot(const QWidget& window) {
     return lines;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DUVANTO_UNDER_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUVANTO_UNDER_ASAN
+#endif
+#endif
+
 // CPU time of the whole process (the window and the scripted server's threads), in seconds.
 double ProcessCpuSeconds() {
     rusage usage{};
@@ -576,7 +584,10 @@ private Q_SLOTS:
         QCOMPARE(Snapshot(window), shown);
         // Generous: an exchange that spins takes a whole core, a leak grows by megabytes.
         QVERIFY2(cpu / seconds < 0.10, qPrintable(QString::number(cpu / seconds)));
+#if !defined(DUVANTO_UNDER_ASAN)
+        // Under AddressSanitizer freed memory waits in quarantine: resident size says nothing.
         QVERIFY2(rssGrowth < 16 * 1024, qPrintable(QString::number(rssGrowth)));
+#endif
 
         // Each of those connections was dropped: the next poll is answered on a new one.
         server.setDefault(ScriptedResponse::record(Gbk(Third())));
