@@ -9,7 +9,10 @@ if(MSVC)
     target_compile_options(duvanto_common INTERFACE /WX)
   endif()
 else()
-  target_compile_options(duvanto_common INTERFACE -Wall -Wextra -pedantic)
+  # Our own code only: Qt, GoogleTest and the other imported libraries come in as SYSTEM
+  # include folders, so their headers do not answer to these.
+  target_compile_options(duvanto_common INTERFACE -Wall -Wextra -pedantic
+    -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor -Wcast-qual -Wcast-align -Wshadow)
   if(DUVANTO_WERROR)
     target_compile_options(duvanto_common INTERFACE -Werror)
   endif()
@@ -23,7 +26,7 @@ target_compile_definitions(duvanto_common INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_SIGNALS_SLOTS_KEYWORDS
   QT_USE_QSTRINGBUILDER)
-target_include_directories(duvanto_common INTERFACE ${PROJECT_SOURCE_DIR})
+# No include folder here: each library gets the roots of its layer (cmake/Layers.cmake).
 
 if(DUVANTO_SANITIZE)
   target_compile_options(duvanto_common INTERFACE
