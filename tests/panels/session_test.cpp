@@ -214,9 +214,6 @@ TEST_F(SessionTest, TheNextCompleteRefreshComparesWithTheLastCompleteBook) {
     next[10] = "1700";
     ASSERT_TRUE(session.ProcessResponse(Record(next), cells));
     EXPECT_FLOAT_EQ(session.changes.BidChange[1], 700.0f);
-    for (auto& op : cells.ops)
-        if (op.find("zjSHOU(0)") != std::string::npos)
-            printf("%s\n", op.c_str());
     EXPECT_EQ(cells.caption(CellArray::lblzjSHOU, 0), "7");
     EXPECT_EQ(cells.caption(CellArray::Label1, 36), "2");
 }
