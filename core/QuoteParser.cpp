@@ -137,9 +137,9 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
 }
 
 std::string QuoteCaption(const QuoteFields& fields) {
-    const std::string& name = fields[0];
-    const std::string& date = fields[30];
-    const std::string& time = fields[31];
+    const std::string& name = fields[Field::Name];
+    const std::string& date = fields[Field::Date];
+    const std::string& time = fields[Field::Time];
     std::string caption;
     caption.reserve(64 + name.size() + date.size() + time.size());
     caption += "          股票名称：";

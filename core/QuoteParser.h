@@ -6,10 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/QuoteFieldNames.h"
+
 namespace duvanto {
 
-// The fields of one quote record, zero-based, empty fields included. Reading a field that the
-// record does not have raises error 9, as reading past the end of the record's array would.
+// The fields of one quote record, zero-based, empty fields included; core/QuoteFieldNames.h
+// names those the program reads. Reading a field that the record does not have raises error 9,
+// as reading past the end of the record's array would.
 class QuoteFields final {
 public:
     QuoteFields() = default;
@@ -27,10 +30,12 @@ private:
 // gives nullopt. Faults raise RuntimeError (see the .cpp for the list).
 std::optional<QuoteFields> ParseQuote(std::string_view responseText);
 
-// "          股票名称：" + field 0 + "     日期：" + field 30 + "   时间：" + field 31.
+// "          股票名称：" + name + "     日期：" + date + "   时间：" + time, the fields as sent.
 std::string QuoteCaption(const QuoteFields& fields);
 
-// Field 31, the quote time text, which stamps the queue entries that join in this refresh.
-inline const std::string& QuoteTime(const QuoteFields& fields) { return fields[31]; }
+// The quote time text, which stamps the queue entries that join in this refresh.
+inline const std::string& QuoteTime(const QuoteFields& fields) {
+    return fields[Field::Time];
+}
 
 }  // namespace duvanto

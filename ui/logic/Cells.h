@@ -9,7 +9,8 @@
 
 namespace duvanto {
 
-// The window's control arrays that hold display cells, by their design names.
+// The window's control arrays that hold display cells, named as the window names them: the
+// names make the widgets' object names ("Label1_53") and are the vocabulary of the tests.
 enum class CellArray : uint8_t {
     Label1,     // 0..59
     lblJIA,     // 0..10
@@ -32,7 +33,7 @@ enum class CellArray : uint8_t {
     Label6,     // 0 only
 };
 
-// The design name of an array ("Label1", "Text7", ...).
+// The name of an array ("Label1", "Text7", ...).
 std::string_view ArrayName(CellArray array);
 // True for the text-box arrays Text7..Text15.
 bool IsTextBox(CellArray array);

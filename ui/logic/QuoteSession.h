@@ -18,10 +18,11 @@ public:
     // Shows queue columns 0..depth-1 (never hides one).
     static void ShowQueueColumns(CellSink& cells, int depth);
 
-    // Steps 3..13 of a refresh on the response text: parse, price change, caption, panels,
-    // level changes, both sides of the estimator and their panels, save the book, clear the
-    // flags. An empty record clears the flags only. Raises RuntimeError on a fault, leaving
-    // whatever the steps before it did. Returns false for an empty record.
+    // Everything a refresh does with the response text once the exchange has ended, in this
+    // order: parse, price change, caption, quote panel, level changes, the bid side of the
+    // estimator and its panel, the ask side and its panel, save the book, clear the flags.
+    // An empty record clears the flags only. Raises RuntimeError on a fault, leaving whatever
+    // the steps before it did. Returns false for an empty record.
     bool ProcessResponse(std::string_view responseText, CellSink& cells);
 
     MarketBook book;
