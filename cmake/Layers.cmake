@@ -21,3 +21,32 @@ function(duvanto_include_root target)
   endforeach()
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
 endfunction()
+
+# Sources are listed by hand in each product library. A .cpp file in one of their folders that
+# no list names would otherwise show up only as an undefined reference at link time; this names
+# it at configure time instead.
+#
+#   duvanto_require_listed(<folder> <source>...)
+#
+# <folder> is the folder to look in, <source> the files the libraries there compile (relative
+# to the calling CMakeLists.txt or absolute).
+function(duvanto_require_listed folder)
+  set(listed)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(absolute ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND listed ${absolute})
+  endforeach()
+  file(GLOB present ${folder}/*.cpp)
+  set(missing)
+  foreach(file IN LISTS present)
+    if(NOT file IN_LIST listed)
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${file})
+      list(APPEND missing ${relative})
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing ", " names)
+    message(FATAL_ERROR "Not in any library's source list: ${names}. "
+                        "Add it to the list in ${CMAKE_CURRENT_LIST_FILE}.")
+  endif()
+endfunction()

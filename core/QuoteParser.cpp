@@ -136,10 +136,82 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
     return QuoteFields(std::move(fields));
 }
 
+bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol) {
+    const std::string_view statement = responseText.substr(0, responseText.find(';'));
+    const std::size_t eq = statement.find('=');
+    if (eq == std::string_view::npos) {
+        return true;
+    }
+    std::string_view name = statement.substr(0, eq);
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!name.empty() && isSpace(name.back())) {
+        name.remove_suffix(1);
+    }
+    std::size_t start = name.size();
+    while (start > 0 && !isSpace(name[start - 1])) {
+        --start;
+    }
+    name.remove_prefix(start);
+    constexpr std::string_view kPrefix = "hq_str_";
+    if (name.size() != kPrefix.size() + symbol.size()) {
+        return false;
+    }
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char expected = i < kPrefix.size() ? kPrefix[i] : symbol[i - kPrefix.size()];
+        if (lower(name[i]) != lower(expected)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string DisplayName(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b0 = static_cast<unsigned char>(name[i]);
+        if (b0 < 0x20 || b0 == 0x7F) {
+            ++i;  // C0 controls and DEL
+            continue;
+        }
+        if (b0 < 0x80) {
+            shown += name[i++];
+            continue;
+        }
+        // Decode one well-formed sequence; anything else is copied byte by byte.
+        const std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
+        bool wellFormed = length > 1 && i + length <= name.size();
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            wellFormed = IsContinuation(name[i + k]);
+        }
+        if (!wellFormed) {
+            shown += name[i++];
+            continue;
+        }
+        char32_t code = b0 & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+        }
+        const bool c1Control = code >= 0x80 && code <= 0x9F;
+        const bool bidiControl = code == 0x061C || code == 0x200E || code == 0x200F ||
+                                 (code >= 0x202A && code <= 0x202E) ||
+                                 (code >= 0x2066 && code <= 0x2069);
+        if (!c1Control && !bidiControl) {
+            shown.append(name.substr(i, length));
+        }
+        i += length;
+    }
+    return shown;
+}
+
 std::string QuoteCaption(const QuoteFields& fields) {
-    const std::string& name = fields[Field::Name];
-    const std::string& date = fields[Field::Date];
-    const std::string& time = fields[Field::Time];
+    const std::string name = DisplayName(fields[Field::Name]);
+    // The date and time are as exposed to a hostile answer as the name.
+    const std::string date = DisplayName(fields[Field::Date]);
+    const std::string time = DisplayName(fields[Field::Time]);
     std::string caption;
     caption.reserve(64 + name.size() + date.size() + time.size());
     caption += "          股票名称：";

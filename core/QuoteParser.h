@@ -30,7 +30,19 @@ private:
 // gives nullopt. Faults raise RuntimeError (see the .cpp for the list).
 std::optional<QuoteFields> ParseQuote(std::string_view responseText);
 
-// "          股票名称：" + name + "     日期：" + date + "   时间：" + time, the fields as sent.
+// Whether the first statement of a response is the quote of `symbol` ("sz002066"): the name
+// before its first "=" must be hq_str_ and the symbol, compared without case, so that an answer
+// for another stock is never shown as the one asked for. A statement without "=" names nothing;
+// it passes here and the parser reports it.
+bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol);
+
+// The stock name of field 0 as it may go into a title: control characters (which cut a title
+// short or break it into lines) and bidirectional controls (which reorder what follows them)
+// are dropped. Bytes that are not UTF-8 are kept as they are.
+std::string DisplayName(std::string_view name);
+
+// "          股票名称：" + name + "     日期：" + date + "   时间：" + time, each as
+// DisplayName gives it.
 std::string QuoteCaption(const QuoteFields& fields);
 
 // The quote time text, which stamps the queue entries that join in this refresh.

@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 
+#include "core/QuoteParser.h"
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
 #include "ui/QuoteFetcher.h"
@@ -104,16 +105,18 @@ void RefreshController::RefreshQuote() {
 
 void RefreshController::FinishRefreshQuote(const QuoteAnswer& answer) {
     Q_EMIT answerReceived(answer, StockSymbol);
-    if (!answer.answered()) {
+    // An answer for another stock than the one asked for (a mirror or proxy mixing up
+    // requests) must never show as this one: the exchange has failed.
+    if (!answer.answered() || !StatementNamesSymbol(answer.text, StockSymbol)) {
         endRefresh(false);
         return;
     }
     try {
         // An empty record is a normal end too: it only clears the flags.
-        (void)session_.ProcessResponse(answer.text, cells_);
+        (void)session_.ProcessResponse(answer.text, StockSymbol, cells_);
     } catch (const RuntimeError&) {
-        // The single error exit: cells already written keep their text, the rest of the
-        // refresh does not run. Nothing is shown; the next tick tries again.
+        // The single error exit: the refresh leaves the screen and the kept state as they
+        // were. Nothing is shown; the next tick tries again.
         endRefresh(false);
         return;
     }

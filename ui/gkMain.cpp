@@ -337,12 +337,37 @@ void gkMain::setCaption(CellArray array, int index, std::string_view text) {
     showText(widget, FromUtf8(text));
 }
 
+namespace {
+
+// No window is wider than this many characters of the narrowest glyph, so a label shows the
+// first kShownUnits UTF-16 units of a longer text exactly as it would show the whole: the rest
+// lies beyond the window's edge. Laying out and painting a million characters takes most of
+// a second, at every refresh that brings one.
+constexpr qsizetype kShownUnits = 1024;
+
+QString ShownPart(const QString& text) {
+    if (text.size() <= kShownUnits)
+        return text;
+    qsizetype cut = kShownUnits;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;  // never half a character
+    return text.left(cut);
+}
+
+}  // namespace
+
 // Identical text is skipped, so a label does not lay itself out again for nothing.
 void gkMain::showText(QWidget* widget, const QString& value) {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (label->text() == value)
+        const auto longText = longTexts_.find(widget);
+        const QString& current = longText != longTexts_.end() ? *longText : label->text();
+        if (current == value)
             return;
-        label->setText(value);
+        if (value.size() > kShownUnits)
+            longTexts_.insert(widget, value);
+        else if (longText != longTexts_.end())
+            longTexts_.erase(longText);
+        label->setText(ShownPart(value));
         fitLabel(*label);
     } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
         if (box->text() == value)
@@ -359,29 +384,34 @@ void gkMain::fitLabel(QLabel& label) {
 }
 
 // Every cell label is made alike (plain text, top-left aligned, no margins, indent or wrap), so
-// its size hint follows from its font and text alone. Bounded to about 100 KiB a font: a full
-// table starts afresh (the volume and turnover bring new texts at every refresh; the lots, prices
-// and times that recur are back within a few refreshes).
+// its size hint follows from its font and text alone. Bounded per font to 1,024 texts and to
+// 256 Ki UTF-16 units in all: a full table starts afresh (the volume and turnover bring new
+// texts at every refresh; the lots, prices and times that recur are back within a few
+// refreshes).
 QSize gkMain::labelSize(QLabel& label) {
     label.ensurePolished();
     const QFont& font = label.font();
-    QHash<QString, QSize>* sizes = nullptr;
-    for (auto& [known, table] : labelSizes_) {
-        if (known == font) {
-            sizes = &table;
+    LabelSizes* table = nullptr;
+    for (auto& known : labelSizes_) {
+        if (known.font == font) {
+            table = &known;
             break;
         }
     }
-    if (!sizes)
-        sizes = &labelSizes_.emplace_back(font, QHash<QString, QSize>()).second;
+    if (!table)
+        table = &labelSizes_.emplace_back(LabelSizes{font, {}, 0});
     const QString text = label.text();
-    if (const auto found = sizes->constFind(text); found != sizes->cend())
+    if (const auto found = table->sizes.constFind(text); found != table->sizes.cend())
         return *found;
     constexpr qsizetype kMaxTexts = 1024;
-    if (sizes->size() >= kMaxTexts)
-        sizes->clear();
+    constexpr qsizetype kMaxUnits = 256 * 1024;
+    if (table->sizes.size() >= kMaxTexts || table->units + text.size() > kMaxUnits) {
+        table->sizes.clear();
+        table->units = 0;
+    }
     const QSize size = label.sizeHint();
-    sizes->insert(text, size);
+    table->sizes.insert(text, size);
+    table->units += text.size();
     return size;
 }
 
@@ -432,6 +462,8 @@ std::string gkMain::caption(CellArray array, int index) const {
     const QWidget* widget = cell(array, index);
     if (held_[static_cast<std::size_t>(array)][static_cast<std::size_t>(index)])
         return {};
+    if (const auto longText = longTexts_.constFind(widget); longText != longTexts_.cend())
+        return longText->toStdString();
     if (const auto* label = qobject_cast<const QLabel*>(widget))
         return label->text().toStdString();
     if (const auto* box = qobject_cast<const QLineEdit*>(widget))
@@ -440,7 +472,11 @@ std::string gkMain::caption(CellArray array, int index) const {
 }
 
 void gkMain::setWindowCaption(std::string_view text) {
-    setWindowTitle(FromUtf8(text));
+    // Qt reads "[*]" in a title as the place of the modified marker and drops it; doubled, it
+    // shows as written.
+    QString title = FromUtf8(text);
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(title);
 }
 
 std::string gkMain::stockCode() const {

@@ -85,7 +85,14 @@ private:
     std::vector<std::pair<CellArray, int>> heldCells_;
     // Label sizes by font and text: sizing a label lays its text out, and the same texts come
     // back refresh after refresh.
-    std::vector<std::pair<QFont, QHash<QString, QSize>>> labelSizes_;
+    struct LabelSizes {
+        QFont font;
+        QHash<QString, QSize> sizes;
+        qsizetype units = 0;  // UTF-16 units of the texts held
+    };
+    std::vector<LabelSizes> labelSizes_;
+    // The whole text of each label whose text is too long to show in full (see showText).
+    QHash<const QWidget*, QString> longTexts_;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QCheckBox* Check1 = nullptr;

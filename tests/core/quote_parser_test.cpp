@@ -121,5 +121,65 @@ TEST(QuoteCaption, JoinsNameDateAndTime) {
     }
 }
 
+TEST(DisplayName, DropsControlAndBidirectionalCharacters) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"plain", "瑞泰科技", "瑞泰科技"},
+        {"NUL inside", "瑞泰\0科技"s, "瑞泰科技"},
+        {"CR LF and TAB", "瑞泰\r\n科\t技", "瑞泰科技"},
+        {"ESC sequence", "\x1b[31mST\x1b[0m", "[31mST[0m"},
+        {"DEL and a C1 control", "A\x7f" "B\u0085C", "ABC"},
+        {"right-to-left override", "ST\u202E技科", "ST技科"},
+        {"isolates and marks", "\u2066A\u2069\u200E\u200FB\u061C", "AB"},
+        {"every embedding", "\u202A\u202B\u202C\u202D\u202Ex", "x"},
+        {"brackets stay", "A[*]B", "A[*]B"},
+        {"not UTF-8 is kept", "\xC4\xE3\xBA\xC3", "\xC4\xE3\xBA\xC3"},
+        {"a cut sequence at the end", "A\xE2\x80", "A\xE2\x80"},
+        {"four-byte character", "\U0001F600", "\U0001F600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DisplayName(c.name), c.shown);
+    }
+    std::vector<std::string> raw(32, "");
+    raw[0] = "瑞泰\n科技\u202E";
+    raw[30] = "2026-12-22\r\n";
+    raw[31] = "\u202E14:03:12";
+    EXPECT_EQ(QuoteCaption(QuoteFields(raw)),
+              "          股票名称：瑞泰科技     日期：2026-12-22   时间：14:03:12");
+}
+
+TEST(StatementNamesSymbol, TheNameBeforeTheFirstEquals) {
+    const struct {
+        const char* text;
+        const char* symbol;
+        bool names;
+    } cases[] = {
+        {"var hq_str_sz002066=\"a,b\";", "sz002066", true},
+        {"var HQ_STR_SZ002066=\"\";", "sz002066", true},
+        {"var hq_str_sz002066 = \"x=y\";", "sz002066", true},
+        {"hq_str_sz002066=\"\";", "sz002066", true},
+        {"var hq_str_sh600000=\"a\";", "sz002066", false},
+        {"var hq_str_sh002066=\"a\";", "sz002066", false},
+        {"var hq_str_sz0020661=\"a\";", "sz002066", false},
+        {"var hq_str_sz00206=\"a\";", "sz002066", false},
+        {"var sz002066=\"a\";", "sz002066", false},
+        {"var x=\"hq_str_sz002066=\";", "sz002066", false},
+        {"var hq_str_sz002066=\"a\";var hq_str_sh600000=\"b\";", "sz002066", true},
+        {"var hq_str_sh600000=\"b\";var hq_str_sz002066=\"a\";", "sz002066", false},
+        // No "=" at all names nothing: the parser reports that answer.
+        {"<html>403 Forbidden</html>", "sz002066", true},
+        {"", "sz002066", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StatementNamesSymbol(c.text, c.symbol), c.names);
+    }
+}
+
 }  // namespace
 }  // namespace duvanto

@@ -56,6 +56,17 @@ TEST(PriceChangeStepTest, TradeLessPreviousCloseInSinglePrecision) {
               static_cast<float>(9.450 - 10.500));
 }
 
+// Before the first trade of the day the last price is 0 beside a real previous close: no
+// change yet. A previous close of 0 is left to the panel, which reports it.
+TEST(PriceChangeStepTest, NoTradeYetIsNoChange) {
+    EXPECT_EQ(PriceChangeStep(Record({{2, "10.050"}, {3, "0.000"}})), 0.0f);
+    EXPECT_EQ(PriceChangeStep(Record({{2, "10.050"}, {3, "0"}})), 0.0f);
+    EXPECT_EQ(PriceChangeStep(Record({{2, "0.000"}, {3, "0.000"}})), 0.0f);
+    EXPECT_EQ(PriceChangeStep(Record({{2, "-1.000"}, {3, "0.000"}})), 1.0f);
+    EXPECT_EQ(PriceChangeStep(Record({{2, "10.050"}, {3, "0.001"}})),
+              static_cast<float>(0.001 - 10.050));
+}
+
 TEST(PriceChangeStepTest, Faults) {
     struct Case {
         std::map<int, std::string> overrides;

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/QuoteParser.h"
 #include "core/RuntimeError.h"
+#include "core/Value.h"
 #include "tests/support/RecordingCells.h"
+#include "ui/logic/Panels.h"
 #include "ui/logic/QuoteSession.h"
 
 namespace duvanto {
@@ -128,12 +131,38 @@ TEST_F(SessionTest, EmptyRecordChangesNothingButClearsTheFlags) {
     EXPECT_EQ(session.ask.SlotMatched[6], -1);
 }
 
-TEST_F(SessionTest, FaultsEndTheRefreshWhereTheyOccur) {
+// The kept state of a session, for comparing before and after a refresh.
+std::string State(const QuoteSession& s) {
+    std::string out;
+    const auto add = [&](const LevelArray& a) {
+        for (const float v : a) out += std::to_string(v) + " ";
+        out += "| ";
+    };
+    add(s.book.BidPrice), add(s.book.BidVolume), add(s.book.AskPrice), add(s.book.AskVolume);
+    add(s.previous.PrevBidPrice), add(s.previous.PrevBidVolume), add(s.previous.PrevAskVolume);
+    add(s.changes.BidChange), add(s.changes.AskChange);
+    for (const SideQueues* side : {&s.bid, &s.ask}) {
+        for (std::size_t j = 1; j <= 10; ++j) {
+            const FIFOStack& q = *side->Queues[j];
+            out += std::to_string(q.Count()) + "@" + std::to_string(q.Head()) + ":";
+            for (int16_t k = 1; k <= q.Count(); ++k) out += ValueToText(q.Item(k)) + ",";
+            out += " ";
+        }
+        for (std::size_t j = 0; j <= 10; ++j) {
+            out += std::to_string(side->SlotPrice[j]) + "/" +
+                   std::to_string(side->LevelMatched[j]) + "/" +
+                   std::to_string(side->SlotMatched[j]) + " ";
+        }
+    }
+    return out;
+}
+
+TEST_F(SessionTest, AFaultRaisesItsErrorAndChangesNothing) {
     struct Case {
         const char* what;
         std::function<std::string()> text;
         int error;
-        bool captionSet;
+        bool unused;
     };
     const std::vector<Case> cases = {
         {"31 fields",
@@ -166,42 +195,135 @@ TEST_F(SessionTest, FaultsEndTheRefreshWhereTheyOccur) {
          },
          13, true},
         {"bad quote time", [] { return Record(Fields("later")); }, 13, true},
+        {"an hour past 23", [] { return Record(Fields("25:99:99")); }, 13, true},
+        {"bid volume overflows a single",
+         [] {
+             auto f = Fields("14:03:15");
+             f[10] = "1e308";
+             return Record(f);
+         },
+         6, true},
+        {"previous close of 0",
+         [] {
+             auto f = Fields("14:03:15");
+             f[2] = "0.000";
+             return Record(f);
+         },
+         11, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QuoteSession s;
         RecordingCells rc;
         s.Load(rc);
+        auto first = Fields("14:03:09");
+        first[10] = "700";
+        ASSERT_TRUE(s.ProcessResponse(Record(first), rc));
         rc.ops.clear();
+        const std::string before = State(s);
         try {
             s.ProcessResponse(c.text(), rc);
             ADD_FAILURE() << "no error";
         } catch (const RuntimeError& e) {
             EXPECT_EQ(e.code(), c.error);
         }
-        EXPECT_EQ(!rc.windowCaption.empty(), c.captionSet);
-        // The previous book is only saved by a complete refresh.
-        EXPECT_EQ(s.previous.PrevBidPrice[1], 0.0f);
+        // Not a cell, a colour or the title, and not the book, the queues or the flags.
+        EXPECT_EQ(rc.ops, std::vector<std::string>());
+        EXPECT_EQ(State(s), before);
         s.Unload();
     }
 }
 
-TEST_F(SessionTest, AFailedRefreshLeavesFlagsSetAndThePreviousBook) {
+TEST_F(SessionTest, AFailedRefreshLeavesNoOrderWithItsBadTime) {
     ASSERT_TRUE(session.ProcessResponse(Record(Fields()), cells));
     auto bad = Fields("14:03:15");
     bad[10] = "1500";  // bid level 1 grows by 500
     bad[31] = "not a time";
     EXPECT_THROW(session.ProcessResponse(Record(bad), cells), RuntimeError);
     EXPECT_FLOAT_EQ(session.previous.PrevBidVolume[1], 1000.0f);
-    // The failure came in the bid queue panel, after the bid side's passes set its flags.
-    EXPECT_EQ(session.bid.LevelMatched[1], -1);
+    EXPECT_EQ(session.bid.LevelMatched[1], 0);
+    EXPECT_EQ(session.bid.Queues[1]->Count(), 1);
 
-    // The bad time text joined the queue with the order, so every refresh that shows that
-    // order fails in the same place until it leaves the first ten of the queue.
+    // The order of the failed refresh never joined, so the next good record shows it as new.
     auto next = Fields("14:03:18");
     next[10] = "1500";
-    EXPECT_THROW(session.ProcessResponse(Record(next), cells), RuntimeError);
-    EXPECT_FLOAT_EQ(session.previous.PrevBidVolume[1], 1000.0f);
+    cells.ops.clear();
+    ASSERT_TRUE(session.ProcessResponse(Record(next), cells));
+    EXPECT_EQ(session.bid.Queues[1]->Count(), 2);
+    EXPECT_EQ(cells.caption(CellArray::Label3, 1), "14:3");
+}
+
+// A completed refresh writes what the steps write when they run straight on the window, in
+// the same order, reading back what the window shows.
+TEST_F(SessionTest, ACompletedRefreshWritesExactlyWhatTheStepsWrite) {
+    QuoteSession direct;
+    RecordingCells directCells;
+    direct.Load(directCells);
+    directCells.preset(CellArray::Label1, 53, "跌停价");
+    const std::vector<std::vector<std::string>> records = [] {
+        auto a = Fields("14:03:12");
+        auto b = Fields("14:03:15");
+        b[8] = "1244500";
+        b[10] = "1600";
+        b[20] = "900";
+        auto c = Fields("14:03:18");
+        c[8] = "1250000";
+        c[11] = "10.31";
+        c[13] = "10.30";
+        return std::vector<std::vector<std::string>>{a, b, c};
+    }();
+    for (const auto& fields : records) {
+        cells.ops.clear();
+        directCells.ops.clear();
+        ASSERT_TRUE(session.ProcessResponse(Record(fields), cells));
+
+        const QuoteFields parsed = *ParseQuote(Record(fields));
+        const float change = PriceChangeStep(parsed);
+        directCells.setWindowCaption(QuoteCaption(parsed));
+        ShowQuotePanel(parsed, change, direct.book, directCells);
+        UpdateLevelChanges(direct.book, direct.previous, direct.changes, directCells);
+        UpdateOrderQueues(direct.bid, direct.book.BidPrice, direct.changes.BidChange,
+                          QuoteTime(parsed));
+        ShowQueuePanel(Side::Bid, direct.book.BidPrice, direct.bid, directCells);
+        UpdateOrderQueues(direct.ask, direct.book.AskPrice, direct.changes.AskChange,
+                          QuoteTime(parsed));
+        ShowQueuePanel(Side::Ask, direct.book.AskPrice, direct.ask, directCells);
+        SavePreviousBook(direct.book, direct.previous);
+        ClearMatchFlags(direct.bid, direct.ask);
+
+        EXPECT_EQ(cells.ops, directCells.ops);
+        EXPECT_EQ(State(session), State(direct));
+    }
+    direct.Unload();
+}
+
+// The first record of another stock starts from nothing of the old one, as after Load.
+TEST_F(SessionTest, AnotherStockStartsAsAfterLoad) {
+    ASSERT_TRUE(session.ProcessResponse(Record(Fields("14:03:12")), "sz002066", cells));
+    auto later = Fields("14:03:15");
+    later[8] = "1300000";
+    later[10] = "1800";
+    ASSERT_TRUE(session.ProcessResponse(Record(later), "sz002066", cells));
+    EXPECT_EQ(session.symbol(), "sz002066");
+
+    auto other = Fields("10:00:00");
+    other[0] = "浦发银行";
+    other[8] = "87654321";
+    other[10] = "2500";
+    cells.ops.clear();
+    ASSERT_TRUE(session.ProcessResponse(Record(other, "sh600000"), "sh600000", cells));
+
+    QuoteSession fresh;
+    RecordingCells freshCells;
+    fresh.Load(freshCells);
+    freshCells.preset(CellArray::Label1, 53, "跌停价");
+    freshCells.ops.clear();
+    ASSERT_TRUE(fresh.ProcessResponse(Record(other, "sh600000"), "sh600000", freshCells));
+    EXPECT_EQ(cells.ops, freshCells.ops);
+    EXPECT_EQ(State(session), State(fresh));
+    EXPECT_EQ(session.symbol(), "sh600000");
+    EXPECT_EQ(cells.caption(CellArray::Label1, 28), "876543");
+    fresh.Unload();
 }
 
 TEST_F(SessionTest, TheNextCompleteRefreshComparesWithTheLastCompleteBook) {

@@ -128,7 +128,8 @@ private Q_SLOTS:
         const std::string typed = window.stockCode();
         window.controller().Start();
         QTRY_COMPARE(ended.count(), 1);
-        QCOMPARE(ended.at(0).at(0).toBool(), true);  // the server answers any symbol
+        // The server answers sz002066's record whatever was asked: never shown for another code.
+        QCOMPARE(ended.at(0).at(0).toBool(), false);
         QVERIFY(!window.controller().busy());
 
         const auto requests = server.requests();

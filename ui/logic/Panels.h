@@ -11,12 +11,15 @@
 
 namespace duvanto {
 
-// V(3) - V(2), taken in double precision and stored as single.
+// V(3) - V(2), taken in double precision and stored as single; 0 while the stock has not traded
+// today (a last price of 0 beside a real previous close), since no price has changed yet.
 float PriceChangeStep(const QuoteFields& fields);
 
 // Summary figures, the book arrays from fields 10..29, the level cells, totals and imbalance.
+// `sameStock` is false on the first record of a stock other than the one on screen: the volume
+// Label1(53) still shows is then another stock's, and the current hand counts from nothing.
 void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& book,
-                    CellSink& cells);
+                    CellSink& cells, bool sameStock = true);
 
 // Computes BidChange and AskChange and shows them in lblzjSHOU(0..9).
 void UpdateLevelChanges(const MarketBook& book, const PreviousBook& previous,

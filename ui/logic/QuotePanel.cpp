@@ -46,11 +46,17 @@ void ShowSideLevels(const LevelArray& price, const LevelArray& volume, float pre
 }  // namespace
 
 float PriceChangeStep(const QuoteFields& fields) {
-    return ToSingleChecked(CheckedSub(V(fields, 3), V(fields, 2)));
+    const float change = ToSingleChecked(CheckedSub(V(fields, 3), V(fields, 2)));
+    // Before the first trade of the day the service sends a last price of 0.000; the difference
+    // would show the whole previous close as a fall of 100 %.
+    if (V(fields, 3) == 0 && V(fields, 2) > 0) {
+        return 0;
+    }
+    return change;
 }
 
 void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& book,
-                    CellSink& cells) {
+                    CellSink& cells, bool sameStock) {
     // The price change step has already read fields 2 and 3; the other fields are converted
     // where they are first used, so a bad one ends the panel at that point.
     const double prevClose = V(fields, 2);
@@ -63,7 +69,7 @@ void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& bo
 
     // Current hand: today's lots less the lots Label1(53) still shows from the previous
     // refresh (its placeholder reads as 0). Written only when something traded.
-    const double shownLots = Val(cells.caption(CellArray::Label1, 53));
+    const double shownLots = sameStock ? Val(cells.caption(CellArray::Label1, 53)) : 0;
     const double volume = V(fields, 8);
     const int32_t currentHand = ToInt32(CheckedSub(CheckedDiv(volume, 100), shownLots));
     if (currentHand > 0) {

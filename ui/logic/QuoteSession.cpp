@@ -13,11 +13,34 @@ constexpr CellArray kEntryArrays[] = {
     CellArray::Text14,   CellArray::Text15,
 };
 
+// Copies one side's queues and flags into `to`, whose queues exist; the copy reuses their
+// storage, so a warm refresh allocates nothing here.
+void CopySide(const SideQueues& from, SideQueues& to) {
+    for (std::size_t j = 0; j < from.Queues.size(); ++j) {
+        *to.Queues[j] = *from.Queues[j];
+    }
+    to.SlotPrice = from.SlotPrice;
+    to.LevelMatched = from.LevelMatched;
+    to.SlotMatched = from.SlotMatched;
+}
+
+// One side as Load leaves it: fresh queues, no prices, no flags.
+void ResetSide(SideQueues& side) {
+    for (auto& queue : side.Queues) {
+        *queue = FIFOStack();
+    }
+    side.SlotPrice.fill(0);
+    side.LevelMatched.fill(0);
+    side.SlotMatched.fill(0);
+}
+
 }  // namespace
 
 void QuoteSession::Load(CellSink& cells) {
     LoadSide(bid);
     LoadSide(ask);
+    LoadSide(nextBid_);
+    LoadSide(nextAsk_);
     for (int i = 0; i <= 9; ++i) {
         cells.setFontSize(CellArray::lblJIA, i, 11);
         cells.setFontSize(CellArray::lblSHOU, i, 11);
@@ -32,6 +55,9 @@ void QuoteSession::Load(CellSink& cells) {
 void QuoteSession::Unload() {
     UnloadSide(bid);
     UnloadSide(ask);
+    UnloadSide(nextBid_);
+    UnloadSide(nextAsk_);
+    pending_.discard();
 }
 
 void QuoteSession::ShowQueueColumns(CellSink& cells, int depth) {
@@ -42,28 +68,57 @@ void QuoteSession::ShowQueueColumns(CellSink& cells, int depth) {
     }
 }
 
-bool QuoteSession::ProcessResponse(std::string_view responseText, CellSink& cells) {
+bool QuoteSession::ProcessResponse(std::string_view responseText, std::string_view symbol,
+                                   CellSink& cells) {
     const std::optional<QuoteFields> parsed = ParseQuote(responseText);
     if (!parsed) {
-        // An empty record changes nothing on screen; only the flags are reset.
+        // An empty record changes nothing on screen; only the flags are reset. The kept state
+        // stays that of the stock it came from.
         ClearMatchFlags(bid, ask);
         return false;
     }
     const QuoteFields& fields = *parsed;
 
+    const bool sameStock = symbol.empty() || symbol_.empty() || symbol == symbol_;
+    if (sameStock) {
+        nextBook_ = book;
+        nextPrevious_ = previous;
+        nextChanges_ = changes;
+        CopySide(bid, nextBid_);
+        CopySide(ask, nextAsk_);
+    } else {
+        nextBook_ = MarketBook();
+        nextPrevious_ = PreviousBook();
+        nextChanges_ = LevelChanges();
+        ResetSide(nextBid_);
+        ResetSide(nextAsk_);
+    }
+    pending_.begin(cells);
+
     const float priceChange = PriceChangeStep(fields);
-    cells.setWindowCaption(QuoteCaption(fields));
-    ShowQuotePanel(fields, priceChange, book, cells);
-    UpdateLevelChanges(book, previous, changes, cells);
+    pending_.setWindowCaption(QuoteCaption(fields));
+    ShowQuotePanel(fields, priceChange, nextBook_, pending_, sameStock);
+    UpdateLevelChanges(nextBook_, nextPrevious_, nextChanges_, pending_);
 
     const std::string& now = QuoteTime(fields);
-    UpdateOrderQueues(bid, book.BidPrice, changes.BidChange, now);
-    ShowQueuePanel(Side::Bid, book.BidPrice, bid, cells);
-    UpdateOrderQueues(ask, book.AskPrice, changes.AskChange, now);
-    ShowQueuePanel(Side::Ask, book.AskPrice, ask, cells);
+    UpdateOrderQueues(nextBid_, nextBook_.BidPrice, nextChanges_.BidChange, now);
+    ShowQueuePanel(Side::Bid, nextBook_.BidPrice, nextBid_, pending_);
+    UpdateOrderQueues(nextAsk_, nextBook_.AskPrice, nextChanges_.AskChange, now);
+    ShowQueuePanel(Side::Ask, nextBook_.AskPrice, nextAsk_, pending_);
 
-    SavePreviousBook(book, previous);
-    ClearMatchFlags(bid, ask);
+    SavePreviousBook(nextBook_, nextPrevious_);
+    ClearMatchFlags(nextBid_, nextAsk_);
+
+    // Complete: the new state becomes the kept one, and the screen sees the whole refresh.
+    std::swap(book, nextBook_);
+    std::swap(previous, nextPrevious_);
+    std::swap(changes, nextChanges_);
+    std::swap(bid, nextBid_);
+    std::swap(ask, nextAsk_);
+    if (!symbol.empty()) {
+        symbol_.assign(symbol);
+    }
+    pending_.commitTo(cells);
     return true;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/Book.h"
 #include "core/OrderQueues.h"
 #include "ui/logic/Cells.h"
+#include "ui/logic/PendingCells.h"
 
 namespace duvanto {
 
@@ -18,18 +20,42 @@ public:
     // Shows queue columns 0..depth-1 (never hides one).
     static void ShowQueueColumns(CellSink& cells, int depth);
 
-    // Everything a refresh does with the response text once the exchange has ended, in this
-    // order: parse, price change, caption, quote panel, level changes, the bid side of the
-    // estimator and its panel, the ask side and its panel, save the book, clear the flags.
-    // An empty record clears the flags only. Raises RuntimeError on a fault, leaving whatever
-    // the steps before it did. Returns false for an empty record.
-    bool ProcessResponse(std::string_view responseText, CellSink& cells);
+    // A refresh on the response text for the stock `symbol`: parse the record, work out the
+    // price change, then show the title, the summary and the book, the level changes and both
+    // sides of the queue estimate, and keep the book for the next refresh.
+    //
+    // All or nothing: the refresh works on copies of the kept state and holds its cell writes
+    // until it has run to its end. A fault raises RuntimeError and leaves the screen, the book,
+    // the queues and the flags exactly as they were; a completed refresh applies its writes in
+    // the order it made them.
+    //
+    // The first record of a stock other than the one whose figures are kept compares with
+    // nothing: the current hand, the level changes and the queues start as after Load. An
+    // empty record (no such code, no data) clears the flags only and returns false. An empty
+    // `symbol` means the same stock as before.
+    bool ProcessResponse(std::string_view responseText, std::string_view symbol, CellSink& cells);
+    bool ProcessResponse(std::string_view responseText, CellSink& cells) {
+        return ProcessResponse(responseText, {}, cells);
+    }
+
+    // The stock whose figures the kept state holds; empty before the first record.
+    const std::string& symbol() const noexcept { return symbol_; }
 
     MarketBook book;
     PreviousBook previous;
     LevelChanges changes;
     SideQueues bid;
     SideQueues ask;
+
+private:
+    // The state a refresh in progress works on; swapped in when it completes.
+    MarketBook nextBook_;
+    PreviousBook nextPrevious_;
+    LevelChanges nextChanges_;
+    SideQueues nextBid_;
+    SideQueues nextAsk_;
+    PendingCells pending_;
+    std::string symbol_;
 };
 
 }  // namespace duvanto
