@@ -33,3 +33,14 @@ if(DUVANTO_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(duvanto_common INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Adds each folder directly below the calling one that has a CMakeLists.txt, in name order: a
+# new tool or benchmark needs only its folder.
+function(duvanto_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+      add_subdirectory(${entry})
+    endif()
+  endforeach()
+endfunction()
