@@ -13,17 +13,29 @@ namespace duvanto {
 // The fields of one quote record, zero-based, empty fields included; core/QuoteFieldNames.h
 // names those the program reads. Reading a field that the record does not have raises error 9,
 // as reading past the end of the record's array would.
+//
+// The record text is kept whole and each field is a view into it: splitting a record allocates
+// once for the text and once for the field ends, however many fields it has. A view stays valid
+// as long as the QuoteFields it came from.
 class QuoteFields final {
 public:
     QuoteFields() = default;
-    explicit QuoteFields(std::vector<std::string> fields) : fields_(std::move(fields)) {}
+    // The given fields in order, as if split from their texts joined by ",". A field may hold a
+    // "," of its own.
+    explicit QuoteFields(const std::vector<std::string>& fields);
 
-    const std::string& operator[](std::size_t index) const;
-    std::size_t size() const noexcept { return fields_.size(); }
-    const std::vector<std::string>& all() const noexcept { return fields_; }
+    std::string_view operator[](std::size_t index) const;
+    std::size_t size() const noexcept { return ends_.size(); }
+    // Every field as a string of its own.
+    std::vector<std::string> all() const;
 
 private:
-    std::vector<std::string> fields_;
+    friend std::optional<QuoteFields> ParseQuote(std::string_view responseText);
+
+    std::string text_;
+    // ends_[i]: where field i ends in text_ (at its "," or at the end); it starts one past the
+    // end of field i - 1, or at 0.
+    std::vector<std::size_t> ends_;
 };
 
 // Picks the record out of the first statement of a response and splits it. An empty record
@@ -46,7 +58,7 @@ std::string DisplayName(std::string_view name);
 std::string QuoteCaption(const QuoteFields& fields);
 
 // The quote time text, which stamps the queue entries that join in this refresh.
-inline const std::string& QuoteTime(const QuoteFields& fields) {
+inline std::string_view QuoteTime(const QuoteFields& fields) {
     return fields[Field::Time];
 }
 

@@ -146,8 +146,8 @@ void ParseAndCaption(std::string_view text, bool compare) {
         Check(!HasAsciiControl(caption), "a control character reached the caption");
         if (IsPrintableAscii(fields[0]) && IsPrintableAscii(fields[30]) &&
             IsPrintableAscii(fields[31])) {
-            Check(caption == "          股票名称：" + fields[0] + "     日期：" + fields[30] +
-                                 "   时间：" + fields[31],
+            Check(caption == "          股票名称：" + std::string(fields[0]) + "     日期：" +
+                                 std::string(fields[30]) + "   时间：" + std::string(fields[31]),
                   "plain name, date and time not shown as sent");
         }
         if (compare) {
