@@ -1,9 +1,24 @@
 #include <QApplication>
 #include <QNetworkProxyFactory>
 
+#include <cstdio>
+
+#include "ui/CommandLine.h"
 #include "ui/gkMain.h"
 
 int main(int argc, char* argv[]) {
+    // Read before the application object exists: --help, --version and a malformed line need
+    // no display and open no window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const duvanto::CommandLine commandLine = duvanto::ParseCommandLine(arguments);
+    if (!commandLine.run) {
+        std::fputs(commandLine.out.toLocal8Bit().constData(), stdout);
+        std::fputs(commandLine.err.toLocal8Bit().constData(), stderr);
+        return commandLine.exitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duvanto"));
     // No display name: Qt would append it to every window title, and the title is the quote's.
@@ -12,6 +27,8 @@ int main(int argc, char* argv[]) {
     // Users behind a corporate proxy expect the system's settings to apply.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     duvanto::gkMain window;
+    duvanto::ApplyStartOptions(window, commandLine.options);
     window.show();
+    duvanto::StartWhenShown(window, commandLine.options);
     return app.exec();
 }

@@ -14,6 +14,13 @@
 namespace duvanto {
 namespace {
 
+// A value named in an error's context: ten significant digits are enough to recognise it.
+std::string NumberText(double value) {
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%.10g", value);
+    return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
 // UTF-16 code units taken by the UTF-8 sequence that starts with `lead`: 2 for a four-byte
 // sequence (a surrogate pair), 0 for a continuation byte, else 1.
 int Units16(unsigned char lead) {
@@ -54,7 +61,7 @@ std::string_view TrimSpaces(std::string_view text) {
 
 // Checks the strict decimal form and returns the core without surrounding spaces and without
 // a leading "+" (which from_chars does not take). Raises 13 when the form is wrong.
-std::string_view StrictNumber(std::string_view text, bool& negative) {
+std::string_view StrictNumber(std::string_view text, bool& negative, std::string_view operation) {
     const std::string_view s = TrimSpaces(text);
     negative = false;
     std::size_t i = 0;
@@ -76,7 +83,7 @@ std::string_view StrictNumber(std::string_view text, bool& negative) {
         }
     }
     if (digits == 0) {
-        Raise(ErrorNumber::TypeMismatch);
+        Raise(ErrorNumber::TypeMismatch, operation, text);
     }
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
@@ -89,19 +96,19 @@ std::string_view StrictNumber(std::string_view text, bool& negative) {
             ++expDigits;
         }
         if (expDigits == 0) {
-            Raise(ErrorNumber::TypeMismatch);
+            Raise(ErrorNumber::TypeMismatch, operation, text);
         }
     }
     if (i != s.size()) {
-        Raise(ErrorNumber::TypeMismatch);
+        Raise(ErrorNumber::TypeMismatch, operation, text);
     }
     return s.substr(body);
 }
 
 template <typename T>
-T ParseStrict(std::string_view text) {
+T ParseStrict(std::string_view text, std::string_view operation) {
     bool negative = false;
-    const std::string_view s = StrictNumber(text, negative);
+    const std::string_view s = StrictNumber(text, negative, operation);
     T value{};
     // from_chars reads the strtod form in the "C" locale, ".5" and "1." included.
     const auto [end, ec] =
@@ -110,16 +117,16 @@ T ParseStrict(std::string_view text) {
         // Underflow reads as zero; only overflow is an error.
         const double wide = std::strtod(std::string(s).c_str(), nullptr);
         if (std::isinf(wide) || std::fabs(wide) > static_cast<double>(std::numeric_limits<T>::max())) {
-            Raise(ErrorNumber::Overflow);
+            Raise(ErrorNumber::Overflow, operation, text);
         }
         value = static_cast<T>(wide);
         return negative ? -value : value;
     }
     if (ec != std::errc() || end != s.data() + s.size()) {
-        Raise(ErrorNumber::TypeMismatch);
+        Raise(ErrorNumber::TypeMismatch, operation, text);
     }
     if (!std::isfinite(value)) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, operation, text);
     }
     return negative ? -value : value;
 }
@@ -130,7 +137,7 @@ T ParseStrict(std::string_view text) {
 // a stack buffer: a refresh formats over a hundred figures.
 std::string FixedHalfAway(double value, int decimals, int shift = 0) {
     if (!std::isfinite(value)) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, "Format", NumberText(value));
     }
     // To a whole number below 10^15 (lots, shares): rounding to 15 digits moves the value by at
     // most 5e-15 of itself, so only a fraction that close to one half could round the other way
@@ -247,14 +254,14 @@ std::string FixedHalfAway(double value, int decimals, int shift = 0) {
     return out;
 }
 
-double CheckResult(double r) {
+double CheckResult(double r, std::string_view operation, double a, double b) {
     if (!std::isfinite(r)) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, operation, NumberText(a) + ", " + NumberText(b));
     }
     return r;
 }
 
-int ParseUnsigned(std::string_view s, std::size_t& i) {
+int ParseUnsigned(std::string_view s, std::size_t& i, std::string_view whole) {
     int v = 0;
     std::size_t start = i;
     while (i < s.size() && IsDigit(s[i]) && i - start < 4) {
@@ -262,7 +269,7 @@ int ParseUnsigned(std::string_view s, std::size_t& i) {
         ++i;
     }
     if (i == start || (i < s.size() && IsDigit(s[i]))) {
-        Raise(ErrorNumber::TypeMismatch);
+        Raise(ErrorNumber::TypeMismatch, "h:m", whole);
     }
     return v;
 }
@@ -308,23 +315,23 @@ int InStrRev(std::string_view text, char what) {
 
 std::string Mid(std::string_view text, int start) {
     if (start < 1) {
-        Raise(ErrorNumber::InvalidArgument);
+        Raise(ErrorNumber::InvalidArgument, "Mid", text);
     }
     return std::string(text.substr(ByteOffset(text, start - 1)));
 }
 
 std::string Mid(std::string_view text, int start, int length) {
     if (start < 1 || length < 0) {
-        Raise(ErrorNumber::InvalidArgument);
+        Raise(ErrorNumber::InvalidArgument, "Mid", text);
     }
     const std::size_t b = ByteOffset(text, start - 1);
     const std::string_view rest = text.substr(b);
     return std::string(rest.substr(0, ByteOffset(rest, length)));
 }
 
-double ToDouble(std::string_view text) { return ParseStrict<double>(text); }
+double ToDouble(std::string_view text) { return ParseStrict<double>(text, "ToDouble"); }
 
-float ToSingle(std::string_view text) { return ParseStrict<float>(text); }
+float ToSingle(std::string_view text) { return ParseStrict<float>(text, "ToSingle"); }
 
 double Val(std::string_view text) {
     std::string clean;
@@ -392,7 +399,7 @@ double Val(std::string_view text) {
 
 std::string SingleToText(float value) {
     if (!std::isfinite(value)) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, "SingleToText", NumberText(value));
     }
     if (value == 0.0f) {
         return "0";
@@ -434,40 +441,40 @@ std::string Int32ToText(int32_t value) { return std::to_string(value); }
 
 int32_t ToInt32(double value) {
     if (!std::isfinite(value)) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, "ToInt32", NumberText(value));
     }
     const double r = std::nearbyint(value);  // default rounding mode: halves to even
     if (r < -2147483648.0 || r > 2147483647.0) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, "ToInt32", NumberText(value));
     }
     return static_cast<int32_t>(r);
 }
 
 int16_t ToInt16(double value) {
     if (!std::isfinite(value)) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, "ToInt16", NumberText(value));
     }
     const double r = std::nearbyint(value);
     if (r < -32768.0 || r > 32767.0) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, "ToInt16", NumberText(value));
     }
     return static_cast<int16_t>(r);
 }
 
-double CheckedAdd(double a, double b) { return CheckResult(a + b); }
-double CheckedSub(double a, double b) { return CheckResult(a - b); }
-double CheckedMul(double a, double b) { return CheckResult(a * b); }
+double CheckedAdd(double a, double b) { return CheckResult(a + b, "CheckedAdd", a, b); }
+double CheckedSub(double a, double b) { return CheckResult(a - b, "CheckedSub", a, b); }
+double CheckedMul(double a, double b) { return CheckResult(a * b, "CheckedMul", a, b); }
 
 double CheckedDiv(double a, double b) {
     if (b == 0.0) {
-        Raise(ErrorNumber::DivisionByZero);
+        Raise(ErrorNumber::DivisionByZero, "CheckedDiv", NumberText(a) + ", " + NumberText(b));
     }
-    return CheckResult(a / b);
+    return CheckResult(a / b, "CheckedDiv", a, b);
 }
 
 float ToSingleChecked(double value) {
     if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, "ToSingle", NumberText(value));
     }
     return static_cast<float>(value);
 }
@@ -475,7 +482,7 @@ float ToSingleChecked(double value) {
 int16_t CheckedAdd16(int a, int b) {
     const long long r = static_cast<long long>(a) + b;
     if (r < -32768 || r > 32767) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, "CheckedAdd16", std::to_string(a) + ", " + std::to_string(b));
     }
     return static_cast<int16_t>(r);
 }
@@ -483,11 +490,11 @@ int16_t CheckedAdd16(int a, int b) {
 int32_t CheckedAdd32(int64_t a, int64_t b) {
     // Operands are 32-bit values in practice; anything wider is out of range already.
     if (a < INT32_MIN || a > INT32_MAX || b < INT32_MIN || b > INT32_MAX) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, "CheckedAdd32", std::to_string(a) + ", " + std::to_string(b));
     }
     const int64_t r = a + b;
     if (r < INT32_MIN || r > INT32_MAX) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, "CheckedAdd32", std::to_string(a) + ", " + std::to_string(b));
     }
     return static_cast<int32_t>(r);
 }
@@ -501,24 +508,24 @@ std::string FormatPercent(double value) { return FixedHalfAway(value, 2, 2) + "%
 std::string FormatHM(std::string_view timeText) {
     const std::string_view s = TrimSpaces(timeText);
     std::size_t i = 0;
-    const int hour = ParseUnsigned(s, i);
+    const int hour = ParseUnsigned(s, i, timeText);
     if (i >= s.size() || s[i] != ':') {
-        Raise(ErrorNumber::TypeMismatch);
+        Raise(ErrorNumber::TypeMismatch, "h:m", timeText);
     }
     ++i;
-    const int minute = ParseUnsigned(s, i);
+    const int minute = ParseUnsigned(s, i, timeText);
     if (i < s.size()) {
         if (s[i] != ':') {
-            Raise(ErrorNumber::TypeMismatch);
+            Raise(ErrorNumber::TypeMismatch, "h:m", timeText);
         }
         ++i;
-        const int second = ParseUnsigned(s, i);
+        const int second = ParseUnsigned(s, i, timeText);
         if (second > 59 || i != s.size()) {
-            Raise(ErrorNumber::TypeMismatch);
+            Raise(ErrorNumber::TypeMismatch, "h:m", timeText);
         }
     }
     if (hour > 23 || minute > 59) {
-        Raise(ErrorNumber::TypeMismatch);
+        Raise(ErrorNumber::TypeMismatch, "h:m", timeText);
     }
     // Hour 0..23 and minute 0..59: at most two digits each, no leading zeros.
     std::string text;

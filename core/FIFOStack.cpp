@@ -1,5 +1,7 @@
 #include "core/FIFOStack.h"
 
+#include <string>
+
 #include "core/RuntimeError.h"
 
 namespace duvanto {
@@ -41,7 +43,7 @@ Value FIFOStack::Pop1(int16_t index) const {
     // Computed in int: an index near the 16-bit limit is simply out of range (error 9).
     const int position = positionOf(index);
     if (position < 1 || position > size_) {
-        Raise(ErrorNumber::SubscriptOutOfRange);
+        Raise(ErrorNumber::SubscriptOutOfRange, "FIFOStack.Pop1", std::to_string(index));
     }
     return buffer_[position - 1];
 }
@@ -58,7 +60,7 @@ Value FIFOStack::Pop() {
 
 void FIFOStack::Size(int16_t newValue) {
     if (newValue <= 0) {
-        Raise(ErrorNumber::InvalidArgument);
+        Raise(ErrorNumber::InvalidArgument, "FIFOStack.Size", std::to_string(newValue));
     }
     // Build the new ring first so that a failed allocation leaves the queue as it was.
     std::vector<Value> fresh(static_cast<std::size_t>(newValue));
@@ -82,7 +84,7 @@ int16_t FIFOStack::Count() const noexcept {
 
 Value FIFOStack::Item(int16_t index) const {
     if (index <= 0 || index > Count()) {
-        Raise(ErrorNumber::SubscriptOutOfRange);
+        Raise(ErrorNumber::SubscriptOutOfRange, "FIFOStack.Item", std::to_string(index));
     }
     return buffer_[positionOf(index) - 1];
 }

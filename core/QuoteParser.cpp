@@ -80,19 +80,22 @@ QuoteFields::QuoteFields(const std::vector<std::string>& fields) {
 
 std::string_view QuoteFields::operator[](std::size_t index) const {
     if (index >= ends_.size()) {
-        Raise(ErrorNumber::SubscriptOutOfRange);
+        Raise(ErrorNumber::SubscriptOutOfRange, kRecordFieldOperation,
+              std::to_string(index) + " of " + std::to_string(ends_.size()));
     }
     const std::size_t begin = index == 0 ? 0 : ends_[index - 1] + 1;
     return std::string_view(text_).substr(begin, ends_[index] - begin);
 }
 
-std::vector<std::string> QuoteFields::all() const {
-    std::vector<std::string> fields;
-    fields.reserve(ends_.size());
-    for (std::size_t i = 0; i < ends_.size(); ++i) {
-        fields.emplace_back((*this)[i]);
+const std::vector<std::string>& QuoteFields::all() const {
+    if (copies_.size() != ends_.size()) {
+        copies_.clear();
+        copies_.reserve(ends_.size());
+        for (std::size_t i = 0; i < ends_.size(); ++i) {
+            copies_.emplace_back((*this)[i]);
+        }
     }
-    return fields;
+    return copies_;
 }
 
 // Faults, each a runtime error that ends the refresh with the window as it was:
@@ -103,22 +106,22 @@ std::vector<std::string> QuoteFields::all() const {
 // Too few fields is found by the first step that reads a missing field (error 9).
 std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
     if (responseText.empty()) {
-        Raise(ErrorNumber::SubscriptOutOfRange);
+        Raise(ErrorNumber::SubscriptOutOfRange, kParseQuoteOperation);
     }
     std::string_view statement = responseText.substr(0, responseText.find(';'));
 
     const std::size_t eq = LastEquals(statement);
     if (eq == std::string_view::npos) {
-        Raise(ErrorNumber::TypeMismatch);
+        Raise(ErrorNumber::TypeMismatch, kParseQuoteOperation, statement);
     }
     // Only a statement that long can put "=" that far; skip the count otherwise.
     if (eq >= 32766 && InStrRev(statement, '=') >= 32767) {
-        Raise(ErrorNumber::Overflow);
+        Raise(ErrorNumber::Overflow, kParseQuoteOperation, statement);
     }
 
     const std::string_view value = statement.substr(eq + 1);
     if (!HasTwoUnits(value)) {
-        Raise(ErrorNumber::InvalidArgument);
+        Raise(ErrorNumber::InvalidArgument, kParseQuoteOperation, statement);
     }
     // Drop the first and last characters (the quotes) without looking at them.
     const std::size_t first = CharLength(value, 0);
@@ -154,6 +157,10 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
     }
     ends.push_back(size);
     return parsed;
+}
+
+bool IsRecordFormError(const RuntimeError& error) {
+    return error.operation() == kParseQuoteOperation || error.operation() == kRecordFieldOperation;
 }
 
 bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol) {

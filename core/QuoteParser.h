@@ -10,6 +10,15 @@
 
 namespace duvanto {
 
+class RuntimeError;
+
+// The operations that a fault of the answer's form names in its RuntimeError: the answer is no
+// quote record (no statement, no "=", no quotes, too few fields), as opposed to a record whose
+// figures do not convert.
+inline constexpr std::string_view kParseQuoteOperation = "ParseQuote";
+inline constexpr std::string_view kRecordFieldOperation = "record field";
+bool IsRecordFormError(const RuntimeError& error);
+
 // The fields of one quote record, zero-based, empty fields included; core/QuoteFieldNames.h
 // names those the program reads. Reading a field that the record does not have raises error 9,
 // as reading past the end of the record's array would.
@@ -26,8 +35,9 @@ public:
 
     std::string_view operator[](std::size_t index) const;
     std::size_t size() const noexcept { return ends_.size(); }
-    // Every field as a string of its own.
-    std::vector<std::string> all() const;
+    // Every field as a string of its own, made on the first call and kept as long as the
+    // record: a reference into it stays valid like a field view.
+    const std::vector<std::string>& all() const;
 
 private:
     friend std::optional<QuoteFields> ParseQuote(std::string_view responseText);
@@ -36,6 +46,7 @@ private:
     // ends_[i]: where field i ends in text_ (at its "," or at the end); it starts one past the
     // end of field i - 1, or at 0.
     std::vector<std::size_t> ends_;
+    mutable std::vector<std::string> copies_;  // filled by all()
 };
 
 // Picks the record out of the first statement of a response and splits it. An empty record

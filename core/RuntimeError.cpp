@@ -1,6 +1,36 @@
 #include "core/RuntimeError.h"
 
 namespace duvanto {
+namespace {
+
+const std::string& EmptyText() {
+    static const std::string empty;
+    return empty;
+}
+
+// Bytes of the UTF-8 character that starts with `lead`; 0 for a byte that starts none.
+std::size_t CharBytes(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+void AppendEscaped(std::string& out, unsigned char byte) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 0x0F]);
+}
+
+}  // namespace
+
+RuntimeError::RuntimeError(ErrorNumber number, std::string_view operation,
+                           std::string_view offending)
+    : number_(number),
+      context_(std::make_shared<const Context>(
+          Context{std::string(operation), ShortText(offending, kMaxOffendingChars)})) {}
 
 const char* RuntimeError::what() const noexcept {
     switch (number_) {
@@ -12,6 +42,55 @@ const char* RuntimeError::what() const noexcept {
         case ErrorNumber::InvalidUseOfNull: return "runtime error 94: invalid use of null";
     }
     return "runtime error";
+}
+
+const std::string& RuntimeError::operation() const noexcept {
+    return context_ ? context_->operation : EmptyText();
+}
+
+const std::string& RuntimeError::offending() const noexcept {
+    return context_ ? context_->offending : EmptyText();
+}
+
+std::string RuntimeError::context() const {
+    if (!context_) {
+        return {};
+    }
+    std::string text = context_->operation;
+    if (!context_->offending.empty()) {
+        text += " \"";
+        text += context_->offending;
+        text += '"';
+    }
+    return text;
+}
+
+std::string ShortText(std::string_view text, std::size_t maxChars) {
+    std::string out;
+    std::size_t chars = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (chars == maxChars) {
+            out += "…";
+            break;
+        }
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t n = CharBytes(lead);
+        for (std::size_t k = 1; n != 0 && k < n; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                n = 0;  // a truncated or malformed sequence
+            }
+        }
+        if (n == 0 || lead < 0x20 || lead == 0x7F) {
+            AppendEscaped(out, lead);
+            i += 1;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+        ++chars;
+    }
+    return out;
 }
 
 }  // namespace duvanto

@@ -12,7 +12,7 @@ double ValueToDouble(const Value& value) {
         case Value::Kind::Empty:
             return 0.0;
         case Value::Kind::Null:
-            Raise(ErrorNumber::InvalidUseOfNull);
+            Raise(ErrorNumber::InvalidUseOfNull, "variant", "Null");
         case Value::Kind::Int16:
             return std::get<int16_t>(value.data_);
         case Value::Kind::Int32:
@@ -22,7 +22,7 @@ double ValueToDouble(const Value& value) {
         case Value::Kind::Text:
             return ToDouble(std::get<std::string>(value.data_));
     }
-    Raise(ErrorNumber::TypeMismatch);
+    Raise(ErrorNumber::TypeMismatch, "variant");
 }
 
 // Every kind widens to double exactly (16- and 32-bit integers, singles), so rounding the double
@@ -34,7 +34,7 @@ std::string ValueToText(const Value& value) {
         case Value::Kind::Empty:
             return {};
         case Value::Kind::Null:
-            Raise(ErrorNumber::InvalidUseOfNull);
+            Raise(ErrorNumber::InvalidUseOfNull, "variant", "Null");
         case Value::Kind::Int16:
             return Int16ToText(std::get<int16_t>(value.data_));
         case Value::Kind::Int32:
@@ -44,7 +44,7 @@ std::string ValueToText(const Value& value) {
         case Value::Kind::Text:
             return std::get<std::string>(value.data_);
     }
-    Raise(ErrorNumber::TypeMismatch);
+    Raise(ErrorNumber::TypeMismatch, "variant");
 }
 
 std::ostream& operator<<(std::ostream& out, const Value& value) {

@@ -60,8 +60,9 @@ installed || fail "$package is not installed after apt-get install"
 binary=/usr/bin/duvanto
 desktop=/usr/share/applications/$app_id.desktop
 metainfo=/usr/share/metainfo/$app_id.metainfo.xml
+copyright=/usr/share/doc/$package/copyright
 expected=(
-  "$binary" "$desktop" "$metainfo"
+  "$binary" "$desktop" "$metainfo" "$copyright"
   "/usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 )
 for size in 16 22 24 32 48 64 128 256; do
@@ -76,6 +77,11 @@ for f in "${expected[@]}"; do
   dpkg -S "$f" >/dev/null 2>&1 || fail "$f is not owned by $package"
 done
 [ -x "$binary" ] || fail "$binary is not executable"
+
+step "licence"
+grep -q '^License: MIT$' "$copyright" || fail "$copyright names no MIT licence"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo: project_license is not MIT"
+grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" || fail "metainfo: metadata_license is not CC0-1.0"
 
 step "desktop-file-validate"
 desktop-file-validate "$desktop"

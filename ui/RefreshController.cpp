@@ -8,6 +8,42 @@
 #include "ui/QuoteFetcher.h"
 
 namespace duvanto {
+namespace {
+
+RefreshCause ExchangeCause(QuoteAnswer::Failure failure) {
+    switch (failure) {
+        case QuoteAnswer::Failure::BadAddress: return RefreshCause::BadAddress;
+        case QuoteAnswer::Failure::Resolve: return RefreshCause::Resolve;
+        case QuoteAnswer::Failure::Connect: return RefreshCause::Connect;
+        case QuoteAnswer::Failure::Timeout: return RefreshCause::Timeout;
+        case QuoteAnswer::Failure::Tls: return RefreshCause::Tls;
+        case QuoteAnswer::Failure::TooLarge: return RefreshCause::TooLarge;
+        case QuoteAnswer::Failure::Redirect: return RefreshCause::Redirect;
+        default: return RefreshCause::Broken;
+    }
+}
+
+bool ErrorStatus(int status) { return status < 200 || status > 299; }
+
+// An answer that showed no quote: a refusal when its status says so, else by the error.
+RefreshCause AnswerCause(int status, const RuntimeError* error) {
+    if (ErrorStatus(status)) {
+        return RefreshCause::HttpRefusal;
+    }
+    if (!error) {
+        return RefreshCause::EmptyRecord;
+    }
+    if (IsRecordFormError(*error)) {
+        return RefreshCause::NotAQuote;
+    }
+    const std::string& operation = error->operation();
+    if (operation.empty() || operation == "cell" || operation.rfind("FIFOStack", 0) == 0) {
+        return RefreshCause::Fault;
+    }
+    return RefreshCause::Conversion;
+}
+
+}  // namespace
 
 std::string DefaultQuoteServiceBase() {
     const QString fromEnvironment = qEnvironmentVariable("DUVANTO_QUOTE_SERVICE");
@@ -60,6 +96,7 @@ void RefreshController::Start() {
     }
     QuoteSession::ShowQueueColumns(cells_, QueueDepth);
     controls_.setStartEnabled(false);
+    Q_EMIT pollingChanged(true);
     // Timer1 is enabled when this first refresh has ended, unless Stop comes first.
     startPending_ = true;
     if (Busy != 0) {
@@ -73,6 +110,7 @@ void RefreshController::Stop() {
     timer_.stop();
     startPending_ = false;
     controls_.setStartEnabled(true);
+    Q_EMIT pollingChanged(false);
 }
 
 void RefreshController::Tick() {
@@ -90,6 +128,9 @@ void RefreshController::RefreshQuote() {
     Busy = -1;
     StockSymbol = ComposeStockSymbol(controls_.shanghaiSelected(), controls_.stockCode());
     const QuoteRequest request = ComposeQuoteRequest(settings_.quoteServiceBase, StockSymbol);
+    outcome_ = RefreshOutcome{};
+    outcome_.symbol = StockSymbol;
+    outcome_.address = request.url;
     if (exchangeFactory_) {
         request_ = exchangeFactory_();
     } else {
@@ -99,24 +140,45 @@ void RefreshController::RefreshQuote() {
     connect(request_.get(), &QuoteExchange::finished, this,
             &RefreshController::FinishRefreshQuote);
     if (!request_->send(request)) {
+        outcome_.cause = RefreshCause::BadAddress;
         endRefresh(false);  // an address that cannot be used fails the exchange
     }
 }
 
 void RefreshController::FinishRefreshQuote(const QuoteAnswer& answer) {
     Q_EMIT answerReceived(answer, StockSymbol);
+    outcome_.httpStatus = answer.status;
+    outcome_.detail = answer.detail.toStdString();
+    if (!answer.answered()) {
+        outcome_.cause = ExchangeCause(answer.failure);
+        endRefresh(false);
+        return;
+    }
     // An answer for another stock than the one asked for (a mirror or proxy mixing up
     // requests) must never show as this one: the exchange has failed.
-    if (!answer.answered() || !StatementNamesSymbol(answer.text, StockSymbol)) {
+    if (!StatementNamesSymbol(answer.text, StockSymbol)) {
+        outcome_.cause =
+            ErrorStatus(answer.status) ? RefreshCause::HttpRefusal : RefreshCause::NotAQuote;
+        outcome_.detail = "the answer is for another stock: " +
+                          ShortText(answer.text, RuntimeError::kMaxOffendingChars);
         endRefresh(false);
         return;
     }
     try {
         // An empty record is a normal end too: it only clears the flags.
-        (void)session_.ProcessResponse(answer.text, StockSymbol, cells_);
-    } catch (const RuntimeError&) {
+        if (session_.ProcessResponse(answer.text, StockSymbol, cells_)) {
+            outcome_.quoteDate = session_.quoteDate();
+            outcome_.quoteTime = session_.quoteTime();
+            outcome_.cause = RefreshCause::Quote;  // whatever the status: a record is a record
+        } else {
+            outcome_.cause = AnswerCause(answer.status, nullptr);
+        }
+    } catch (const RuntimeError& error) {
         // The single error exit: the refresh leaves the screen and the kept state as they
-        // were. Nothing is shown; the next tick tries again.
+        // were. The status cell says why; the next tick tries again.
+        outcome_.cause = AnswerCause(answer.status, &error);
+        outcome_.errorNumber = error.code();
+        outcome_.errorContext = error.context();
         endRefresh(false);
         return;
     }
@@ -134,6 +196,7 @@ void RefreshController::endRefresh(bool completed) {
         timer_.start();
     }
     Q_EMIT refreshEnded(completed);
+    Q_EMIT refreshOutcome(outcome_);
 }
 
 }  // namespace duvanto

@@ -11,6 +11,7 @@
 #include "links/BrowserOpener.h"
 #include "links/VendorLinks.h"
 #include "ui/QuoteExchange.h"
+#include "ui/RefreshOutcome.h"
 #include "ui/logic/Cells.h"
 #include "ui/logic/Controls.h"
 #include "ui/logic/QuoteSession.h"
@@ -29,6 +30,8 @@ struct RefreshSettings {
     std::chrono::milliseconds requestTimeout{5000};
     // A reply larger than this is a failed exchange.
     qint64 maxResponseBytes = 1 << 20;
+    // Quotes whose date and time stay the same this long: the market is not moving.
+    std::chrono::milliseconds quoteStillAfter{std::chrono::minutes(1)};
 };
 
 // The quote service address in force: DUVANTO_QUOTE_SERVICE when set, else the built-in one.
@@ -71,6 +74,10 @@ Q_SIGNALS:
     void refreshEnded(bool completed);
     // Every exchange as it ended, before the answer is parsed; symbol is the one asked for.
     void answerReceived(const duvanto::QuoteAnswer& answer, const std::string& symbol);
+    // Start (before its first refresh) and Stop.
+    void pollingChanged(bool polling);
+    // After refreshEnded: what the refresh came to, for the status and the log.
+    void refreshOutcome(const duvanto::RefreshOutcome& outcome);
 
 private:
     // The rest of RefreshQuote, once the exchange has ended.
@@ -89,6 +96,8 @@ private:
     std::unique_ptr<QuoteExchange> request_;
     ExchangeFactory exchangeFactory_;
     PromoDraw promo_;
+
+    RefreshOutcome outcome_;  // of the refresh under way
 
     std::string StockSymbol;
     int16_t Busy = 0;

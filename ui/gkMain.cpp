@@ -18,6 +18,7 @@
 #include "links/DesktopBrowserOpener.h"
 #include "links/VendorLinks.h"
 #include "ui/QtColours.h"
+#include "ui/StatusCell.h"
 
 // The icon lives in a static library: its resources must be registered by name.
 static void InitWindowResources() {
@@ -179,6 +180,7 @@ gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
     buildLines();
     buildInputControls();
     buildCells();
+    status_ = new StatusCell(controller_, this);  // in the band the design leaves empty
 
     // First, so that a refresh's texts are all on its cells before anyone hears it ended.
     connect(&controller_, &RefreshController::refreshEnded, this, &gkMain::applyHeldClears);
@@ -299,7 +301,8 @@ void gkMain::buildLines() {
 QWidget* gkMain::cell(CellArray array, int index) const {
     const auto a = static_cast<std::size_t>(array);
     if (a >= cells_.size() || index < 0 || static_cast<std::size_t>(index) >= cells_[a].size()) {
-        Raise(ErrorNumber::SubscriptOutOfRange);
+        Raise(ErrorNumber::SubscriptOutOfRange, "cell",
+              std::string(ArrayName(array)) + "(" + std::to_string(index) + ")");
     }
     return cells_[a][static_cast<std::size_t>(index)];
 }

@@ -32,6 +32,8 @@ class QRadioButton;
 
 namespace duvanto {
 
+class StatusCell;
+
 class gkMain final : public QWidget, public CellSink, public InputControls {
     Q_OBJECT
 
@@ -42,6 +44,8 @@ public:
     ~gkMain() override;
 
     RefreshController& controller() { return controller_; }
+    // The label that tells whether the figures are live.
+    StatusCell& statusCell() { return *status_; }
 
     // CellSink. An element the window does not have raises error 9 (subscript out of range).
     void setCaption(CellArray array, int index, std::string_view text) override;
@@ -98,6 +102,7 @@ private:
     QCheckBox* Check1 = nullptr;
     QLineEdit* Text3_0 = nullptr;
     QRadioButton* Option1_0 = nullptr;
+    StatusCell* status_ = nullptr;
     bool unloaded_ = false;
     RefreshController controller_;  // last: it is given references to the window
 };

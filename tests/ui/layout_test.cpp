@@ -23,6 +23,7 @@
 #include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/QtColours.h"
+#include "ui/StatusCell.h"
 #include "ui/gkMain.h"
 #include "ui/logic/Colours.h"
 #include "ui/logic/Layout.h"
@@ -127,6 +128,9 @@ private:
                               DesignRect(control.left, control.top, control.width, control.height),
                               drawn(widget)});
         }
+        // The status cell, by all it can paint: its whole rectangle.
+        auto* status = child<StatusCell>(*window_, "StatusCell");
+        placed.push_back({status, status->geometry(), status->geometry()});
         const QRect client(QPoint(0, 0), window_->size());
         QStringList clashes;
         bool vendorLabelsClash = false;
@@ -403,6 +407,65 @@ private Q_SLOTS:
     }
 
     void cellsDesignedApartStayApart() { checkNoClashes(); }
+
+    // The status cell lies in the band the design leaves empty: it keeps clear of every
+    // designed cell with five and with ten queue columns, and its longest texts fit it.
+    void statusCellKeepsApart() {
+        auto* cell = child<StatusCell>(*window_, "StatusCell");
+        QCOMPARE(cell->geometry(),
+                 DesignRect(StatusCell::kLeft, StatusCell::kTop, StatusCell::kWidth,
+                            StatusCell::kHeight));
+        checkNoClashes();  // no queue column shown
+        startAndWait();
+        checkNoClashes();  // five
+        child<QPushButton>(*window_, "Command2")->click();
+        child<QCheckBox>(*window_, "Check1")->setChecked(true);
+        startAndWait();
+        checkNoClashes();  // ten
+
+        StatusModel& model = cell->model();
+        const auto t0 = StatusModel::Clock::now();
+        cell->setClock([t0] { return t0 + std::chrono::hours(25) + std::chrono::minutes(1); });
+        auto outcome = [](RefreshCause cause) {
+            RefreshOutcome o;
+            o.cause = cause;
+            o.symbol = "sz002066";
+            o.httpStatus = cause == RefreshCause::HttpRefusal ? 503 : 200;
+            o.errorNumber = 94;
+            // The widest characters all the way to the cut.
+            o.errorContext = "瑞泰科技瑞泰科技瑞泰科技瑞泰科技瑞泰科技瑞泰科技";
+            o.quoteDate = "2026-12-22";
+            o.quoteTime = "23:59:59";
+            return o;
+        };
+        const std::string notice = "记录失败：磁盘空间已满";
+        QStringList shown;
+        auto check = [&] {
+            cell->refresh();
+            const QRect needed = QFontMetrics(cell->font())
+                                     .boundingRect(cell->contentsRect(),
+                                                   Qt::AlignLeft | Qt::AlignTop, cell->text());
+            QVERIFY2(cell->contentsRect().contains(needed),
+                     qPrintable(cell->text() + QStringLiteral(" needs %1 x %2")
+                                                   .arg(needed.width())
+                                                   .arg(needed.height())));
+            shown << cell->text();
+        };
+        model.started(t0);
+        model.setNotice(notice);
+        (void)model.record(outcome(RefreshCause::Quote), t0, "23:59:59");
+        check();  // not moving for 25 hours
+        for (const RefreshCause cause :
+             {RefreshCause::Conversion, RefreshCause::HttpRefusal, RefreshCause::EmptyRecord,
+              RefreshCause::Fault, RefreshCause::Resolve}) {
+            (void)model.record(outcome(cause), t0, "23:59:59");
+            check();
+        }
+        model.setOverride(StatusOverride{"回放 99999/99999 (16×)", StatusTone::Live, {}});
+        check();
+        QCOMPARE(shown.size(), 7);
+        QVERIFY(shown.join(QLatin1Char('/')).contains(QStringLiteral("数据转换错误 94：瑞泰科技")));
+    }
 
     void dottedLinesWithTheirColours() {
         for (int i = 0; i <= 4; ++i) {

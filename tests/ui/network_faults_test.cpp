@@ -76,10 +76,13 @@ QString Caption(const SampleQuote& q) {
 }
 
 // Every display cell and input control by name: text, text colour and visibility, plus the
-// window caption.
+// window caption. The status cell is left out: telling the failure is its job.
 QStringList Snapshot(const QWidget& window) {
     QStringList lines{window.windowTitle()};
     for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->objectName() == QStringLiteral("StatusCell")) {
+            continue;
+        }
         lines << label->objectName() + QLatin1Char('|') + label->text() + QLatin1Char('|') +
                      label->palette().color(QPalette::WindowText).name() + QLatin1Char('|') +
                      QString::number(label->isVisible());

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace duvanto::sim {
 
 namespace {
 
-// Event rates per second of session time at activity 1. Cancellations are per resting order,
-// which keeps the depth of the book stationary at a few hundred orders.
-constexpr double kLimitRate = 2.5;
-constexpr double kMarketableRate = 0.45;
-constexpr double kCancelPerOrder = 0.006;
+// Event rates per second of session time at activity 1 come from MarketParams. Cancellations
+// are per resting order, which keeps the depth of the book stationary at a few hundred orders.
 // Levels seeded on each side at the open, and how far from the best a new order may land.
 constexpr int kSeedLevels = 15;
 constexpr int kMaxDepthTicks = 30;
@@ -67,6 +65,62 @@ std::optional<int> ParseCents(const std::string& text) {
 }
 
 }  // namespace
+
+std::optional<MarketParams> RegimeParams(const std::string& name) {
+    MarketParams p;
+    if (name == "normal")
+        return p;
+    if (name == "thin") {
+        p.limitRate /= 3;
+        p.marketableRate /= 3;
+        p.cancelPerOrder /= 1.5;
+        return p;
+    }
+    if (name == "busy") {
+        p.limitRate *= 2.5;
+        p.marketableRate *= 2.5;
+        return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<MarketParams> ParseRegime(const std::string& text) {
+    std::size_t colon = text.find(':');
+    auto params = RegimeParams(text.substr(0, colon));
+    while (params && colon != std::string::npos) {
+        const std::size_t next = text.find(':', colon + 1);
+        const std::string item = text.substr(colon + 1, next - colon - 1);
+        colon = next;
+        const std::size_t eq = item.find('=');
+        if (eq == std::string::npos)
+            return std::nullopt;
+        const std::string key = item.substr(0, eq);
+        const std::string value = item.substr(eq + 1);
+        char* end = nullptr;
+        const double x = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(x > 0) || x > 1000)
+            return std::nullopt;
+        if (key == "limit") {
+            params->limitRate = x;
+        } else if (key == "marketable") {
+            params->marketableRate = x;
+        } else if (key == "rest") {
+            params->cancelPerOrder = 1.0 / x;
+        } else if (key == "size") {
+            params->sizeMedianLots = x;
+        } else if (key == "sigma") {
+            params->sizeSigma = x;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return params;
+}
+
+const std::vector<std::string>& RegimeNames() {
+    static const std::vector<std::string> names = {"normal", "thin", "busy"};
+    return names;
+}
 
 // ---- OrderBook ---------------------------------------------------------------------------
 
@@ -266,8 +320,13 @@ std::optional<std::chrono::sys_days> ParseDate(const std::string& text) {
 
 // ---- Market --------------------------------------------------------------------------------
 
-Market::Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double start)
-    : spec_(std::move(spec)), rng_(seed), date_(date), prevClose_(spec_.prevClose) {
+Market::Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double start,
+               MarketParams params)
+    : spec_(std::move(spec)),
+      params_(params),
+      rng_(seed),
+      date_(date),
+      prevClose_(spec_.prevClose) {
     openDay();
     // The session may start later than the open; the book then has had that long to evolve.
     advanceBy(std::clamp(start, 0.0, kSessionSeconds));
@@ -310,13 +369,14 @@ void Market::openDay() {
 }
 
 double Market::totalRate() const {
-    return spec_.activity * (kLimitRate + kMarketableRate) +
-           kCancelPerOrder * static_cast<double>(book_.orderCount());
+    return spec_.activity * (params_.limitRate + params_.marketableRate) +
+           params_.cancelPerOrder * static_cast<double>(book_.orderCount());
 }
 
 long long Market::drawShares() {
     // Lots are log-normal: mostly a few lots, now and then a few hundred.
-    const double lots = std::exp(std::log(4.0) + 1.0 * rng_.normal());
+    const double lots =
+        std::exp(std::log(params_.sizeMedianLots) + params_.sizeSigma * rng_.normal());
     return std::clamp<long long>(std::llround(lots), 1, 3000) * kLot;
 }
 
@@ -369,9 +429,9 @@ void Market::addMarketable() {
 }
 
 void Market::step() {
-    const double limitRate = spec_.activity * kLimitRate;
-    const double marketableRate = spec_.activity * kMarketableRate;
-    const double cancelRate = kCancelPerOrder * static_cast<double>(book_.orderCount());
+    const double limitRate = spec_.activity * params_.limitRate;
+    const double marketableRate = spec_.activity * params_.marketableRate;
+    const double cancelRate = params_.cancelPerOrder * static_cast<double>(book_.orderCount());
     const double pick = rng_.uniform() * (limitRate + marketableRate + cancelRate);
     if (pick < limitRate) {
         addLimit();

@@ -87,6 +87,25 @@ struct StockSpec {
 std::optional<StockSpec> ParseStockSpec(const std::string& text);
 std::vector<StockSpec> DefaultStocks();
 
+// The order flow of a market, before a stock's activity scales its rates. The defaults are the
+// "normal" regime.
+struct MarketParams {
+    double limitRate = 2.5;        // limit orders per second
+    double marketableRate = 0.45;  // marketable orders per second
+    // Chance per second that a resting order is cancelled: orders rest 1 / this on average.
+    double cancelPerOrder = 0.006;
+    double sizeMedianLots = 4.0;  // order sizes are log-normal around this median
+    double sizeSigma = 1.0;       // ... with this spread of the log
+};
+
+// Named regimes: "normal" (the defaults), "thin" (a third of the flow, orders resting longer)
+// and "busy" (2.5 times the flow). nullopt for another name.
+std::optional<MarketParams> RegimeParams(const std::string& name);
+// A regime with some of its parameters changed: "busy:size=8:rest=60", keys limit, marketable
+// (orders per second), rest (seconds), size (median lots) and sigma; nullopt for a bad text.
+std::optional<MarketParams> ParseRegime(const std::string& text);
+const std::vector<std::string>& RegimeNames();
+
 struct ShownLevel {
     int price = 0;              // cents; 0 when the side has fewer levels
     long long volume = 0;       // shares
@@ -111,7 +130,8 @@ std::optional<double> SessionSecondsOf(const std::string& clock);
 class Market final {
 public:
     // Starts `date`'s session at session time `start` with a book built around the open.
-    Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double start = 0);
+    Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double start = 0,
+           MarketParams params = {});
 
     // Runs the events of the next `seconds` of session time. Past 15:00:00 the next trading
     // day opens at 09:30:00, its previous close being this day's last price.
@@ -136,6 +156,7 @@ private:
     int clampPrice(int price) const;
 
     StockSpec spec_;
+    MarketParams params_;
     Rng rng_;
     std::chrono::sys_days date_;
     OrderBook book_;

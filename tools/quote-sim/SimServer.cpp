@@ -23,7 +23,7 @@ SimServer::SimServer(SimOptions options)
     : options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {
     for (const StockSpec& spec : options_.stocks) {
         markets_.try_emplace(spec.symbol, spec, StockSeed(options_.seed, spec.symbol),
-                             options_.date, options_.start);
+                             options_.date, options_.start, options_.market);
     }
 
     auto list = [this](const httplib::Request& req, httplib::Response& res) {

@@ -36,7 +36,8 @@ struct SimOptions {
     std::optional<double> step;
     std::vector<StockSpec> stocks = DefaultStocks();
     std::chrono::sys_days date{std::chrono::year{2024} / 3 / 15};
-    double start = 0;  // session seconds at which the clock starts (0 = 09:30:00)
+    double start = 0;     // session seconds at which the clock starts (0 = 09:30:00)
+    MarketParams market;  // order flow of every simulated stock
     std::vector<RecordedAnswer> answers;  // non-empty: replay/script mode
 };
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/quote-sim/SimServer.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -34,6 +36,14 @@ void Usage(std::ostream& out) {
            "hq_str_<s>=\"\";\n"
            "  --date YYYY-MM-DD first trading day (default today)\n"
            "  --start HH:MM:SS  session time at which the clock starts (default 09:30:00)\n"
+           "  --regime NAME     order flow: normal (default), thin (a third of the flow, orders\n"
+           "                    resting longer) or busy (2.5 times the flow); the options below\n"
+           "                    change one parameter of it, whichever order they come in\n"
+           "  --limit-rate X    limit orders per second (normal 2.5)\n"
+           "  --marketable-rate X  marketable orders per second (normal 0.45)\n"
+           "  --rest-seconds X  mean time an order rests before it is cancelled (normal 166.7)\n"
+           "  --size-lots X     median order size in lots; sizes are log-normal (normal 4)\n"
+           "  --size-sigma X    spread of the log of the order size (normal 1)\n"
            "  --replay FILE     serve the answers recorded by duvanto-quote-record, in order, one\n"
            "                    per request, bytes unchanged; the last one repeats\n"
            "  --script FILE     serve the non-empty lines of FILE (UTF-8, sent GBK) in order, one\n"
@@ -88,6 +98,8 @@ int main(int argc, char* argv[]) {
         std::cerr << "duvanto-quote-sim: " << what << " (see --help)\n";
         return 2;
     };
+    // Parameters given one by one apply on top of the regime, wherever --regime comes.
+    std::vector<std::pair<std::string, double>> flow;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -143,6 +155,18 @@ int main(int argc, char* argv[]) {
             if (!start)
                 return bad("start must be a time in 09:30-11:30 or 13:00-15:00");
             options.start = *start;
+        } else if (arg == "--regime") {
+            const auto params = duvanto::sim::RegimeParams(value);
+            if (!params)
+                return bad("unknown regime " + value);
+            options.market = *params;
+        } else if (arg == "--limit-rate" || arg == "--marketable-rate" || arg == "--rest-seconds" ||
+                   arg == "--size-lots" || arg == "--size-sigma") {
+            const double x = std::strtod(value.c_str(), &end);
+            // Bounded so that a session stays a few hundred thousand events an hour.
+            if (value.empty() || *end != '\0' || !(x > 0) || x > 1000)
+                return bad("bad " + arg.substr(2) + " " + value);
+            flow.emplace_back(arg, x);
         } else if (arg == "--replay") {
             std::string error;
             const auto answers = duvanto::sim::ReadAnswers(value, &error);
@@ -156,6 +180,20 @@ int main(int argc, char* argv[]) {
                 return 1;
         } else {
             return bad("unknown option " + arg);
+        }
+    }
+
+    for (const auto& [name, x] : flow) {
+        if (name == "--limit-rate") {
+            options.market.limitRate = x;
+        } else if (name == "--marketable-rate") {
+            options.market.marketableRate = x;
+        } else if (name == "--rest-seconds") {
+            options.market.cancelPerOrder = 1.0 / x;
+        } else if (name == "--size-lots") {
+            options.market.sizeMedianLots = x;
+        } else {
+            options.market.sizeSigma = x;
         }
     }
 

@@ -1,10 +1,12 @@
-// duvanto-screenshot [--ten] OUT.png [RECORD_FILE ...]
+// duvanto-screenshot [--ten] [--polling] OUT.png [RECORD_FILE ...]
 //
 // Builds the real window offscreen and writes it to OUT.png. Each RECORD_FILE holds one answer
 // of the quote service as it is sent (GBK, or UTF-8, which is served as such); the answers go
 // through the real refresh path in order: a local scripted server serves them, Start is
 // pressed, and the picture is taken once every answer has been refreshed. --ten ticks the
-// ten-level box before Start, so that all ten queue columns show.
+// ten-level box before Start, so that all ten queue columns show. --polling takes the picture
+// while the window still polls (the poll timer held), so the status cell shows how the last
+// refresh went rather than that polling stopped.
 //
 // Exit status: 0 picture written; 1 usage, input or output error; 2 picture written but some
 // refresh did not complete (the picture shows what the window kept), or the refreshes did not
@@ -41,7 +43,7 @@ bool IsUtf8(const QByteArray& bytes) {
 }
 
 int Usage() {
-    std::fputs("usage: duvanto-screenshot [--ten] OUT.png [RECORD_FILE ...]\n", stderr);
+    std::fputs("usage: duvanto-screenshot [--ten] [--polling] OUT.png [RECORD_FILE ...]\n", stderr);
     return 1;
 }
 
@@ -54,6 +56,7 @@ int main(int argc, char* argv[]) {
 
     QStringList args = QApplication::arguments().mid(1);
     const bool ten = args.removeAll(QStringLiteral("--ten")) > 0;
+    const bool polling = args.removeAll(QStringLiteral("--polling")) > 0;
     if (args.isEmpty() || args.first().startsWith(QLatin1Char('-')))
         return Usage();
     const QString out = args.takeFirst();
@@ -91,7 +94,10 @@ int main(int argc, char* argv[]) {
                              if (!completed)
                                  ++failed;
                              if (ended == wanted) {
-                                 window.controller().Stop();
+                                 if (polling)
+                                     window.controller().Timer1().stop();
+                                 else
+                                     window.controller().Stop();
                                  app.quit();
                              }
                          });

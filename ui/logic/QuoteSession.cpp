@@ -118,7 +118,12 @@ bool QuoteSession::ProcessResponse(std::string_view responseText, std::string_vi
     if (!symbol.empty()) {
         symbol_.assign(symbol);
     }
+    quoteDate_ = fields[30];
+    quoteTime_ = now;
     pending_.commitTo(cells);
+    if (!sameStock)
+        tradeAware_.Restart();
+    tradeAware_.Update(fields);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/Book.h"
 #include "core/OrderQueues.h"
+#include "core/TradeAwareEstimator.h"
 #include "ui/logic/Cells.h"
 #include "ui/logic/PendingCells.h"
 
@@ -40,6 +41,9 @@ public:
 
     // The stock whose figures the kept state holds; empty before the first record.
     const std::string& symbol() const noexcept { return symbol_; }
+    // Fields 30 and 31 of the last record shown, as sent.
+    const std::string& quoteDate() const noexcept { return quoteDate_; }
+    const std::string& quoteTime() const noexcept { return quoteTime_; }
 
     MarketBook book;
     PreviousBook previous;
@@ -47,7 +51,13 @@ public:
     SideQueues bid;
     SideQueues ask;
 
+    // The second, trade-aware queue estimate, fed each completed refresh (and started afresh
+    // with another stock); no panel shows it.
+    const TradeAwareEstimator& TradeAware() const noexcept { return tradeAware_; }
+    void RestartTradeAware() { tradeAware_.Restart(); }
+
 private:
+    TradeAwareEstimator tradeAware_;
     // The state a refresh in progress works on; swapped in when it completes.
     MarketBook nextBook_;
     PreviousBook nextPrevious_;
@@ -56,6 +66,8 @@ private:
     SideQueues nextAsk_;
     PendingCells pending_;
     std::string symbol_;
+    std::string quoteDate_;
+    std::string quoteTime_;
 };
 
 }  // namespace duvanto

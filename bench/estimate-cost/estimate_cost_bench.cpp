@@ -1,0 +1,140 @@
+// The trade-aware estimate's update per refresh, on 2400 consecutive polls (an hour) of a busy
+// simulated market, beside the queue panel's estimate (both sides' UpdateOrderQueues and the
+// flag reset) on the same polls:
+//   Estimate/TradeAware   TradeAwareEstimator::Update on the parsed record;
+//   Estimate/Specified    the queue panel's estimator on the same refreshes' book arrays.
+// Records are parsed and the book arrays computed beforehand, so only the estimators run in
+// the timed loop. Each run first goes once through all polls (warm); the counter allocs_per_poll
+// counts every operator new in the timed loop, divided by the polls.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/support/Ratios.h"
+#include "core/Book.h"
+#include "core/OrderQueues.h"
+#include "core/QuoteParser.h"
+#include "core/RuntimeError.h"
+#include "core/TradeAwareEstimator.h"
+#include "tests/support/NullCells.h"
+#include "tools/quote-sim/Market.h"
+#include "tools/quote-sim/SimRecord.h"
+#include "ui/logic/QuoteSession.h"
+
+namespace {
+
+std::atomic<long long> gAllocations{0};
+
+}  // namespace
+
+// Every allocation of the program counts; the benchmarks read the count around their loops.
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using namespace duvanto;
+
+constexpr int kPolls = 2400;
+
+// One poll as both estimators take it.
+struct Poll {
+    QuoteFields fields;
+    MarketBook book;
+    LevelChanges changes;
+};
+
+const std::vector<Poll>& Polls() {
+    static const std::vector<Poll> polls = [] {
+        std::vector<Poll> out;
+        sim::Market market(*sim::ParseStockSpec("sz002066"), 1,
+                           std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 1800,
+                           *sim::RegimeParams("busy"));
+        testing::NullCells cells;
+        QuoteSession session;
+        session.Load(cells);
+        for (int k = 0; k < kPolls; ++k) {
+            market.advanceBy(1.5);
+            const std::string text = sim::RecordStatement(market.snapshot());
+            try {
+                if (!session.ProcessResponse(text, cells))
+                    continue;
+            } catch (const RuntimeError&) {
+                continue;
+            }
+            out.push_back({*ParseQuote(text), session.book, session.changes});
+        }
+        session.Unload();
+        return out;
+    }();
+    return polls;
+}
+
+void AllocationsPerPoll(benchmark::State& state, long long before) {
+    state.counters["allocs_per_poll"] = benchmark::Counter(
+        static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+
+void TradeAware(benchmark::State& state) {
+    const auto& polls = Polls();
+    TradeAwareEstimator estimator;
+    for (const Poll& p : polls) estimator.Update(p.fields);
+    std::size_t i = 0;
+    const long long before = gAllocations.load();
+    for (auto _ : state) {
+        estimator.Update(polls[i].fields);
+        benchmark::DoNotOptimize(estimator.QueueAt(QueueSide::Bid, 1));
+        i = (i + 1) % polls.size();
+    }
+    AllocationsPerPoll(state, before);
+}
+
+void Specified(benchmark::State& state) {
+    const auto& polls = Polls();
+    SideQueues bid, ask;
+    LoadSide(bid);
+    LoadSide(ask);
+    auto step = [&](const Poll& p) {
+        const std::string now(QuoteTime(p.fields));
+        UpdateOrderQueues(bid, p.book.BidPrice, p.changes.BidChange, now);
+        UpdateOrderQueues(ask, p.book.AskPrice, p.changes.AskChange, now);
+        ClearMatchFlags(bid, ask);
+    };
+    for (const Poll& p : polls) step(p);
+    std::size_t i = 0;
+    const long long before = gAllocations.load();
+    for (auto _ : state) {
+        step(polls[i]);
+        benchmark::DoNotOptimize(bid.Queues[1].get());
+        i = (i + 1) % polls.size();
+    }
+    AllocationsPerPoll(state, before);
+    UnloadSide(bid);
+    UnloadSide(ask);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = bench::TakeRounds(argc, argv, 5);
+    bench::RegisterRounds(rounds,
+                          {{"Estimate/TradeAware", TradeAware}, {"Estimate/Specified", Specified}});
+    return bench::RunWithRatios(argc, argv, {{"Estimate/TradeAware", "Estimate/Specified", 0}});
+}

@@ -1,0 +1,193 @@
+#include "tools/estimate/Estimate.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+#include "core/Convert.h"
+#include "core/QuoteParser.h"
+#include "core/RuntimeError.h"
+#include "core/Value.h"
+#include "tests/support/NullCells.h"
+#include "tools/quote-sim/RecordFile.h"
+#include "ui/QuoteFetcher.h"
+#include "ui/logic/QuoteSession.h"
+
+namespace duvanto::estimate {
+namespace {
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            static const char* const kHex = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[(c >> 4) & 0xf];
+            out += kHex[c & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+bool IsUtf8(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    // decode() converts only when its result becomes a string.
+    const QString text =
+        decoder.decode(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
+}
+
+// The size queue that the queue panel shows for `price`: the first slot tracking it, compared
+// in single precision as the panel does; "null" when none does.
+std::string SpecifiedQueue(const SideQueues& side, float price) {
+    for (int j = 1; j <= 5; ++j) {
+        if (side.SlotPrice[static_cast<std::size_t>(j)] != price)
+            continue;
+        const FIFOStack& sizes = *side.Queues[static_cast<std::size_t>(j)];
+        std::string out = "[";
+        for (int16_t k = 1; k <= sizes.Count(); ++k) {
+            if (k > 1)
+                out += ", ";
+            out += std::to_string(std::llround(ValueToDouble(sizes.Item(k))));
+        }
+        return out + "]";
+    }
+    return "null";
+}
+
+std::string TradeAwareQueue(const TradeAwareEstimator& estimator, QueueSide side, int level) {
+    const OrderRun* run = estimator.QueueAt(side, level);
+    if (!run)
+        return "null";
+    std::string out = "[";
+    for (int k = 0; k < run->Count(); ++k) {
+        if (k > 0)
+            out += ", ";
+        out += std::to_string(run->At(k));
+    }
+    return out + "]";
+}
+
+// Volume text of a level as whole shares, or null when it is not a number.
+std::string Shares(const std::string& text) {
+    try {
+        return std::to_string(std::llround(ValueToDouble(Value(text))));
+    } catch (const RuntimeError&) {
+        return "null";
+    }
+}
+
+// The five levels of one side of `fields` (volume field first, then price), with both queues.
+std::string Side(const QuoteFields& fields, std::size_t first, const SideQueues& queues,
+                 const TradeAwareEstimator& estimator, QueueSide side) {
+    std::string out = "[";
+    for (int level = 1; level <= 5; ++level) {
+        const std::size_t v = first + 2 * static_cast<std::size_t>(level - 1);
+        const std::string& priceText = fields.all()[v + 1];
+        std::string specified = "null";
+        try {
+            specified = SpecifiedQueue(queues, ToSingle(priceText));
+        } catch (const RuntimeError&) {
+        }
+        if (level > 1)
+            out += ", ";
+        out += "{\"level\": " + std::to_string(level) + ", \"price\": " + JsonString(priceText) +
+               ", \"volume\": " + Shares(fields.all()[v]) + ", \"specified\": " + specified +
+               ", \"trade_aware\": " + TradeAwareQueue(estimator, side, level) + "}";
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> LoadAnswers(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> answers;
+    const std::string magic = sim::kRecordMagic;
+    if (data.compare(0, magic.size() - 1, magic, 0, magic.size() - 1) == 0) {
+        const auto recorded = sim::ReadAnswers(path, &error);
+        if (!recorded)
+            return std::nullopt;
+        for (const sim::RecordedAnswer& a : *recorded) {
+            const QByteArray body(a.body.data(), static_cast<qsizetype>(a.body.size()));
+            answers.push_back(DecodeQuoteBody(body, QByteArray::fromStdString(a.contentType)));
+        }
+    } else {
+        if (!IsUtf8(data)) {
+            error = path + ": neither a duvanto-record file nor UTF-8 text";
+            return std::nullopt;
+        }
+        std::size_t at = 0;
+        while (at < data.size()) {
+            std::size_t eol = data.find('\n', at);
+            if (eol == std::string::npos)
+                eol = data.size();
+            std::string line = data.substr(at, eol - at);
+            at = eol + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty() || line.front() == '#')
+                continue;
+            answers.push_back(line + "\n");
+        }
+    }
+    if (answers.empty()) {
+        error = path + ": holds no answers";
+        return std::nullopt;
+    }
+    return answers;
+}
+
+void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out) {
+    testing::NullCells cells;
+    QuoteSession session;
+    session.Load(cells);
+    // The record of the last completed refresh: what the levels stand at after a failed one.
+    std::optional<QuoteFields> shown;
+    long long poll = 0;
+    for (const std::string& answer : answers) {
+        ++poll;
+        bool ok = false;
+        std::string time = "null";
+        try {
+            const std::optional<QuoteFields> fields = ParseQuote(answer);
+            if (fields && fields->size() > 31)
+                time = JsonString(std::string(QuoteTime(*fields)));
+            ok = session.ProcessResponse(answer, cells);
+            if (ok)
+                shown = fields;
+        } catch (const RuntimeError&) {
+            // The refresh's error exit: the state stays as the steps left it.
+            ok = false;
+        }
+        out << "{\"poll\": " << poll << ", \"ok\": " << (ok ? "true" : "false")
+            << ", \"time\": " << time;
+        if (shown && shown->size() > 29) {
+            out << ", \"bid\": "
+                << Side(*shown, 10, session.bid, session.TradeAware(), QueueSide::Bid)
+                << ", \"ask\": "
+                << Side(*shown, 20, session.ask, session.TradeAware(), QueueSide::Ask);
+        } else {
+            out << ", \"bid\": [], \"ask\": []";
+        }
+        out << "}\n";
+    }
+    session.Unload();
+}
+
+}  // namespace duvanto::estimate

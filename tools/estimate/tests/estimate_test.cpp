@@ -1,0 +1,218 @@
+// duvanto-estimate run as a program on files written here: its columns against the refresh
+// logic run directly, its exact line form, and its answer to files it cannot read.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Convert.h"
+#include "core/RuntimeError.h"
+#include "core/Value.h"
+#include "tests/support/NullCells.h"
+#include "tools/quote-sim/Market.h"
+#include "tools/quote-sim/RecordFile.h"
+#include "tools/quote-sim/SimRecord.h"
+#include "tools/quote-sim/tests/MiniJson.h"
+#include "tools/test-server/ScriptedServer.h"
+#include "ui/logic/QuoteSession.h"
+
+namespace duvanto {
+namespace {
+
+using sim::testjson::Json;
+
+struct ToolRun {
+    int exitCode = -1;
+    std::vector<std::string> lines;
+    std::string errors;
+};
+
+ToolRun RunTool(const std::string& path) {
+    const std::string errPath = ::testing::TempDir() + "duvanto_estimate_stderr.txt";
+    const std::string command =
+        std::string(DUVANTO_ESTIMATE_BINARY) + " '" + path + "' 2>'" + errPath + "'";
+    ToolRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::string out;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+    std::ifstream err(errPath);
+    run.errors.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return run;
+}
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::vector<long long> Sizes(const Json& list) {
+    std::vector<long long> out;
+    for (const Json& item : list.items) out.push_back(std::llround(item.number));
+    return out;
+}
+
+// A recorded session: simulated polls as the service sends them (GBK), with one error page.
+struct Recording {
+    std::vector<std::string> utf8;  // the answers as the fetcher hands them on
+    std::string file;
+    std::size_t faultyPoll = 0;  // 1-based
+};
+
+Recording RecordSession(int polls) {
+    Recording r;
+    sim::Market market(*sim::ParseStockSpec("sz002066"), 7,
+                       std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 1800,
+                       *sim::RegimeParams("busy"));
+    r.file = sim::kRecordMagic;
+    r.faultyPoll = static_cast<std::size_t>(polls / 2);
+    for (int k = 1; k <= polls; ++k) {
+        market.advanceBy(1.5);
+        sim::RecordedAnswer a{"2024-03-15T10:00:00.000", 200, "application/javascript; charset=GBK",
+                              ""};
+        std::string text = sim::RecordStatement(market.snapshot());
+        if (static_cast<std::size_t>(k) == r.faultyPoll) {
+            a.status = 502;
+            a.contentType = "text/html; charset=GBK";
+            text = "<html><body>网关错误</body></html>\n";
+        }
+        a.body = testing::Utf8ToGbk(text);
+        r.utf8.push_back(text);
+        r.file += sim::FormatAnswer(a);
+    }
+    return r;
+}
+
+TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
+    const Recording rec = RecordSession(400);
+    const ToolRun run = RunTool(WriteFile("duvanto_estimate_session.rec", rec.file));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), rec.utf8.size());
+
+    testing::NullCells cells;
+    QuoteSession session;
+    session.Load(cells);
+    Json previous;
+    std::size_t levelsCompared = 0;
+    for (std::size_t poll = 1; poll <= rec.utf8.size(); ++poll) {
+        bool ok = false;
+        try {
+            ok = session.ProcessResponse(rec.utf8[poll - 1], cells);
+        } catch (const RuntimeError&) {
+        }
+        const Json line = sim::testjson::Parse(run.lines[poll - 1]);
+        ASSERT_EQ(std::llround(line["poll"].number), static_cast<long long>(poll));
+        ASSERT_EQ(line["ok"].boolean, ok) << "poll " << poll;
+        if (poll == rec.faultyPoll) {
+            // The levels as they stand: those of the last completed refresh.
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(run.lines[poll - 1].substr(run.lines[poll - 1].find("\"bid\"")),
+                      run.lines[poll - 2].substr(run.lines[poll - 2].find("\"bid\"")));
+            continue;
+        }
+        ASSERT_TRUE(ok) << "poll " << poll;
+        for (const bool bid : {true, false}) {
+            const Json& levels = line[bid ? "bid" : "ask"];
+            ASSERT_EQ(levels.items.size(), 5u);
+            const SideQueues& side = bid ? session.bid : session.ask;
+            const LevelArray& prices = bid ? session.book.BidPrice : session.book.AskPrice;
+            for (int level = 1; level <= 5; ++level) {
+                const Json& shown = levels.items[static_cast<std::size_t>(level - 1)];
+                EXPECT_EQ(ToSingle(shown["price"].text), prices[static_cast<std::size_t>(level)]);
+                // The queue panel's slot for this level's price.
+                std::vector<long long> expected;
+                bool found = false;
+                for (int j = 1; j <= 5 && !found; ++j) {
+                    if (side.SlotPrice[static_cast<std::size_t>(j)] !=
+                        prices[static_cast<std::size_t>(level)])
+                        continue;
+                    found = true;
+                    const FIFOStack& q = *side.Queues[static_cast<std::size_t>(j)];
+                    for (int16_t k = 1; k <= q.Count(); ++k)
+                        expected.push_back(std::llround(ValueToDouble(q.Item(k))));
+                }
+                if (found) {
+                    EXPECT_EQ(Sizes(shown["specified"]), expected)
+                        << "poll " << poll << " level " << level;
+                    ++levelsCompared;
+                } else {
+                    EXPECT_EQ(shown["specified"].kind, Json::Kind::Null);
+                }
+                const OrderRun* run2 =
+                    session.TradeAware().QueueAt(bid ? QueueSide::Bid : QueueSide::Ask, level);
+                ASSERT_NE(run2, nullptr);
+                std::vector<long long> trade;
+                for (const int64_t s : run2->Sizes()) trade.push_back(s);
+                EXPECT_EQ(Sizes(shown["trade_aware"]), trade);
+            }
+        }
+    }
+    EXPECT_GT(levelsCompared, 3000u);
+    session.Unload();
+}
+
+TEST(EstimateTool, WritesOneLineOfTheDocumentedFormPerAnswer) {
+    testing::SampleQuote q;
+    q.time = "09:30:03";
+    const std::string text = "# a comment\n\n" + testing::SampleStatementUtf8(q) + "not a record\n";
+    const ToolRun run = RunTool(WriteFile("duvanto_estimate_lines.txt", text));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), 2u);
+    const std::string& first = run.lines[0];
+    EXPECT_EQ(first.substr(0, first.find(", \"bid\"")),
+              "{\"poll\": 1, \"ok\": true, \"time\": \"09:30:03\"");
+    const std::string level1 =
+        "\"bid\": [{\"level\": 1, \"price\": \"" + testing::FormatMilli(q.bidPrice[0]) +
+        "\", \"volume\": " + std::to_string(q.bidVolume[0]) + ", \"specified\": [" +
+        std::to_string(q.bidVolume[0]) + "], \"trade_aware\": [" + std::to_string(q.bidVolume[0]) +
+        "]}, {\"level\": 2";
+    EXPECT_NE(first.find(level1), std::string::npos) << first;
+    const Json second = sim::testjson::Parse(run.lines[1]);
+    EXPECT_FALSE(second["ok"].boolean);
+    EXPECT_EQ(second["time"].kind, Json::Kind::Null);
+    EXPECT_EQ(second["bid"].items.size(), 5u);
+}
+
+struct BadFile {
+    const char* what;
+    std::string bytes;
+    const char* message;
+};
+
+TEST(EstimateTool, AFileItCannotReadGivesAClearMessageAndExitCode2) {
+    const std::string block =
+        sim::FormatAnswer({"2024-03-15T10:00:00.000", 200, "text/plain", "abc"});
+    const std::vector<BadFile> cases = {
+        {"cut_short", std::string(sim::kRecordMagic) + block.substr(0, block.size() - 2),
+         "answer 1 cut short"},
+        {"bad_header", std::string(sim::kRecordMagic) + "# 2024 200 3\nabc\n", "bad header line"},
+        {"not_utf8", "var hq_str_sz002066=\"\xc8\xf0\xcc\xa9\";\n", "neither"},
+        {"empty", "\n# nothing\n", "holds no answers"},
+    };
+    for (const BadFile& c : cases) {
+        const ToolRun run = RunTool(WriteFile(std::string("duvanto_estimate_") + c.what, c.bytes));
+        EXPECT_EQ(run.exitCode, 2) << c.what;
+        EXPECT_TRUE(run.lines.empty()) << c.what;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.what << ": " << run.errors;
+    }
+    const ToolRun missing = RunTool(::testing::TempDir() + "duvanto_estimate_no_such_file");
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.errors.find("cannot be read"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace duvanto

@@ -1,0 +1,162 @@
+#include "ui/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "ui/gkMain.h"
+
+namespace duvanto {
+namespace {
+
+// Options QApplication takes from the command line itself; each has a value.
+constexpr const char* kQtWindowOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowtitle", "qwindowicon", "style", "stylesheet", "display", "session",
+};
+
+QString HelpText(const QString& program) {
+    return QStringLiteral(
+               "Usage: %1 [CODE | sh600519 | sz002066] [--market SH|SZ] [--start]\n"
+               "\n"
+               "Watches one Shanghai or Shenzhen stock in real time.\n"
+               "\n"
+               "Arguments:\n"
+               "  CODE                a six-digit stock code for the code box, alone or after\n"
+               "                      its market: sh600519 (Shanghai), sz002066 (Shenzhen)\n"
+               "\n"
+               "Options:\n"
+               "  -m, --market SH|SZ  the market button to select (SZ when not given)\n"
+               "  -s, --start         press 获取数据 once the window is shown\n"
+               "  -h, --help          show this help and exit\n"
+               "  -v, --version       show the version and exit\n"
+               "\n"
+               "Environment:\n"
+               "  DUVANTO_QUOTE_SERVICE  address of another quote service (ends in /list=)\n"
+               "  QT_LOGGING_RULES       e.g. \"duvanto.net.warning=false\" or \"duvanto.*=false\"\n"
+               "\n"
+               "Without arguments the window starts with code 002066 on SZ and waits.\n"
+               "A malformed command line exits with status 2 and opens no window.\n")
+        .arg(program);
+}
+
+CommandLine Malformed(const QString& program, const QString& why) {
+    CommandLine result;
+    result.run = false;
+    result.exitCode = 2;
+    result.err = QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(program, why);
+    return result;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("duvanto") : QFileInfo(arguments.first()).fileName();
+
+    QCommandLineParser parser;
+    // "-platform offscreen" is one option, as Qt reads it.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption market(QStringList{QStringLiteral("m"), QStringLiteral("market")},
+                                    QStringLiteral("market"), QStringLiteral("SH|SZ"));
+    const QCommandLineOption start(QStringList{QStringLiteral("s"), QStringLiteral("start")},
+                                   QStringLiteral("start"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("help"));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("version"));
+    parser.addOption(market);
+    parser.addOption(start);
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const char* name : kQtWindowOptions) {
+        QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments)) {
+        return Malformed(program, parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        CommandLine result;
+        result.run = false;
+        result.out = HelpText(program);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        CommandLine result;
+        result.run = false;
+        result.out = QStringLiteral("duvanto " DUVANTO_VERSION_TEXT "\n");
+        return result;
+    }
+
+    CommandLine result;
+    StartOptions& options = result.options;
+    options.start = parser.isSet(start);
+
+    const QStringList markets = parser.values(market);
+    if (markets.size() > 1) {
+        return Malformed(program, QStringLiteral("--market given more than once"));
+    }
+    if (markets.size() == 1) {
+        const QString m = markets.first().toUpper();
+        if (m != QStringLiteral("SH") && m != QStringLiteral("SZ")) {
+            return Malformed(program,
+                             QStringLiteral("unknown market '%1': use SH or SZ").arg(markets.first()));
+        }
+        options.shanghai = m == QStringLiteral("SH");
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        return Malformed(program, QStringLiteral("one stock at a time: '%1'")
+                                      .arg(positional.join(QLatin1Char(' '))));
+    }
+    if (positional.size() == 1) {
+        static const QRegularExpression form(
+            QStringLiteral("^(?:(sh|sz))?([0-9]{6})$"), QRegularExpression::CaseInsensitiveOption);
+        const QString& stock = positional.first();
+        const QRegularExpressionMatch match = form.match(stock);
+        if (!match.hasMatch()) {
+            return Malformed(program,
+                             QStringLiteral("'%1' is not a stock: give six digits, or sh or sz "
+                                            "and six digits (600519, sh600519, sz002066)")
+                                 .arg(stock));
+        }
+        options.code = match.captured(2);
+        if (const QString prefix = match.captured(1).toLower(); !prefix.isEmpty()) {
+            const bool shanghai = prefix == QStringLiteral("sh");
+            if (options.shanghai && *options.shanghai != shanghai) {
+                return Malformed(program, QStringLiteral("'%1' and --market %2 name two markets")
+                                              .arg(stock, markets.first()));
+            }
+            options.shanghai = shanghai;
+        }
+    }
+    return result;
+}
+
+void ApplyStartOptions(gkMain& window, const StartOptions& options) {
+    if (options.code) {
+        window.findChild<QLineEdit*>(QStringLiteral("Text3_0"))->setText(*options.code);
+    }
+    if (options.shanghai) {
+        const QString name = *options.shanghai ? QStringLiteral("Option1_0") : QStringLiteral("Option1_1");
+        window.findChild<QRadioButton*>(name)->click();
+    }
+}
+
+void StartWhenShown(gkMain& window, const StartOptions& options) {
+    if (!options.start) {
+        return;
+    }
+    QTimer::singleShot(0, &window, [&window] {
+        window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    });
+}
+
+}  // namespace duvanto

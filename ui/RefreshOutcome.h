@@ -1,0 +1,62 @@
+#pragma once
+
+// What one refresh came to, as the status cell and the log need it. Plain C++: the status
+// logic is tested without a window.
+
+#include <cstdint>
+#include <string>
+
+namespace duvanto {
+
+enum class RefreshCause : uint8_t {
+    Quote,        // a quote record, shown
+    EmptyRecord,  // the service has no such code, or no data for it
+    // The exchange brought back no answer.
+    BadAddress,
+    Resolve,
+    Connect,
+    Timeout,
+    Tls,
+    TooLarge,
+    Broken,
+    Redirect,
+    // An answer, but no quote.
+    HttpRefusal,  // an HTTP error status
+    NotAQuote,    // a body that is not a quote record
+    Conversion,   // a figure of the record that did not convert
+    Fault,        // another runtime error of the refresh
+};
+
+// True for the causes found before any answer arrived: the network's part of the log.
+constexpr bool IsNetworkCause(RefreshCause cause) {
+    switch (cause) {
+        case RefreshCause::BadAddress:
+        case RefreshCause::Resolve:
+        case RefreshCause::Connect:
+        case RefreshCause::Timeout:
+        case RefreshCause::Tls:
+        case RefreshCause::TooLarge:
+        case RefreshCause::Broken:
+        case RefreshCause::Redirect:
+        case RefreshCause::HttpRefusal:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct RefreshOutcome {
+    RefreshCause cause = RefreshCause::Quote;
+    std::string symbol;   // market prefix and code, as asked
+    std::string address;  // the request address
+    int httpStatus = 0;   // 0 without an answer
+    int errorNumber = 0;  // the runtime error's number, 0 without one
+    std::string errorContext;  // its operation and offending text
+    std::string detail;        // the failure in words, as the exchange or the error gave it
+    std::string quoteDate;     // of a quote: its fields 30 and 31
+    std::string quoteTime;
+
+    bool showsQuote() const { return cause == RefreshCause::Quote; }
+};
+
+}  // namespace duvanto
