@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QNetworkProxyFactory>
 
 #include <cstdio>
 
@@ -24,8 +23,6 @@ int main(int argc, char* argv[]) {
     // No display name: Qt would append it to every window title, and the title is the quote's.
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
-    // Users behind a corporate proxy expect the system's settings to apply.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
     duvanto::gkMain window;
     duvanto::ApplyStartOptions(window, commandLine.options);
     window.show();

@@ -8,7 +8,7 @@
 namespace duvanto {
 
 // The built-in address of the quote service's list endpoint; the symbol is appended.
-inline constexpr std::string_view kQuoteServiceBase = "http://hq.sinajs.cn/list=";
+inline constexpr std::string_view kQuoteServiceBase = "https://hq.sinajs.cn/list=";
 
 // One request as it goes on the wire.
 struct QuoteRequest {

@@ -50,6 +50,8 @@ dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ "$depends" == *libqt6widgets6* ]] || fail "Depends lacks the Qt widgets library: '$depends'"
 [[ "$depends" == *libc6* ]] || fail "Depends lacks libc6: '$depends'"
+[[ "$depends" == *libcurl4* ]] || fail "Depends lacks libcurl4: '$depends'"
+[[ "$depends" == *ca-certificates* ]] || fail "Depends lacks ca-certificates: '$depends'"
 recommends=$(dpkg-deb --field "$deb" Recommends)
 [[ "$recommends" == *fonts-wqy-zenhei* ]] || fail "Recommends lacks fonts-wqy-zenhei: '$recommends'"
 

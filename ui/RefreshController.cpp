@@ -1,11 +1,9 @@
 #include "ui/RefreshController.h"
 
-#include <QNetworkAccessManager>
-
 #include "core/QuoteParser.h"
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
-#include "ui/QuoteFetcher.h"
+#include "ui/CurlExchange.h"
 
 namespace duvanto {
 namespace {
@@ -60,8 +58,7 @@ RefreshController::RefreshController(CellSink& cells, InputControls& controls,
       cells_(cells),
       controls_(controls),
       opener_(opener),
-      settings_(std::move(settings)),
-      network_(new QNetworkAccessManager(this)) {
+      settings_(std::move(settings)) {
     if (settings_.quoteServiceBase.empty()) {
         settings_.quoteServiceBase = DefaultQuoteServiceBase();
     }
@@ -134,8 +131,11 @@ void RefreshController::RefreshQuote() {
     if (exchangeFactory_) {
         request_ = exchangeFactory_();
     } else {
-        request_ = std::make_unique<QuoteFetcher>(*network_, settings_.requestTimeout,
-                                                  settings_.maxResponseBytes);
+        ExchangeLimits limits;
+        limits.timeout = settings_.requestTimeout;
+        limits.maxBodyBytes = settings_.maxResponseBytes;
+        limits.caFile = settings_.trustedCaFile;
+        request_ = std::make_unique<CurlExchange>(std::move(limits));
     }
     connect(request_.get(), &QuoteExchange::finished, this,
             &RefreshController::FinishRefreshQuote);

@@ -16,8 +16,6 @@
 #include "ui/logic/Controls.h"
 #include "ui/logic/QuoteSession.h"
 
-class QNetworkAccessManager;
-
 namespace duvanto {
 
 
@@ -32,6 +30,10 @@ struct RefreshSettings {
     qint64 maxResponseBytes = 1 << 20;
     // Quotes whose date and time stay the same this long: the market is not moving.
     std::chrono::milliseconds quoteStillAfter{std::chrono::minutes(1)};
+    // Tests only: a PEM file of certificate authorities for a local TLS server. It takes the
+    // place of the system's bundle file (the system's certificate folder still counts);
+    // certificates are verified all the same.
+    std::string trustedCaFile{};
 };
 
 // The quote service address in force: DUVANTO_QUOTE_SERVICE when set, else the built-in one.
@@ -92,7 +94,6 @@ private:
     RefreshSettings settings_;
     QuoteSession session_;
     QTimer timer_;
-    QNetworkAccessManager* network_ = nullptr;
     std::unique_ptr<QuoteExchange> request_;
     ExchangeFactory exchangeFactory_;
     PromoDraw promo_;

@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 
 #include <QApplication>
-#include <QNetworkProxyFactory>
 #include <QTimer>
 
 #include <chrono>
@@ -44,7 +43,6 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("duvanto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Duvanto"));
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
     duvanto::gkMain window;
 
     int refreshes = 0;

@@ -35,7 +35,7 @@ TEST(QuoteRequest, SymbolAndAddress) {
 TEST(QuoteRequest, MethodHeadersAndBody) {
     const QuoteRequest r = ComposeQuoteRequest(kQuoteServiceBase, "sz002066");
     EXPECT_EQ(r.method, "POST");
-    EXPECT_EQ(r.url, "http://hq.sinajs.cn/list=sz002066");
+    EXPECT_EQ(r.url, "https://hq.sinajs.cn/list=sz002066");
     EXPECT_TRUE(r.body.empty());
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"accept-language", "zh-cn"},

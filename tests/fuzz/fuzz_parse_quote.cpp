@@ -16,7 +16,7 @@
 #include "core/QuoteParser.h"
 #include "core/RuntimeError.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "ui/QuoteFetcher.h"
+#include "ui/QuoteBody.h"
 
 namespace {
 

@@ -10,9 +10,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/NoBrowser.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -22,6 +26,7 @@ using namespace std::chrono_literals;
 using duvanto::testing::SampleQuote;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
+using Failure = duvanto::QuoteAnswer::Failure;
 
 namespace {
 
@@ -42,7 +47,54 @@ enum class Fault {
     InvalidGbkPrice,
     TenThousandFields,
     EmptyBody,
+    EndlessHeaderLine,
+    PacedHeaderLine,
+    ManyHeaders,
+    EndlessStatusLine,
+    PacedStatusLine,
+    EarlyHints,
+    RecordWith400,
+    RecordWith407,
+    RecordWith418,
+    RecordWith301NoLocation,
+    RedirectTwice,
+    RedirectThrice,
+    RedirectOtherHost,
+    DeflatedRecord,
+    DeflateBomb,
+    RedirectToFtp,
+    RedirectToFile,
+    HeadersWithinBound,
+    NoStatusLine,
 };
+
+// `bytes` as a body with Content-Encoding: deflate (a zlib stream; qCompress puts four bytes of
+// length before one).
+ScriptedResponse Deflated(const std::string& bytes) {
+    const QByteArray packed = qCompress(QByteArray::fromStdString(bytes), 9).mid(4);
+    ScriptedResponse r = ScriptedResponse::record(packed.toStdString());
+    r.extraHeaders = {{"Content-Encoding", "deflate"}};
+    return r;
+}
+
+int StatusOf(Fault fault) {
+    switch (fault) {
+        case Fault::RecordWith400:
+            return 400;
+        case Fault::RecordWith407:
+            return 407;
+        case Fault::RecordWith418:
+            return 418;
+        case Fault::RecordWith301NoLocation:
+            return 301;
+        case Fault::RecordWith404:
+            return 404;
+        case Fault::Refusal403:
+            return 403;
+        default:
+            return 200;
+    }
+}
 
 // Three records of one stock: the second differs from the first only in its time, the third
 // adds 500 shares at the best bid and 15,500 shares to the day's volume.
@@ -95,9 +147,38 @@ QStringList Snapshot(const QWidget& window) {
     return lines;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DUVANTO_UNDER_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUVANTO_UNDER_ASAN
+#endif
+#endif
+
+// CPU time of the whole process (the window and the scripted server's threads), in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Resident memory of the process now, in KiB.
+long ResidentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(duvanto::QuoteAnswer::Failure)
 
 class NetworkFaultsTest final : public QObject {
     Q_OBJECT
@@ -117,8 +198,10 @@ private:
         return child<QLabel>(window, name)->text();
     }
 
-    // Queues the faulty answer, or for Refused does nothing: the port is closed.
-    static void ScriptFault(ScriptedServer& server, Fault fault) {
+    // Queues the faulty answer, or for Refused does nothing: the port is closed. `other` is a
+    // second service, on another host name, that must never be asked.
+    static void ScriptFault(ScriptedServer& server, ScriptedServer& other, Fault fault) {
+        using Kind = ScriptedResponse::Kind;
         const std::string second = Gbk(Second());
         switch (fault) {
             case Fault::Refused:
@@ -147,13 +230,76 @@ private:
                 server.enqueue(r);
                 break;
             }
-            case Fault::RecordWith404: {
+            case Fault::RecordWith404:
+            case Fault::RecordWith400:
+            case Fault::RecordWith407:
+            case Fault::RecordWith418:
+            case Fault::RecordWith301NoLocation: {
                 // The status is not examined: a body that is a record is a record.
                 ScriptedResponse r = ScriptedResponse::record(second);
-                r.status = 404;
+                r.status = StatusOf(fault);
                 server.enqueue(r);
                 break;
             }
+            case Fault::EndlessHeaderLine:
+                server.enqueue(ScriptedResponse::endless(Kind::EndlessHeaderLine));
+                break;
+            case Fault::PacedHeaderLine:
+                server.enqueue(ScriptedResponse::endless(Kind::EndlessHeaderLine, 50ms));
+                break;
+            case Fault::ManyHeaders:
+                server.enqueue(ScriptedResponse::fault(Kind::ManyHeaders, second));
+                break;
+            case Fault::NoStatusLine:
+                // The record alone, as an HTTP/0.9 server would send it.
+                server.enqueue(ScriptedResponse::fault(Kind::BareBody, second));
+                break;
+            case Fault::HeadersWithinBound: {
+                // 4,000 header lines of 11 or 12 bytes: about 46 KiB, under the 64 KiB bound.
+                ScriptedResponse r = ScriptedResponse::fault(Kind::ManyHeaders, second);
+                r.headerCount = 4000;
+                server.enqueue(r);
+                break;
+            }
+            case Fault::EndlessStatusLine:
+                server.enqueue(ScriptedResponse::endless(Kind::EndlessStatusLine));
+                break;
+            case Fault::PacedStatusLine:
+                server.enqueue(ScriptedResponse::endless(Kind::EndlessStatusLine, 50ms));
+                break;
+            case Fault::EarlyHints:
+                server.enqueue(ScriptedResponse::fault(Kind::EarlyHints, second));
+                break;
+            case Fault::RedirectTwice:
+                server.enqueue(ScriptedResponse::redirect(server.base() + "sz002066?hop=1"));
+                server.enqueue(ScriptedResponse::redirect("/list=sz002066?hop=2"));
+                server.enqueue(ScriptedResponse::record(second));
+                break;
+            case Fault::RedirectThrice:
+                for (int hop = 1; hop <= 3; ++hop) {
+                    server.enqueue(ScriptedResponse::redirect(server.base() + "sz002066"));
+                }
+                break;
+            case Fault::RedirectToFtp:
+                server.enqueue(ScriptedResponse::redirect(
+                    "ftp://127.0.0.1:" + std::to_string(server.port()) + "/list=sz002066"));
+                break;
+            case Fault::RedirectToFile:
+                server.enqueue(ScriptedResponse::redirect("file:///etc/hostname"));
+                break;
+            case Fault::DeflatedRecord:
+                server.enqueue(Deflated(second));
+                break;
+            case Fault::DeflateBomb:
+                // A few KiB on the wire, 4 MiB once inflated.
+                server.enqueue(Deflated(second + std::string(4 << 20, ' ')));
+                break;
+            case Fault::RedirectOtherHost:
+                // The same machine under another name is another host.
+                server.enqueue(ScriptedResponse::redirect(
+                    "http://localhost:" + std::to_string(other.port()) + "/list=sz002066"));
+                other.setDefault(ScriptedResponse::record(second));
+                break;
             case Fault::RedirectFollowed:
                 server.enqueue(ScriptedResponse::redirect(server.base() + "sz002066"));
                 server.enqueue(ScriptedResponse::record(second));
@@ -198,32 +344,76 @@ private Q_SLOTS:
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<bool>("completes");
         QTest::addColumn<bool>("stopWhileWaiting");
+        QTest::addColumn<Failure>("cause");  // of the faulty exchange; None: an answer
 
-        QTest::newRow("connection refused") << Fault::Refused << 5000 << false << false;
+        const Failure answer = Failure::None;
+        QTest::newRow("connection refused")
+            << Fault::Refused << 5000 << false << false << Failure::Connect;
         QTest::newRow("accepts, never answers, 800 ms time-out")
-            << Fault::Stall << 800 << false << true;
+            << Fault::Stall << 800 << false << true << Failure::Timeout;
         QTest::newRow("accepts, never answers, the real 5 s time-out")
-            << Fault::Stall << 5000 << false << true;
+            << Fault::Stall << 5000 << false << true << Failure::Timeout;
         QTest::newRow("reset in the middle of the body")
-            << Fault::ResetMidBody << 5000 << false << false;
+            << Fault::ResetMidBody << 5000 << false << false << Failure::Broken;
         QTest::newRow("body shorter than its Content-Length")
-            << Fault::ShortBody << 5000 << false << false;
+            << Fault::ShortBody << 5000 << false << false << Failure::Broken;
         QTest::newRow("slow drip outlasting the time-out")
-            << Fault::SlowDrip << 1000 << false << false;
-        QTest::newRow("body over the size limit") << Fault::Oversized << 5000 << false << false;
+            << Fault::SlowDrip << 1000 << false << false << Failure::Timeout;
+        QTest::newRow("body over the size limit")
+            << Fault::Oversized << 5000 << false << false << Failure::TooLarge;
         QTest::newRow("HTTP 403 with the refusal text")
-            << Fault::Refusal403 << 5000 << false << false;
+            << Fault::Refusal403 << 5000 << false << false << answer;
         QTest::newRow("HTTP 404 carrying a record")
-            << Fault::RecordWith404 << 5000 << true << false;
-        QTest::newRow("redirect, followed") << Fault::RedirectFollowed << 5000 << true << false;
-        QTest::newRow("redirect loop") << Fault::RedirectLoop << 5000 << false << false;
+            << Fault::RecordWith404 << 5000 << true << false << answer;
+        QTest::newRow("HTTP 400 carrying a record")
+            << Fault::RecordWith400 << 5000 << true << false << answer;
+        QTest::newRow("HTTP 407 carrying a record")
+            << Fault::RecordWith407 << 5000 << true << false << answer;
+        QTest::newRow("HTTP 418 carrying a record")
+            << Fault::RecordWith418 << 5000 << true << false << answer;
+        QTest::newRow("HTTP 301 without Location carrying a record")
+            << Fault::RecordWith301NoLocation << 5000 << true << false << answer;
+        QTest::newRow("103 Early Hints, then the record")
+            << Fault::EarlyHints << 5000 << true << false << answer;
+        QTest::newRow("redirect on the same host, followed")
+            << Fault::RedirectFollowed << 5000 << true << false << answer;
+        QTest::newRow("two redirects on the same host, followed")
+            << Fault::RedirectTwice << 5000 << true << false << answer;
+        QTest::newRow("three redirects on the same host")
+            << Fault::RedirectThrice << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("redirect loop")
+            << Fault::RedirectLoop << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("redirect to another host")
+            << Fault::RedirectOtherHost << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("redirect to ftp on the same host")
+            << Fault::RedirectToFtp << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("redirect to a local file")
+            << Fault::RedirectToFile << 5000 << false << false << Failure::Redirect;
+        QTest::newRow("record sent deflated")
+            << Fault::DeflatedRecord << 5000 << true << false << answer;
+        QTest::newRow("deflated body inflating past the size limit")
+            << Fault::DeflateBomb << 5000 << false << false << Failure::TooLarge;
+        QTest::newRow("header line that never ends")
+            << Fault::EndlessHeaderLine << 5000 << false << false << Failure::TooLarge;
+        QTest::newRow("header line that never ends, dripping past the time-out")
+            << Fault::PacedHeaderLine << 1000 << false << false << Failure::Timeout;
+        QTest::newRow("a record without a status line")
+            << Fault::NoStatusLine << 5000 << false << false << Failure::Broken;
+        QTest::newRow("46 KiB of headers")
+            << Fault::HeadersWithinBound << 5000 << true << false << answer;
+        QTest::newRow("200,000 small headers")
+            << Fault::ManyHeaders << 5000 << false << false << Failure::TooLarge;
+        QTest::newRow("status line that never ends")
+            << Fault::EndlessStatusLine << 5000 << false << false << Failure::TooLarge;
+        QTest::newRow("status line that never ends, dripping past the time-out")
+            << Fault::PacedStatusLine << 1000 << false << false << Failure::Timeout;
         QTest::newRow("invalid GBK bytes in the name")
-            << Fault::InvalidGbkName << 5000 << true << false;
+            << Fault::InvalidGbkName << 5000 << true << false << answer;
         QTest::newRow("invalid GBK bytes in the trade price")
-            << Fault::InvalidGbkPrice << 5000 << false << false;
+            << Fault::InvalidGbkPrice << 5000 << false << false << answer;
         QTest::newRow("record with 10,000 fields")
-            << Fault::TenThousandFields << 5000 << true << false;
-        QTest::newRow("empty body") << Fault::EmptyBody << 5000 << false << false;
+            << Fault::TenThousandFields << 5000 << true << false << answer;
+        QTest::newRow("empty body") << Fault::EmptyBody << 5000 << false << false << answer;
     }
 
     void everyFaultIsSurvived() {
@@ -231,8 +421,10 @@ private Q_SLOTS:
         QFETCH(int, timeoutMs);
         QFETCH(bool, completes);
         QFETCH(bool, stopWhileWaiting);
+        QFETCH(Failure, cause);
 
         auto server = std::make_unique<ScriptedServer>();
+        ScriptedServer other;
         const int port = server->port();
         server->enqueue(ScriptedResponse::record(Gbk(First())));
 
@@ -243,6 +435,9 @@ private Q_SLOTS:
         duvanto::gkMain window(settings, &opener);
         window.show();
         QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        std::vector<duvanto::QuoteAnswer> answers;
+        connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
+                [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
 
         window.controller().Start();
         QTRY_COMPARE(ended.count(), 1);
@@ -255,7 +450,7 @@ private Q_SLOTS:
         if (fault == Fault::Refused) {
             server.reset();
         } else {
-            ScriptFault(*server, fault);
+            ScriptFault(*server, other, fault);
         }
         QElapsedTimer clock;
         clock.start();
@@ -272,7 +467,14 @@ private Q_SLOTS:
         QCOMPARE(ended.at(1).at(0).toBool(), completes);
         QVERIFY(!window.controller().busy());
         QCOMPARE(window.controller().Timer1().isActive(), !stopWhileWaiting);
-        if (fault == Fault::Stall || fault == Fault::SlowDrip) {
+        QCOMPARE(answers.size(), std::size_t(2));
+        QCOMPARE(answers[1].failure, cause);
+        if (cause == Failure::None) {
+            QCOMPARE(answers[1].status, StatusOf(fault));
+        }
+        QCOMPARE(other.requestCount(), std::size_t(0));
+        if (fault == Fault::Stall || fault == Fault::SlowDrip || fault == Fault::PacedHeaderLine ||
+            fault == Fault::PacedStatusLine) {
             // The server still holds (or is still dripping) the answer: the time-out ended it.
             QVERIFY(clock.elapsed() >= timeoutMs * 9 / 10);
         }
@@ -313,6 +515,156 @@ private Q_SLOTS:
         QCOMPARE(text(window, "lblBSHOU_1"), QStringLiteral("5"));
         QCOMPARE(text(window, "Label3_1"), QStringLiteral("14:3"));
         QCOMPARE(text(window, "Label1_37"), QStringLiteral("1"));
+
+        // A failed exchange drops its connection: the next poll is asked on a new one.
+        if (cause != Failure::None && fault != Fault::Refused) {
+            const auto requests = server->requests();
+            QVERIFY(requests.size() >= 3);
+            for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+                QVERIFY(requests[i].connection != requests.back().connection);
+            }
+        }
+    }
+
+    // A server may send headers without end, flat out or a byte at a time, for poll after
+    // poll. At the real poll interval and time-out every exchange still ends on its own bound,
+    // and the process stays near idle with flat memory while it happens.
+    void hostileHeadsKeepTheProgramIdle() {
+        using Kind = ScriptedResponse::Kind;
+        ScriptedServer server;
+        server.enqueue(ScriptedResponse::record(Gbk(First())));
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server.base();
+        duvanto::gkMain window(settings, &opener);
+        window.show();
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        std::vector<duvanto::QuoteAnswer> answers;
+        connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
+                [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
+        window.controller().Start();
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).toBool(), true);
+        const QStringList shown = Snapshot(window);
+
+        const struct {
+            ScriptedResponse response;
+            Failure cause;
+        } rounds[] = {
+            {ScriptedResponse::endless(Kind::EndlessHeaderLine), Failure::TooLarge},
+            {ScriptedResponse::fault(Kind::ManyHeaders, Gbk(Second())), Failure::TooLarge},
+            {ScriptedResponse::endless(Kind::EndlessStatusLine), Failure::TooLarge},
+            {ScriptedResponse::endless(Kind::EndlessHeaderLine, 20ms), Failure::Timeout},
+            {ScriptedResponse::endless(Kind::EndlessHeaderLine), Failure::TooLarge},
+            {ScriptedResponse::endless(Kind::EndlessStatusLine, 20ms), Failure::Timeout},
+            {ScriptedResponse::fault(Kind::ManyHeaders, Gbk(Second())), Failure::TooLarge},
+            {ScriptedResponse::endless(Kind::EndlessStatusLine), Failure::TooLarge},
+        };
+        for (const auto& round : rounds) {
+            server.enqueue(round.response);
+        }
+        const double cpuBefore = ProcessCpuSeconds();
+        const long rssBefore = ResidentKib();
+        QElapsedTimer wall;
+        wall.start();
+        const int hostile = static_cast<int>(std::size(rounds));
+        // 1.5 s a poll, 5 s more for each that times out; the wait is bounded well beyond.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1 + hostile, 60000);
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        const double seconds = wall.elapsed() / 1000.0;
+        const long rssGrowth = ResidentKib() - rssBefore;
+        qInfo(
+            "%d hostile polls in %.1f s: %.3f s of CPU (%.2f %% of one core), resident "
+            "memory %+ld KiB",
+            hostile, seconds, cpu, 100 * cpu / seconds, rssGrowth);
+
+        for (int i = 0; i < hostile; ++i) {
+            QCOMPARE(ended.at(1 + i).at(0).toBool(), false);
+            QCOMPARE(answers[static_cast<std::size_t>(1 + i)].failure, rounds[i].cause);
+        }
+        QCOMPARE(Snapshot(window), shown);
+        // Generous: an exchange that spins takes a whole core, a leak grows by megabytes.
+        QVERIFY2(cpu / seconds < 0.10, qPrintable(QString::number(cpu / seconds)));
+#if !defined(DUVANTO_UNDER_ASAN)
+        // Under AddressSanitizer freed memory waits in quarantine: resident size says nothing.
+        QVERIFY2(rssGrowth < 16 * 1024, qPrintable(QString::number(rssGrowth)));
+#endif
+
+        // Each of those connections was dropped: the next poll is answered on a new one.
+        server.setDefault(ScriptedResponse::record(Gbk(Third())));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2 + hostile, 5000);
+        QCOMPARE(ended.at(1 + hostile).at(0).toBool(), true);
+        QCOMPARE(window.windowTitle(), Caption(Third()));
+        const auto requests = server.requests();
+        for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+            QVERIFY(requests[i].connection != requests.back().connection);
+        }
+    }
+
+    // Closing the window while a server sends headers without end, flat out or dripping,
+    // takes no longer than closing it at rest.
+    void closingDuringEndlessHeadersIsPrompt_data() {
+        QTest::addColumn<int>("paceMs");
+        QTest::newRow("flat out") << 0;
+        QTest::newRow("a byte every 20 ms") << 20;
+    }
+
+    void closingDuringEndlessHeadersIsPrompt() {
+        QFETCH(int, paceMs);
+        ScriptedServer server;
+        server.enqueue(ScriptedResponse::record(Gbk(First())));
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server.base();
+        settings.pollInterval = 1h;
+        auto window = std::make_unique<duvanto::gkMain>(settings, &opener);
+        window->show();
+        QSignalSpy ended(&window->controller(), &duvanto::RefreshController::refreshEnded);
+        window->controller().Start();
+        QTRY_COMPARE(ended.count(), 1);
+        server.enqueue(ScriptedResponse::endless(ScriptedResponse::Kind::EndlessHeaderLine,
+                                                 std::chrono::milliseconds(paceMs)));
+        window->controller().Tick();
+        QTRY_VERIFY(server.requestCount() >= 2);
+        QTest::qWait(300);  // headers are coming in
+        if (paceMs > 0) {
+            QVERIFY(window->controller().busy());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        window.reset();
+        const qint64 took = clock.elapsed();
+        qInfo("window closed in %lld ms", static_cast<long long>(took));
+        QVERIFY2(took < 500, qPrintable(QString::number(took)));
+    }
+
+    // Cookies the service sets are never sent back, neither on the next poll nor on a
+    // redirect within one exchange.
+    void noCookieIsKept() {
+        ScriptedServer server;
+        ScriptedResponse first = ScriptedResponse::record(Gbk(First()));
+        first.extraHeaders = {{"Set-Cookie", "sid=abc; Path=/"},
+                              {"Set-Cookie", "U_TRS1=x; Path=/; Domain=127.0.0.1"}};
+        server.enqueue(first);
+        ScriptedResponse hop = ScriptedResponse::redirect(server.base() + "sz002066");
+        hop.extraHeaders = {{"Set-Cookie", "hop=1; Path=/"}};
+        server.enqueue(hop);
+        server.enqueue(ScriptedResponse::record(Gbk(Second())));
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server.base();
+        settings.pollInterval = 1h;
+        duvanto::gkMain window(settings, &opener);
+        window.show();
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        window.controller().Start();
+        QTRY_COMPARE(ended.count(), 1);
+        window.controller().Tick();
+        QTRY_COMPARE(ended.count(), 2);
+        QCOMPARE(ended.at(1).at(0).toBool(), true);
+        QCOMPARE(window.windowTitle(), Caption(Second()));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t(3));
+        for (const auto& r : requests) {
+            QVERIFY2(!r.hasHeader("Cookie"), r.header("Cookie").c_str());
+        }
     }
 };
 

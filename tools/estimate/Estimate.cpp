@@ -15,7 +15,7 @@
 #include "core/Value.h"
 #include "tests/support/NullCells.h"
 #include "tools/quote-sim/RecordFile.h"
-#include "ui/QuoteFetcher.h"
+#include "ui/QuoteBody.h"
 #include "ui/logic/QuoteSession.h"
 
 namespace duvanto::estimate {

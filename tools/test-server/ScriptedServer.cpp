@@ -64,6 +64,8 @@ const char* Reason(int status) {
             return "Temporary Redirect";
         case 400:
             return "Bad Request";
+        case 103:
+            return "Early Hints";
         case 403:
             return "Forbidden";
         case 404:
@@ -128,6 +130,12 @@ ScriptedResponse ScriptedResponse::slowDrip(std::string gbkBody,
     return r;
 }
 
+ScriptedResponse ScriptedResponse::endless(Kind kind, std::chrono::milliseconds pace) {
+    ScriptedResponse r = fault(kind);
+    r.pace = pace;
+    return r;
+}
+
 ScriptedResponse ScriptedResponse::redirect(std::string location) {
     ScriptedResponse r = fault(Kind::Redirect);
     r.location = std::move(location);
@@ -170,8 +178,12 @@ struct ScriptedServer::Impl {
     explicit Impl(int wantedPort);
     ~Impl();
 
+    std::size_t accepted = 0;  // connections so far; touched by the acceptor thread only
+
     void acceptLoop();
-    void serve(int fd);
+    void serve(int fd, std::size_t connection);
+    // Sends `head`, then `filler` bytes without end (see ScriptedResponse::Kind).
+    void sendEndless(int fd, const std::string& head, std::chrono::milliseconds pace);
     void reap(bool all);
 
     // Sleeps up to `d`; false when the server is stopping.
@@ -321,8 +333,9 @@ void ScriptedServer::Impl::acceptLoop() {
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto done = std::make_shared<std::atomic<bool>>(false);
-        connections.push_back({std::thread([this, fd, done] {
-                                   serve(fd);
+        const std::size_t connection = ++accepted;
+        connections.push_back({std::thread([this, fd, done, connection] {
+                                   serve(fd, connection);
                                    done->store(true);
                                }),
                                done});
@@ -415,13 +428,27 @@ std::optional<RecordedRequest> ScriptedServer::Impl::readRequest(int fd,
     return req;
 }
 
-void ScriptedServer::Impl::serve(int rawFd) {
+void ScriptedServer::Impl::sendEndless(int fd, const std::string& head,
+                                       std::chrono::milliseconds pace) {
+    if (!sendAll(fd, head))
+        return;
+    const std::string filler(pace.count() > 0 ? 1 : 16 * 1024, 'a');
+    for (std::size_t sent = 0; sent < kEndlessBytes; sent += filler.size()) {
+        if (pace.count() > 0 && !pause(pace))
+            return;
+        if (isStopping() || !sendAll(fd, filler))
+            return;
+    }
+}
+
+void ScriptedServer::Impl::serve(int rawFd, std::size_t connection) {
     Fd fd(rawFd);
     std::string pending;
     for (;;) {
         std::optional<RecordedRequest> req = readRequest(fd.get(), pending);
         if (!req)
             return;
+        req->connection = connection;
 
         const std::string connectionHeader = req->header("Connection");
         const bool keepAlive = req->version == "HTTP/1.0"
@@ -476,7 +503,14 @@ void ScriptedServer::Impl::serve(int rawFd) {
         // outcome depend on this one.
         const bool closeAfter = !keepAlive || r.kind != Kind::Normal;
 
-        std::string headers = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
+        std::string headers;
+        if (r.kind == Kind::EarlyHints)
+            headers += "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+        headers += "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
+        if (r.kind == Kind::ManyHeaders) {
+            for (std::size_t i = 0; i < r.headerCount; ++i)
+                headers += "X-" + std::to_string(i) + ": v\r\n";
+        }
         if (!r.contentType.empty())
             headers += "Content-Type: " + r.contentType + "\r\n";
         if (r.kind == Kind::Redirect)
@@ -491,9 +525,21 @@ void ScriptedServer::Impl::serve(int rawFd) {
             case Kind::Stall:
             case Kind::Redirect:
             case Kind::Oversized:
+            case Kind::ManyHeaders:
+            case Kind::EarlyHints:
                 if (!sendAll(fd.get(), head ? headers : headers + body))
                     return;
                 break;
+            case Kind::BareBody:
+                sendAll(fd.get(), body);
+                ::shutdown(fd.get(), SHUT_WR);
+                return;
+            case Kind::EndlessHeaderLine:
+                sendEndless(fd.get(), "HTTP/1.1 200 OK\r\nX-Endless: ", r.pace);
+                return;
+            case Kind::EndlessStatusLine:
+                sendEndless(fd.get(), "HTTP/1.1 200 ", r.pace);
+                return;
             case Kind::ShortBody:
                 sendAll(fd.get(), headers + body);
                 ::shutdown(fd.get(), SHUT_WR);

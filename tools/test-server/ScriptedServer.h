@@ -2,7 +2,8 @@
 
 // A quote service stand-in for tests: an HTTP/1.1 server on 127.0.0.1 that answers each request
 // with the next scripted response, records every request exactly as it arrived, and can misbehave
-// on purpose (stall, reset, short or dripping bodies, redirects, oversized answers). Plain C++ and
+// on purpose (stall, reset, short or dripping bodies, redirects, oversized answers, heads that
+// never end or hold 200,000 headers, an interim 103 before the answer). Plain C++ and
 // POSIX sockets; every wait inside it is bounded and ends as soon as the server is destroyed.
 
 #include <chrono>
@@ -25,6 +26,13 @@ struct ScriptedResponse {
         SlowDrip,      // headers at once, then the body one byte per dripInterval
         Redirect,      // 302 (or `status` if it is 3xx) with Location: location
         Oversized,     // the body padded with spaces to kOversizedBytes
+        // Hostile heads. Each sends flat out when `pace` is 0, else one byte per `pace`, and
+        // stops after kEndlessBytes, when the client goes or when the server is destroyed.
+        EndlessHeaderLine,  // "HTTP/1.1 200 OK", then one header line that never ends
+        EndlessStatusLine,  // "HTTP/1.1 200 " and a reason phrase that never ends
+        ManyHeaders,        // `headerCount` small header lines, then a Normal answer's head+body
+        EarlyHints,         // "103 Early Hints" with a Link header, then a Normal answer
+        BareBody,           // the body's bytes alone, no status line or headers, then a close
     };
     Kind kind = Kind::Normal;
     int status = 200;
@@ -34,6 +42,8 @@ struct ScriptedResponse {
     std::chrono::milliseconds dripInterval{200};  // SlowDrip: one byte per interval
     std::string location;                         // Redirect target
     std::vector<std::pair<std::string, std::string>> extraHeaders;  // sent as given
+    std::chrono::milliseconds pace{0};                              // Endless*: see Kind
+    std::size_t headerCount = 200'000;                              // ManyHeaders
 
     // A 200 answer carrying `gbkBody` with the service's content type.
     static ScriptedResponse record(std::string gbkBody);
@@ -44,7 +54,11 @@ struct ScriptedResponse {
     static ScriptedResponse stall(std::string gbkBody = {});
     static ScriptedResponse slowDrip(std::string gbkBody, std::chrono::milliseconds interval);
     static ScriptedResponse redirect(std::string location);
+    static ScriptedResponse endless(Kind kind, std::chrono::milliseconds pace = {});
 };
+
+// The most an Endless* answer sends before it gives up.
+inline constexpr std::size_t kEndlessBytes = 256u * 1024 * 1024;
 
 // Size of an Oversized body: more than 1 MiB.
 inline constexpr std::size_t kOversizedBytes = 2 * 1024 * 1024;
@@ -55,6 +69,7 @@ struct RecordedRequest {
     std::string version;  // "HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers;  // in order, names as sent
     std::string body;                                          // de-chunked when sent chunked
+    std::size_t connection = 0;  // which TCP connection it came on: 1 for the first accepted
 
     // Value of the first header of that name, case-insensitive; "" if absent.
     std::string header(std::string_view name) const;

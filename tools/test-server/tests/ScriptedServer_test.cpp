@@ -90,6 +90,22 @@ public:
         }
     }
 
+    // Reads until at least `n` bytes have come, the peer ends, or `timeout` passes without a byte.
+    std::string readAtLeast(std::size_t n, std::chrono::milliseconds timeout) {
+        std::string got;
+        while (got.size() < n) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+                return got;
+            char buf[65536];
+            const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+            if (r <= 0)
+                return got;
+            got.append(buf, static_cast<std::size_t>(r));
+        }
+        return got;
+    }
+
 private:
     int fd_ = -1;
     bool connected_ = false;
@@ -322,6 +338,104 @@ TEST(ScriptedServer, OversizedBodyIsMoreThanOneMebibyteAndStartsWithTheRecord) {
     ASSERT_TRUE(res);
     EXPECT_GT(res->body.size(), 1024u * 1024u);
     EXPECT_EQ(res->body.substr(0, record.size()), record);
+}
+
+TEST(ScriptedServer, EndlessHeadsNeverEndTheirLine) {
+    struct Case {
+        Kind kind;
+        std::string start;
+    } cases[] = {
+        {Kind::EndlessHeaderLine, "HTTP/1.1 200 OK\r\nX-Endless: aaaa"},
+        {Kind::EndlessStatusLine, "HTTP/1.1 200 aaaa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        ScriptedServer server;
+        server.enqueue(ScriptedResponse::endless(c.kind));
+        RawClient client(server.port());
+        client.send(kPost);
+        const std::string got = client.readAtLeast(4u << 20, 5s);
+        ASSERT_GE(got.size(), 4u << 20);
+        EXPECT_EQ(got.substr(0, c.start.size()), c.start);
+        // One line: after the line that opens it nothing but the filler.
+        const std::size_t open = got.find('a');
+        EXPECT_EQ(got.find_first_not_of('a', open), std::string::npos);
+    }
+}
+
+TEST(ScriptedServer, PacedEndlessHeaderDripsAndStopsPromptlyOnDestruction) {
+    auto server = std::make_unique<ScriptedServer>();
+    server->enqueue(ScriptedResponse::endless(Kind::EndlessHeaderLine, 100ms));
+    RawClient client(server->port());
+    client.send(kPost);
+    const std::string head = "HTTP/1.1 200 OK\r\nX-Endless: ";
+    const auto started = std::chrono::steady_clock::now();
+    const std::string got = client.readAtLeast(head.size() + 5, 5s);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(got, head + "aaaaa");
+    EXPECT_GE(took, 400ms);  // five filler bytes at 100 ms each, the first after one pace
+
+    auto stopped = std::async(std::launch::async, [&] { server.reset(); });
+    ASSERT_EQ(stopped.wait_for(5s), std::future_status::ready);
+    const auto rest = client.readUntilEnd(5s);
+    EXPECT_TRUE(rest.closed || rest.error != 0);
+}
+
+TEST(ScriptedServer, ManyHeadersThenTheAnswer) {
+    ScriptedServer server;
+    ScriptedResponse r = ScriptedResponse::fault(Kind::ManyHeaders, "body");
+    r.headerCount = 1000;
+    server.enqueue(r);
+    RawClient client(server.port());
+    client.send(kPost);
+    const Split got = SplitResponse(client.readUntilEnd(5s).bytes);
+    EXPECT_EQ(got.head.substr(0, 17), "HTTP/1.1 200 OK\r\n");
+    EXPECT_NE(got.head.find("\r\nX-0: v\r\n"), std::string::npos);
+    EXPECT_NE(got.head.find("\r\nX-999: v\r\n"), std::string::npos);
+    EXPECT_EQ(got.head.find("X-1000:"), std::string::npos);
+    EXPECT_EQ(got.body, "body");
+}
+
+TEST(ScriptedServer, EarlyHintsComeBeforeTheAnswer) {
+    ScriptedServer server;
+    server.enqueue(ScriptedResponse::fault(Kind::EarlyHints, "body"));
+    RawClient client(server.port());
+    client.send(kPost);
+    const std::string got = client.readUntilEnd(5s).bytes;
+    const std::string hints = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+    ASSERT_EQ(got.substr(0, hints.size()), hints);
+    const Split final = SplitResponse(got.substr(hints.size()));
+    EXPECT_EQ(final.head.substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(final.body, "body");
+}
+
+TEST(ScriptedServer, BareBodyIsTheBodyAlone) {
+    ScriptedServer server;
+    server.enqueue(ScriptedResponse::fault(Kind::BareBody, "var hq_str_sz002066=\"\";\n"));
+    RawClient client(server.port());
+    client.send(kPost);
+    const auto reply = client.readUntilEnd(5s);
+    EXPECT_TRUE(reply.closed);
+    EXPECT_EQ(reply.bytes, "var hq_str_sz002066=\"\";\n");
+}
+
+TEST(ScriptedServer, RequestsKnowTheirConnection) {
+    ScriptedServer server;
+    {
+        RawClient first(server.port());
+        first.send(kPost);
+        first.readResponse(5s);
+        first.send(kPost);  // kept alive: the same connection
+        first.readResponse(5s);
+    }
+    RawClient second(server.port());
+    second.send(kPost);
+    second.readResponse(5s);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].connection, 1u);
+    EXPECT_EQ(requests[1].connection, 1u);
+    EXPECT_EQ(requests[2].connection, 2u);
 }
 
 TEST(ScriptedServer, DelayHoldsTheAnswer) {

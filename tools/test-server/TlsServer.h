@@ -1,0 +1,39 @@
+#pragma once
+
+// An HTTPS stand-in for the certificate and redirect tests: a TLS server on 127.0.0.1 with the
+// certificate it is given, answering each request with the next queued response (status,
+// content type, headers and body, or a redirect) and counting the requests that got through
+// the handshake. The hostile kinds of ScriptedResponse are served by ScriptedServer only.
+
+#include <memory>
+#include <string>
+
+#include "tools/test-server/ScriptedServer.h"
+
+namespace duvanto::testing {
+
+class TlsServer final {
+public:
+    // PEM files of the server's certificate (chain) and its key. Throws std::runtime_error when
+    // they cannot be loaded or no port can be bound.
+    TlsServer(const std::string& certificateFile, const std::string& keyFile);
+    ~TlsServer();
+
+    TlsServer(const TlsServer&) = delete;
+    TlsServer& operator=(const TlsServer&) = delete;
+
+    int port() const;
+    // "https://127.0.0.1:<port>/list="
+    std::string base() const;
+
+    void enqueue(ScriptedResponse r);
+    // Served when the queue is empty; initially 200 with `var hq_str_sz000000="";`.
+    void setDefault(ScriptedResponse r);
+    std::size_t requestCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace duvanto::testing
