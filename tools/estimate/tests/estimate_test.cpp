@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -34,8 +35,14 @@ struct ToolRun {
     std::string errors;
 };
 
+// A file of this test process alone: CTest runs each test case as a process of its own, in
+// parallel, and other builds may run the same tests at the same time.
+std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+}
+
 ToolRun RunTool(const std::string& path) {
-    const std::string errPath = ::testing::TempDir() + "duvanto_estimate_stderr.txt";
+    const std::string errPath = TempPath("duvanto_estimate_stderr.txt");
     const std::string command =
         std::string(DUVANTO_ESTIMATE_BINARY) + " '" + path + "' 2>'" + errPath + "'";
     ToolRun run;
@@ -55,7 +62,7 @@ ToolRun RunTool(const std::string& path) {
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = TempPath(name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
