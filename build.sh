@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One command for each way of using the source tree on Debian 12:
 #   ./build.sh run    install what is missing, build, open the window
-#   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh test   install what is missing, build, run every test but the long ones
+#   ./build.sh soak   install what is missing, build, run the long tests (label soak)
 #   ./build.sh bench  install what is missing, build, run the benchmarks
 # Installing needs root (or sudo); everything after that runs as the calling user.
 set -euo pipefail
@@ -37,7 +38,10 @@ case "${1:-run}" in
     exec "$build_dir/app/duvanto"
     ;;
   test)
-    ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE soak
+    ;;
+  soak)
+    ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L soak
     ;;
   bench)
     for b in "$build_dir"/bench/*/bench_*; do
@@ -45,7 +49,7 @@ case "${1:-run}" in
     done
     ;;
   *)
-    echo "usage: $0 [run|test|bench]" >&2
+    echo "usage: $0 [run|test|soak|bench]" >&2
     exit 2
     ;;
 esac

@@ -9,7 +9,10 @@ if(MSVC)
     target_compile_options(duvanto_common INTERFACE /WX)
   endif()
 else()
-  target_compile_options(duvanto_common INTERFACE -Wall -Wextra -pedantic)
+  # Our own code only: Qt, GoogleTest and the other imported libraries come in as SYSTEM
+  # include folders, so their headers do not answer to these.
+  target_compile_options(duvanto_common INTERFACE -Wall -Wextra -pedantic
+    -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor -Wcast-qual -Wcast-align -Wshadow)
   if(DUVANTO_WERROR)
     target_compile_options(duvanto_common INTERFACE -Werror)
   endif()
@@ -23,10 +26,21 @@ target_compile_definitions(duvanto_common INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_SIGNALS_SLOTS_KEYWORDS
   QT_USE_QSTRINGBUILDER)
-target_include_directories(duvanto_common INTERFACE ${PROJECT_SOURCE_DIR})
+# No include folder here: each library gets the roots of its layer (cmake/Layers.cmake).
 
 if(DUVANTO_SANITIZE)
   target_compile_options(duvanto_common INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(duvanto_common INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Adds each folder directly below the calling one that has a CMakeLists.txt, in name order: a
+# new tool or benchmark needs only its folder.
+function(duvanto_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+      add_subdirectory(${entry})
+    endif()
+  endforeach()
+endfunction()

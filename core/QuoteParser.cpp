@@ -67,12 +67,35 @@ std::size_t LastCharStart(std::string_view s) {
 
 }  // namespace
 
-const std::string& QuoteFields::operator[](std::size_t index) const {
-    if (index >= fields_.size()) {
-        Raise(ErrorNumber::SubscriptOutOfRange, kRecordFieldOperation,
-              std::to_string(index) + " of " + std::to_string(fields_.size()));
+QuoteFields::QuoteFields(const std::vector<std::string>& fields) {
+    ends_.reserve(fields.size());
+    for (const std::string& field : fields) {
+        if (!ends_.empty()) {
+            text_ += ',';
+        }
+        text_ += field;
+        ends_.push_back(text_.size());
     }
-    return fields_[index];
+}
+
+std::string_view QuoteFields::operator[](std::size_t index) const {
+    if (index >= ends_.size()) {
+        Raise(ErrorNumber::SubscriptOutOfRange, kRecordFieldOperation,
+              std::to_string(index) + " of " + std::to_string(ends_.size()));
+    }
+    const std::size_t begin = index == 0 ? 0 : ends_[index - 1] + 1;
+    return std::string_view(text_).substr(begin, ends_[index] - begin);
+}
+
+const std::vector<std::string>& QuoteFields::all() const {
+    if (copies_.size() != ends_.size()) {
+        copies_.clear();
+        copies_.reserve(ends_.size());
+        for (std::size_t i = 0; i < ends_.size(); ++i) {
+            copies_.emplace_back((*this)[i]);
+        }
+    }
+    return copies_;
 }
 
 // Faults, each a runtime error that ends the refresh with the window as it was:
@@ -109,32 +132,31 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
     const std::string_view record = value.substr(first, last - first);
 
     // One pass over the record, eight bytes at a time: fields are a few bytes long and vary in
-    // length, so a test and branch per byte is both slow and badly predicted.
-    std::vector<std::string> fields;
-    fields.reserve(40);
+    // length, so a test and branch per byte is both slow and badly predicted. Only the end of
+    // each field is stored; the fields are views into the one copy of the record.
+    std::optional<QuoteFields> parsed(std::in_place);
+    parsed->text_.assign(record);
+    std::vector<std::size_t>& ends = parsed->ends_;
+    ends.reserve(40);
     const char* const data = record.data();
     const std::size_t size = record.size();
-    std::size_t from = 0;
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= size; i += 8) {
             std::uint64_t word = 0;
             std::memcpy(&word, data + i, 8);
             for (std::uint64_t mask = CommaBytes(word); mask != 0; mask &= mask - 1) {
-                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask) / 8);
-                fields.emplace_back(data + from, at - from);
-                from = at + 1;
+                ends.push_back(i + static_cast<std::size_t>(std::countr_zero(mask) / 8));
             }
         }
     }
     for (; i < size; ++i) {
         if (data[i] == ',') {
-            fields.emplace_back(data + from, i - from);
-            from = i + 1;
+            ends.push_back(i);
         }
     }
-    fields.emplace_back(data + from, size - from);
-    return QuoteFields(std::move(fields));
+    ends.push_back(size);
+    return parsed;
 }
 
 bool IsRecordFormError(const RuntimeError& error) {
@@ -213,10 +235,10 @@ std::string DisplayName(std::string_view name) {
 }
 
 std::string QuoteCaption(const QuoteFields& fields) {
-    const std::string name = DisplayName(fields[0]);
+    const std::string name = DisplayName(fields[Field::Name]);
     // The date and time are as exposed to a hostile answer as the name.
-    const std::string date = DisplayName(fields[30]);
-    const std::string time = DisplayName(fields[31]);
+    const std::string date = DisplayName(fields[Field::Date]);
+    const std::string time = DisplayName(fields[Field::Time]);
     std::string caption;
     caption.reserve(64 + name.size() + date.size() + time.size());
     caption += "          股票名称：";

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/QuoteFieldNames.h"
+
 namespace duvanto {
 
 class RuntimeError;
@@ -17,19 +19,34 @@ inline constexpr std::string_view kParseQuoteOperation = "ParseQuote";
 inline constexpr std::string_view kRecordFieldOperation = "record field";
 bool IsRecordFormError(const RuntimeError& error);
 
-// The fields of one quote record, zero-based, empty fields included. Reading a field that the
-// record does not have raises error 9, as reading past the end of the record's array would.
+// The fields of one quote record, zero-based, empty fields included; core/QuoteFieldNames.h
+// names those the program reads. Reading a field that the record does not have raises error 9,
+// as reading past the end of the record's array would.
+//
+// The record text is kept whole and each field is a view into it: splitting a record allocates
+// once for the text and once for the field ends, however many fields it has. A view stays valid
+// as long as the QuoteFields it came from.
 class QuoteFields final {
 public:
     QuoteFields() = default;
-    explicit QuoteFields(std::vector<std::string> fields) : fields_(std::move(fields)) {}
+    // The given fields in order, as if split from their texts joined by ",". A field may hold a
+    // "," of its own.
+    explicit QuoteFields(const std::vector<std::string>& fields);
 
-    const std::string& operator[](std::size_t index) const;
-    std::size_t size() const noexcept { return fields_.size(); }
-    const std::vector<std::string>& all() const noexcept { return fields_; }
+    std::string_view operator[](std::size_t index) const;
+    std::size_t size() const noexcept { return ends_.size(); }
+    // Every field as a string of its own, made on the first call and kept as long as the
+    // record: a reference into it stays valid like a field view.
+    const std::vector<std::string>& all() const;
 
 private:
-    std::vector<std::string> fields_;
+    friend std::optional<QuoteFields> ParseQuote(std::string_view responseText);
+
+    std::string text_;
+    // ends_[i]: where field i ends in text_ (at its "," or at the end); it starts one past the
+    // end of field i - 1, or at 0.
+    std::vector<std::size_t> ends_;
+    mutable std::vector<std::string> copies_;  // filled by all()
 };
 
 // Picks the record out of the first statement of a response and splits it. An empty record
@@ -47,11 +64,13 @@ bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol
 // are dropped. Bytes that are not UTF-8 are kept as they are.
 std::string DisplayName(std::string_view name);
 
-// "          股票名称：" + field 0 + "     日期：" + field 30 + "   时间：" + field 31, each
-// as DisplayName gives it.
+// "          股票名称：" + name + "     日期：" + date + "   时间：" + time, each as
+// DisplayName gives it.
 std::string QuoteCaption(const QuoteFields& fields);
 
-// Field 31, the quote time text, which stamps the queue entries that join in this refresh.
-inline const std::string& QuoteTime(const QuoteFields& fields) { return fields[31]; }
+// The quote time text, which stamps the queue entries that join in this refresh.
+inline std::string_view QuoteTime(const QuoteFields& fields) {
+    return fields[Field::Time];
+}
 
 }  // namespace duvanto

@@ -84,7 +84,8 @@ Q_SIGNALS:
 private:
     // The rest of RefreshQuote, once the exchange has ended.
     void FinishRefreshQuote(const QuoteAnswer& answer);
-    // Step 14, or the error exit: release the request object and clear Busy.
+    // The end of every refresh, completed or ended by a runtime error: release the request
+    // object and clear Busy.
     void endRefresh(bool completed);
 
     CellSink& cells_;

@@ -112,7 +112,7 @@ void Specified(benchmark::State& state) {
     LoadSide(bid);
     LoadSide(ask);
     auto step = [&](const Poll& p) {
-        const std::string& now = QuoteTime(p.fields);
+        const std::string now(QuoteTime(p.fields));
         UpdateOrderQueues(bid, p.book.BidPrice, p.changes.BidChange, now);
         UpdateOrderQueues(ask, p.book.AskPrice, p.changes.AskChange, now);
         ClearMatchFlags(bid, ask);

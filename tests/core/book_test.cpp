@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         SideCase{"EmptyLevelMatchesFirstZeroPrice", Levels(10.2f, 0, 0, 0, 0),
                  Levels(100, 0, 0, 0, 0), Levels(10.2f, 10.1f, 0, 0, 0), Levels(100, 200, 30, 0, 0),
                  Levels(0, -30, -30, -30, -30)}),
-    [](const ::testing::TestParamInfo<SideCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SideCase>& testCase) {
+        return std::string(testCase.param.name);
+    });
 
 TEST(SideChangesFault, OverflowingDifferenceRaisesSix) {
     const LevelArray price = Levels(10, 9, 8, 7, 6);

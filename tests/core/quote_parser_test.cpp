@@ -99,6 +99,39 @@ TEST(ParseQuote, FieldsInOrderAndMissingFieldRaises9) {
     }
 }
 
+// The fields are views into the record the QuoteFields keeps: they must survive a copy or a
+// move of it and the end of the text it was parsed from, a short record (held inside the string
+// object) included, and empty fields must keep their places.
+TEST(QuoteFields, FieldsOutliveTheirSourceAndSurviveCopyAndMove) {
+    for (const std::string& record : {std::string("x=\"a,,b\""), kRecord}) {
+        std::optional<QuoteFields> parsed;
+        {
+            std::string text = record;
+            parsed = ParseQuote(text);
+            text.assign(text.size(), '#');
+        }
+        ASSERT_TRUE(parsed);
+        const QuoteFields copy = *parsed;
+        const QuoteFields moved = std::move(*parsed);
+        parsed.reset();
+        for (const QuoteFields* fields : {&copy, &moved}) {
+            if (record == kRecord) {
+                EXPECT_EQ((*fields)[0], "瑞泰科技");
+                EXPECT_EQ((*fields)[31], "14:59:57");
+            } else {
+                ASSERT_EQ(fields->size(), 3u);
+                EXPECT_EQ(fields->all(), (std::vector<std::string>{"a", "", "b"}));
+            }
+        }
+    }
+    // Built field by field, a field may hold a "," of its own.
+    const QuoteFields given(std::vector<std::string>{"x,y", "", "z"});
+    EXPECT_EQ(given.size(), 3u);
+    EXPECT_EQ(given[0], "x,y");
+    EXPECT_EQ(given[1], "");
+    EXPECT_EQ(given[2], "z");
+}
+
 TEST(QuoteCaption, JoinsNameDateAndTime) {
     const auto fields = ParseQuote(kRecord);
     ASSERT_TRUE(fields);

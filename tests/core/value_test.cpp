@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"numericText", Value(" 12.5 "), 12, 0},
                       ConversionCase{"textNotNumber", Value("14:03:12"), std::nullopt, 13},
                       ConversionCase{"emptyText", Value(""), std::nullopt, 13}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Value, ToDoubleAndToText) {
     EXPECT_DOUBLE_EQ(ValueToDouble(Value(250.0f)), 250.0);

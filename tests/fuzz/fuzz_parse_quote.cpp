@@ -1,7 +1,8 @@
 // ParseQuote and the caption step on arbitrary bytes, decoded as the window decodes the service's
 // body (GBK, and UTF-8 when a server names it), and on the raw bytes as they are. The parse is
 // compared with a plain reading of the record rules in code points; only our runtime error may
-// come out, and valid UTF-8 in must give valid UTF-8 fields and caption out.
+// come out, and valid UTF-8 in must give valid UTF-8 fields and caption out. The caption shows
+// each field without control characters, and plain ASCII fields exactly as sent.
 
 #include <QByteArray>
 
@@ -34,6 +35,26 @@ std::size_t Utf16Length(std::string_view s) {
         }
     }
     return n;
+}
+
+bool HasAsciiControl(std::string_view s) {
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsPrintableAscii(std::string_view s) {
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7F) {
+            return false;
+        }
+    }
+    return true;
 }
 
 struct Expected {
@@ -118,9 +139,17 @@ void ParseAndCaption(std::string_view text, bool compare) {
     try {
         const std::string caption = duvanto::QuoteCaption(fields);
         Check(fields.size() >= 32, "caption built from a record of fewer than 32 fields");
-        const std::string expected = "          股票名称：" + fields[0] + "     日期：" +
-                                     fields[30] + "   时间：" + fields[31];
-        Check(caption == expected, "caption is not name, date and time as sent");
+        const std::string expected = "          股票名称：" + duvanto::DisplayName(fields[0]) +
+                                     "     日期：" + duvanto::DisplayName(fields[30]) +
+                                     "   时间：" + duvanto::DisplayName(fields[31]);
+        Check(caption == expected, "caption is not name, date and time as the title shows them");
+        Check(!HasAsciiControl(caption), "a control character reached the caption");
+        if (IsPrintableAscii(fields[0]) && IsPrintableAscii(fields[30]) &&
+            IsPrintableAscii(fields[31])) {
+            Check(caption == "          股票名称：" + std::string(fields[0]) + "     日期：" +
+                                 std::string(fields[30]) + "   时间：" + std::string(fields[31]),
+                  "plain name, date and time not shown as sent");
+        }
         if (compare) {
             Check(duvanto::fuzz::IsValidUtf8(caption), "valid text in, broken UTF-8 caption out");
         }

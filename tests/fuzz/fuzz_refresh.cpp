@@ -236,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                          : std::string(line);
         try {
             if (const auto fields = duvanto::ParseQuote(response); fields && fields->size() >= 32) {
-                times.insert((*fields)[31]);
+                times.emplace((*fields)[31]);
                 generator.adopt(fields->all());
             }
         } catch (const duvanto::RuntimeError&) {

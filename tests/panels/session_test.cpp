@@ -283,10 +283,10 @@ TEST_F(SessionTest, ACompletedRefreshWritesExactlyWhatTheStepsWrite) {
         ShowQuotePanel(parsed, change, direct.book, directCells);
         UpdateLevelChanges(direct.book, direct.previous, direct.changes, directCells);
         UpdateOrderQueues(direct.bid, direct.book.BidPrice, direct.changes.BidChange,
-                          QuoteTime(parsed));
+                          std::string(QuoteTime(parsed)));
         ShowQueuePanel(Side::Bid, direct.book.BidPrice, direct.bid, directCells);
         UpdateOrderQueues(direct.ask, direct.book.AskPrice, direct.changes.AskChange,
-                          QuoteTime(parsed));
+                          std::string(QuoteTime(parsed)));
         ShowQueuePanel(Side::Ask, direct.book.AskPrice, direct.ask, directCells);
         SavePreviousBook(direct.book, direct.previous);
         ClearMatchFlags(direct.bid, direct.ask);

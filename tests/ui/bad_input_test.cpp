@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/NoBrowser.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
@@ -123,7 +124,7 @@ private Q_SLOTS:
         window.show();
         QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
 
-        window.findChild<QLineEdit*>(QStringLiteral("Text3_0"))->setText(code);
+        duvanto::testing::child<QLineEdit>(window, "Text3_0")->setText(code);
         const std::string typed = window.stockCode();
         window.controller().Start();
         QTRY_COMPARE(ended.count(), 1);
@@ -147,7 +148,7 @@ private Q_SLOTS:
 
         // The window goes on: a second refresh with a plain code. Its request has the same
         // headers as the first, so nothing typed became a header.
-        window.findChild<QLineEdit*>(QStringLiteral("Text3_0"))->setText(QStringLiteral("002066"));
+        duvanto::testing::child<QLineEdit>(window, "Text3_0")->setText(QStringLiteral("002066"));
         window.controller().Tick();
         QTRY_COMPARE(ended.count(), 2);
         QCOMPARE(ended.at(1).at(0).toBool(), true);

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "links/VendorLinks.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
 using namespace std::chrono_literals;
+using duvanto::testing::child;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
 
@@ -74,17 +76,9 @@ private:
         ended = std::make_unique<QSignalSpy>(&window->controller(),
                                              &duvanto::RefreshController::refreshEnded);
     }
-    template <typename T>
-    T* child(const char* name) {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w) {
-            qFatal("no child %s", name);
-        }
-        return w;
-    }
-    QString text(const char* name) { return child<QLabel>(name)->text(); }
-    void start() { QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton); }
-    void stop() { QTest::mouseClick(child<QPushButton>("Command2"), Qt::LeftButton); }
+    QString text(const char* name) { return child<QLabel>(*window, name)->text(); }
+    void start() { QTest::mouseClick(child<QPushButton>(*window, "Command1"), Qt::LeftButton); }
+    void stop() { QTest::mouseClick(child<QPushButton>(*window, "Command2"), Qt::LeftButton); }
 
 private Q_SLOTS:
     void init() {
@@ -102,8 +96,8 @@ private Q_SLOTS:
     void requestOnTheWire() {
         server->setDefault(ScriptedResponse::record(Body(Quote())));
         makeWindow(server->base(), 10s);
-        child<QLineEdit>("Text3_0")->setText(QStringLiteral("  600000 "));
-        QTest::mouseClick(child<QRadioButton>("Option1_0"), Qt::LeftButton);
+        child<QLineEdit>(*window, "Text3_0")->setText(QStringLiteral("  600000 "));
+        QTest::mouseClick(child<QRadioButton>(*window, "Option1_0"), Qt::LeftButton);
         start();
         QTRY_COMPARE(ended->count(), 1);
         const auto requests = server->requests();
@@ -121,7 +115,8 @@ private Q_SLOTS:
 
     void codeBoxCannotChangeTheRequest() {
         makeWindow(server->base(), 10s);
-        child<QLineEdit>("Text3_0")->setText(QString::fromUtf8("00 2066/../x?a=1#f\r\nX: y平安"));
+        child<QLineEdit>(*window, "Text3_0")
+            ->setText(QString::fromUtf8("00 2066/../x?a=1#f\r\nX: y平安"));
         start();
         QTRY_COMPARE(ended->count(), 1);
         const auto requests = server->requests();
@@ -138,14 +133,14 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("Duvanto"));
         QVERIFY(!window->controller().Timer1().isActive());
         start();
-        QVERIFY(!child<QPushButton>("Command1")->isEnabled());
+        QVERIFY(!child<QPushButton>(*window, "Command1")->isEnabled());
         QTRY_COMPARE(window->windowTitle(), Caption(Quote("14:03:12")));
         QTRY_VERIFY(window->controller().Timer1().isActive());
         QTRY_COMPARE(window->windowTitle(), Caption(Quote("14:03:15")));
         QTRY_VERIFY(server->requestCount() >= 3);
         stop();
         QVERIFY(!window->controller().Timer1().isActive());
-        QVERIFY(child<QPushButton>("Command1")->isEnabled());
+        QVERIFY(child<QPushButton>(*window, "Command1")->isEnabled());
         // Stop resets nothing.
         QCOMPARE(window->windowTitle(), Caption(Quote("14:03:15")));
         const std::size_t after = server->requestCount();
@@ -153,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(server->requestCount() <= after + 1);  // at most the one already in flight
         // Stop while idle changes nothing.
         stop();
-        QVERIFY(child<QPushButton>("Command1")->isEnabled());
+        QVERIFY(child<QPushButton>(*window, "Command1")->isEnabled());
     }
 
     void tickDuringRefreshDoesNothing() {
@@ -189,8 +184,8 @@ private Q_SLOTS:
         makeWindow(server->base(), 100ms);
         start();
         QTRY_COMPARE(ended->count(), 1);
-        child<QLineEdit>("Text3_0")->setText(QStringLiteral("600519"));
-        QTest::mouseClick(child<QRadioButton>("Option1_0"), Qt::LeftButton);
+        child<QLineEdit>(*window, "Text3_0")->setText(QStringLiteral("600519"));
+        QTest::mouseClick(child<QRadioButton>(*window, "Option1_0"), Qt::LeftButton);
         const std::size_t before = server->requestCount();
         QTRY_VERIFY(server->requestCount() >= before + 1);
         const auto requests = server->requests();
@@ -226,7 +221,7 @@ private Q_SLOTS:
         QTRY_VERIFY(server->requestCount() >= 1);  // the event loop must run to send it
         // The event loop runs while the request hangs: Stop works at once.
         stop();
-        QVERIFY(child<QPushButton>("Command1")->isEnabled());
+        QVERIFY(child<QPushButton>(*window, "Command1")->isEnabled());
         QVERIFY(window->controller().busy());
         QTRY_COMPARE(ended->count(), 1);  // the time-out ends the refresh
         QCOMPARE(ended->at(0).at(0).toBool(), false);
@@ -251,7 +246,9 @@ private Q_SLOTS:
     void startColumnsAndPromotionalPage() {
         server->setDefault(ScriptedResponse::record(Body(Quote())));
         makeWindow(server->base(), 10s);
-        auto entry = [this](int k) { return child<QLineEdit>(("Text8_" + std::to_string(k)).c_str()); };
+        auto entry = [this](int k) {
+            return child<QLineEdit>(*window, ("Text8_" + std::to_string(k)).c_str());
+        };
         for (int k = 0; k <= 9; ++k) {
             QVERIFY(!entry(k)->isVisible());
         }
@@ -262,7 +259,7 @@ private Q_SLOTS:
             QCOMPARE(entry(k)->isVisible(), k < 5);
         }
         stop();
-        child<QCheckBox>("Check1")->setChecked(true);
+        child<QCheckBox>(*window, "Check1")->setChecked(true);
         start();
         QTRY_COMPARE(ended->count(), 2);
         QCOMPARE(opener->opened.size(), std::size_t(1));
@@ -273,7 +270,7 @@ private Q_SLOTS:
             QVERIFY(entry(k)->isVisible());
         }
         stop();
-        child<QCheckBox>("Check1")->setChecked(false);
+        child<QCheckBox>(*window, "Check1")->setChecked(false);
         start();
         QTRY_COMPARE(ended->count(), 3);
         QCOMPARE(opener->opened.size(), std::size_t(1));
@@ -286,7 +283,7 @@ private Q_SLOTS:
         makeWindow("http://127.0.0.1:1/list=", 10s);
         for (const char* name : {"Label1_0", "Label1_55", "Label1_36", "Label1_1", "Label1_59"}) {
             const std::size_t before = opener->opened.size();
-            QTest::mouseClick(child<QLabel>(name), Qt::LeftButton);
+            QTest::mouseClick(child<QLabel>(*window, name), Qt::LeftButton);
             QCOMPARE(opener->opened.size(), before + 1);
             QCOMPARE(opener->opened.back(), duvanto::VendorHomePage());
         }

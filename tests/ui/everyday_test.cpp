@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/NoBrowser.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
@@ -103,9 +104,9 @@ struct Session {
                                              &duvanto::RefreshController::refreshEnded);
     }
     void setStock(const QString& code, bool shanghai) {
-        window->findChild<QLineEdit*>(QStringLiteral("Text3_0"))->setText(code);
-        window->findChild<QRadioButton*>(shanghai ? QStringLiteral("Option1_0")
-                                                  : QStringLiteral("Option1_1"))
+        duvanto::testing::child<QLineEdit>(*window, "Text3_0")->setText(code);
+        duvanto::testing::child<QRadioButton>(
+            *window, shanghai ? QStringLiteral("Option1_0") : QStringLiteral("Option1_1"))
             ->setChecked(true);
     }
     // Serves `body` to the next poll and returns whether the refresh completed.
@@ -113,7 +114,7 @@ struct Session {
         server.enqueue(ScriptedResponse::record(body));
         const int before = static_cast<int>(ended->count());
         if (before == 0)
-            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")),
+            QTest::mouseClick(duvanto::testing::child<QPushButton>(*window, "Command1"),
                               Qt::LeftButton);
         else
             window->controller().Tick();
@@ -155,10 +156,10 @@ private Q_SLOTS:
             const QString name = QStringLiteral("Label1_%1").arg(index);
             QCOMPARE(a.snap()[name], b.snap()[name]);
         }
-        QCOMPARE(a.window->findChild<QLabel*>(QStringLiteral("Label1_47"))->text(),
+        QCOMPARE(duvanto::testing::child<QLabel>(*a.window, "Label1_47")->text(),
                  QStringLiteral("0"));
         // The trade price itself is shown as sent.
-        QCOMPARE(a.window->findChild<QLabel*>(QStringLiteral("Label1_55"))->text(),
+        QCOMPARE(duvanto::testing::child<QLabel>(*a.window, "Label1_55")->text(),
                  QStringLiteral("0.000"));
     }
 
@@ -197,7 +198,7 @@ private Q_SLOTS:
         Session fresh(QStringLiteral("600000"), true);
         QVERIFY(fresh.poll(Statement(other)));
         QCOMPARE(FirstDifference(watched.snap(), fresh.snap()), QString());
-        QCOMPARE(watched.window->findChild<QLabel*>(QStringLiteral("Label1_28"))->text(),
+        QCOMPARE(duvanto::testing::child<QLabel>(*watched.window, "Label1_28")->text(),
                  QStringLiteral("87654"));
 
         // And it goes on as one stock from there.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/support/NoBrowser.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/QuoteExchange.h"
 #include "ui/gkMain.h"
@@ -92,7 +93,7 @@ struct Window {
     bool poll() {
         const auto before = ended->count();
         if (before == 0)
-            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")),
+            QTest::mouseClick(duvanto::testing::child<QPushButton>(*window, "Command1"),
                               Qt::LeftButton);
         else
             window->controller().Tick();
@@ -138,7 +139,7 @@ private Q_SLOTS:
         // Generous: a refresh that blocks the window for a noticeable time is the fault.
         QVERIFY2(slowest < 400, "a refresh blocked the window");
         // What the cell holds reads back in full, digit for digit.
-        const auto* open = w.window->findChild<QLabel*>(QStringLiteral("Label1_48"));
+        const auto* open = duvanto::testing::child<QLabel>(*w.window, "Label1_48");
         QVERIFY(open);
         QCOMPARE(w.window->caption(duvanto::CellArray::Label1, 48), MillionDigits(n));
     }

@@ -20,6 +20,7 @@
 
 #include "core/RuntimeError.h"
 #include "links/VendorLinks.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/QtColours.h"
 #include "ui/StatusCell.h"
@@ -28,6 +29,7 @@
 #include "ui/logic/Layout.h"
 
 using namespace duvanto;
+using duvanto::testing::child;
 
 namespace {
 
@@ -76,16 +78,14 @@ private:
     std::unique_ptr<RecordingOpener> opener_;
     std::unique_ptr<gkMain> window_;
 
-    template <typename T>
-    T* child(const QString& name) const {
-        return window_->findChild<T*>(name, Qt::FindDirectChildrenOnly);
+    QLabel* label(CellArray array, int index) const {
+        return child<QLabel>(*window_, Name(array, index));
     }
-    QLabel* label(CellArray array, int index) const { return child<QLabel>(Name(array, index)); }
 
     // Start, and wait until its first refresh has ended (the service address refuses).
     void startAndWait() {
         QSignalSpy ended(&window_->controller(), &RefreshController::refreshEnded);
-        child<QPushButton>(QStringLiteral("Command1"))->click();
+        child<QPushButton>(*window_, QStringLiteral("Command1"))->click();
         QVERIFY(ended.count() > 0 || ended.wait(5000));
     }
 
@@ -113,7 +113,7 @@ private:
         std::vector<Placed> placed;
         for (const layout::CellTable& table : layout::CellTables()) {
             for (const layout::Cell& cell : table.cells) {
-                QWidget* widget = child<QWidget>(Name(table.array, cell.index));
+                QWidget* widget = child<QWidget>(*window_, Name(table.array, cell.index));
                 if (widget->isVisible()) {
                     placed.push_back({widget,
                                       DesignRect(cell.left, cell.top, cell.width, cell.height),
@@ -122,14 +122,14 @@ private:
             }
         }
         for (const layout::InputControl& control : layout::InputControlTable()) {
-            QWidget* widget =
-                child<QWidget>(QString::fromStdString(layout::ControlObjectName(control)));
+            QWidget* widget = child<QWidget>(
+                *window_, QString::fromStdString(layout::ControlObjectName(control)));
             placed.push_back({widget,
                               DesignRect(control.left, control.top, control.width, control.height),
                               drawn(widget)});
         }
         // The status cell, by all it can paint: its whole rectangle.
-        auto* status = child<StatusCell>(QStringLiteral("StatusCell"));
+        auto* status = child<StatusCell>(*window_, "StatusCell");
         placed.push_back({status, status->geometry(), status->geometry()});
         const QRect client(QPoint(0, 0), window_->size());
         QStringList clashes;
@@ -184,8 +184,7 @@ private Q_SLOTS:
         for (const layout::CellTable& table : layout::CellTables()) {
             for (const layout::Cell& cell : table.cells) {
                 const QString name = Name(table.array, cell.index);
-                QWidget* widget = child<QWidget>(name);
-                QVERIFY2(widget, qPrintable(name));
+                QWidget* widget = child<QWidget>(*window_, name);
                 QCOMPARE(widget->pos(),
                          QPoint(layout::Pixels(cell.left), layout::Pixels(cell.top)));
                 if (IsTextBox(table.array)) {
@@ -238,8 +237,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QPoint, place);
         QFETCH(QString, caption);
-        QWidget* widget = child<QWidget>(name);
-        QVERIFY(widget);
+        QWidget* widget = child<QWidget>(*window_, name);
         QCOMPARE(widget->pos(), place);
         if (auto* text = qobject_cast<QLabel*>(widget)) {
             QCOMPARE(text->text(), caption);
@@ -249,8 +247,8 @@ private Q_SLOTS:
     }
 
     void vendorLabels() {
-        QLabel* phone = child<QLabel>(QStringLiteral("Label1_1"));
-        QLabel* update = child<QLabel>(QStringLiteral("Label1_59"));
+        QLabel* phone = child<QLabel>(*window_, QStringLiteral("Label1_1"));
+        QLabel* update = child<QLabel>(*window_, QStringLiteral("Label1_59"));
         QVERIFY(phone && update);
         QVERIFY(phone->text().startsWith(QStringLiteral("深度定制电话：")));
         QVERIFY(phone->text().endsWith(Qs(VendorPhone())));
@@ -297,8 +295,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, enabled);
         QFETCH(bool, checked);
-        QWidget* widget = child<QWidget>(name);
-        QVERIFY(widget);
+        QWidget* widget = child<QWidget>(*window_, name);
         QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
         QCOMPARE(widget->geometry(), geometry);
         QCOMPARE(widget->isEnabled(), enabled);
@@ -318,18 +315,19 @@ private Q_SLOTS:
         QVERIFY(!controls.shanghaiSelected());
         QVERIFY(!controls.tenLevelsTicked());
 
-        child<QLineEdit>(QStringLiteral("Text3_0"))->setText(QStringLiteral(" 600000 "));
-        QTest::mouseClick(child<QRadioButton>(QStringLiteral("Option1_0")), Qt::LeftButton);
-        QTest::mouseClick(child<QCheckBox>(QStringLiteral("Check1")), Qt::LeftButton);
+        child<QLineEdit>(*window_, QStringLiteral("Text3_0"))->setText(QStringLiteral(" 600000 "));
+        QTest::mouseClick(child<QRadioButton>(*window_, QStringLiteral("Option1_0")),
+                          Qt::LeftButton);
+        QTest::mouseClick(child<QCheckBox>(*window_, QStringLiteral("Check1")), Qt::LeftButton);
         QCOMPARE(controls.stockCode(), std::string(" 600000 "));  // untrimmed
         QVERIFY(controls.shanghaiSelected());
-        QVERIFY(!child<QRadioButton>(QStringLiteral("Option1_1"))->isChecked());
+        QVERIFY(!child<QRadioButton>(*window_, QStringLiteral("Option1_1"))->isChecked());
         QVERIFY(controls.tenLevelsTicked());
 
         controls.setStartEnabled(false);
-        QVERIFY(!child<QPushButton>(QStringLiteral("Command1"))->isEnabled());
+        QVERIFY(!child<QPushButton>(*window_, QStringLiteral("Command1"))->isEnabled());
         controls.setStartEnabled(true);
-        QVERIFY(child<QPushButton>(QStringLiteral("Command1"))->isEnabled());
+        QVERIFY(child<QPushButton>(*window_, QStringLiteral("Command1"))->isEnabled());
     }
 
     void frameAtLoad() {
@@ -349,7 +347,8 @@ private Q_SLOTS:
     void visibilityAndFontsAtLoad() {
         for (int k = 0; k <= 9; ++k) {
             for (const CellArray array : kEntryArrays) {
-                QVERIFY2(!child<QWidget>(Name(array, k))->isVisible(), qPrintable(Name(array, k)));
+                QVERIFY2(!child<QWidget>(*window_, Name(array, k))->isVisible(),
+                         qPrintable(Name(array, k)));
             }
             for (const CellArray array :
                  {CellArray::Label2, CellArray::Label3, CellArray::Label4, CellArray::Label5}) {
@@ -366,7 +365,7 @@ private Q_SLOTS:
         const QFont version = label(CellArray::Label6, 0)->font();
         QCOMPARE(version.pointSizeF(), 12.0);
         QVERIFY(version.bold());
-        QCOMPARE(child<QLineEdit>(QStringLiteral("Text3_0"))->font().pointSizeF(), 10.5);
+        QCOMPARE(child<QLineEdit>(*window_, QStringLiteral("Text3_0"))->font().pointSizeF(), 10.5);
     }
 
     // The fonts in use draw every character of every caption themselves (no boxes), and the
@@ -412,15 +411,15 @@ private Q_SLOTS:
     // The status cell lies in the band the design leaves empty: it keeps clear of every
     // designed cell with five and with ten queue columns, and its longest texts fit it.
     void statusCellKeepsApart() {
-        auto* cell = child<StatusCell>(QStringLiteral("StatusCell"));
+        auto* cell = child<StatusCell>(*window_, "StatusCell");
         QCOMPARE(cell->geometry(),
                  DesignRect(StatusCell::kLeft, StatusCell::kTop, StatusCell::kWidth,
                             StatusCell::kHeight));
         checkNoClashes();  // no queue column shown
         startAndWait();
         checkNoClashes();  // five
-        child<QPushButton>(QStringLiteral("Command2"))->click();
-        child<QCheckBox>(QStringLiteral("Check1"))->setChecked(true);
+        child<QPushButton>(*window_, "Command2")->click();
+        child<QCheckBox>(*window_, "Check1")->setChecked(true);
         startAndWait();
         checkNoClashes();  // ten
 
@@ -470,8 +469,7 @@ private Q_SLOTS:
 
     void dottedLinesWithTheirColours() {
         for (int i = 0; i <= 4; ++i) {
-            QWidget* line = child<QWidget>(QStringLiteral("Line1_%1").arg(i));
-            QVERIFY(line);
+            QWidget* line = child<QWidget>(*window_, QStringLiteral("Line1_%1").arg(i));
             QVERIFY(line->testAttribute(Qt::WA_TransparentForMouseEvents));
         }
         const QImage image = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -540,9 +538,9 @@ private Q_SLOTS:
         QApplication::setPalette(marked);
         {
             gkMain other(RefreshSettings{"http://127.0.0.1:1/list="}, opener_.get());
-            auto* imbalance = other.findChild<QLabel*>(QStringLiteral("Label1_34"));
+            auto* imbalance = child<QLabel>(other, "Label1_34");
             QCOMPARE(imbalance->palette().color(QPalette::WindowText), QColor(1, 2, 3));
-            auto* change = other.findChild<QLabel*>(QStringLiteral("Label1_47"));
+            auto* change = child<QLabel>(other, "Label1_47");
             QVERIFY(change->palette().color(QPalette::WindowText) != QColor(1, 2, 3));
         }
         QApplication::setPalette(standard);
@@ -557,8 +555,9 @@ private Q_SLOTS:
                  window_->palette().color(window_->backgroundRole()));
         QVERIFY(window_->autoFillBackground());
         cells.setForeColour(CellArray::Text9, 2, colours::kRed);
-        QCOMPARE(child<QLineEdit>(Name(CellArray::Text9, 2))->palette().color(QPalette::Text),
-                 QColor(255, 0, 0));
+        QCOMPARE(
+            child<QLineEdit>(*window_, Name(CellArray::Text9, 2))->palette().color(QPalette::Text),
+            QColor(255, 0, 0));
     }
 
     void cellOperations() {
@@ -578,7 +577,7 @@ private Q_SLOTS:
         QCOMPARE(cells.caption(CellArray::Label1, 53), std::string("涨停价 & <b>x</b>"));
         QCOMPARE(label(CellArray::Label1, 53)->textFormat(), Qt::PlainText);
 
-        QLineEdit* box = child<QLineEdit>(Name(CellArray::Text12, 4));
+        QLineEdit* box = child<QLineEdit>(*window_, Name(CellArray::Text12, 4));
         const QRect boxGeometry = box->geometry();
         cells.setText(CellArray::Text12, 4, "123456789");
         QCOMPARE(box->text(), QStringLiteral("123456789"));
@@ -590,7 +589,7 @@ private Q_SLOTS:
         QCOMPARE(label(CellArray::Label1, 16)->size(), label(CellArray::Label1, 16)->sizeHint());
 
         cells.setVisible(CellArray::Text8, 7, true);
-        QVERIFY(child<QWidget>(Name(CellArray::Text8, 7))->isVisible());
+        QVERIFY(child<QWidget>(*window_, Name(CellArray::Text8, 7))->isVisible());
         cells.setVisible(CellArray::Label4, 2, false);
         QVERIFY(!label(CellArray::Label4, 2)->isVisible());
 
@@ -662,14 +661,14 @@ private Q_SLOTS:
     void startShowsColumnsAndNeverHidesThem() {
         auto shown = [this](int k) {
             for (const CellArray array : kEntryArrays) {
-                if (!child<QWidget>(Name(array, k))->isVisible())
+                if (!child<QWidget>(*window_, Name(array, k))->isVisible())
                     return false;
             }
             return true;
         };
-        auto* start = child<QPushButton>(QStringLiteral("Command1"));
-        auto* stop = child<QPushButton>(QStringLiteral("Command2"));
-        auto* ten = child<QCheckBox>(QStringLiteral("Check1"));
+        auto* start = child<QPushButton>(*window_, QStringLiteral("Command1"));
+        auto* stop = child<QPushButton>(*window_, QStringLiteral("Command2"));
+        auto* ten = child<QCheckBox>(*window_, QStringLiteral("Check1"));
 
         startAndWait();
         QVERIFY(!start->isEnabled());
@@ -701,8 +700,8 @@ private Q_SLOTS:
         window_ = std::make_unique<gkMain>(settings, opener_.get());
         window_->show();
         QSignalSpy ended(&window_->controller(), &RefreshController::refreshEnded);
-        child<QCheckBox>(QStringLiteral("Check1"))->setChecked(true);
-        child<QPushButton>(QStringLiteral("Command1"))->click();
+        child<QCheckBox>(*window_, QStringLiteral("Check1"))->setChecked(true);
+        child<QPushButton>(*window_, QStringLiteral("Command1"))->click();
         QVERIFY(ended.count() > 0 || ended.wait(5000));
         QCOMPARE(ended.first().first().toBool(), true);
         window_->controller().Stop();

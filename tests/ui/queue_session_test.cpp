@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/NoBrowser.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
@@ -48,19 +49,20 @@ class QueueSessionTest final : public QObject {
 private:
     QString cell(const char* name, int index) {
         const QString object = QString::fromLatin1(name) + QLatin1Char('_') + QString::number(index);
-        if (auto* label = window->findChild<QLabel*>(object)) {
+        QWidget* widget = duvanto::testing::child<QWidget>(*window, object);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
             return label->text();
         }
-        if (auto* box = window->findChild<QLineEdit*>(object)) {
+        if (auto* box = qobject_cast<QLineEdit*>(widget)) {
             return box->text();
         }
-        qFatal("no cell %s", qPrintable(object));
+        qFatal("cell %s is neither a label nor a text box", qPrintable(object));
     }
     void refresh(const SampleQuote& q) {
         server->enqueue(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(q)));
         const int before = ended->count();
         if (before == 0) {
-            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")),
+            QTest::mouseClick(duvanto::testing::child<QPushButton>(*window, "Command1"),
                               Qt::LeftButton);
         } else {
             window->controller().Tick();

@@ -167,7 +167,7 @@ void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out) 
         try {
             const std::optional<QuoteFields> fields = ParseQuote(answer);
             if (fields && fields->size() > 31)
-                time = JsonString(QuoteTime(*fields));
+                time = JsonString(std::string(QuoteTime(*fields)));
             ok = session.ProcessResponse(answer, cells);
             if (ok)
                 shown = fields;

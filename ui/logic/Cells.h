@@ -9,30 +9,33 @@
 
 namespace duvanto {
 
-// The window's control arrays that hold display cells, by their design names.
+// The window's control arrays that hold display cells, named as the window names them: the
+// names make the widgets' object names ("Label1_53") and are the vocabulary of the tests.
 enum class CellArray : uint8_t {
-    Label1,     // 0..59
-    lblJIA,     // 0..10
-    lblSHOU,    // 0..9
-    lblzjSHOU,  // 0..9
-    lblBSHOU,   // 0..9, labels
-    Text7,      // 0..9 each, text boxes
-    Text8,
-    Text9,
-    Text10,
-    Text11,
-    Text12,
-    Text13,
-    Text14,
-    Text15,
-    Label2,     // 0..9 each, time labels
-    Label3,
-    Label4,
-    Label5,
-    Label6,     // 0 only
+    Label1,     // 0..59: captions and the summary figures (ui/logic/CellNames.h)
+    lblJIA,     // 0..10: level prices, and the header of their column in 10
+    lblSHOU,    // 0..9: level volumes in lots
+    lblzjSHOU,  // 0..9: change of each level's volume since the previous poll, lots
+    // Estimated queues, 0..9 each: the order sizes in lots, oldest first, one row per level.
+    lblBSHOU,  // bid level 1 (labels)
+    Text7,     // bid level 2 (text boxes, like the rest of the rows)
+    Text8,     // bid level 3
+    Text9,     // bid level 4
+    Text10,    // bid level 5
+    Text11,    // ask level 2
+    Text12,    // ask level 3
+    Text13,    // ask level 4
+    Text14,    // ask level 5
+    Text15,    // ask level 1
+    // The times at which the shown orders joined, 0..9 each, for the two best levels per side.
+    Label2,  // ask level 1
+    Label3,  // bid level 1
+    Label4,  // bid level 2
+    Label5,  // ask level 2
+    Label6,  // 0 only: the version label
 };
 
-// The design name of an array ("Label1", "Text7", ...).
+// The name of an array ("Label1", "Text7", ...).
 std::string_view ArrayName(CellArray array);
 // True for the text-box arrays Text7..Text15.
 bool IsTextBox(CellArray array);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ui/logic/CellNames.h"
 #include "ui/logic/Colours.h"
 
 namespace duvanto::layout {
@@ -74,18 +75,99 @@ constexpr Cell kLabel1[] = {
     {59, 5280, 6480, 2430, 180, "", {}, {}, VendorText::UpdateLabel},  // update label
 };
 
-// Level cells: bid level i is element i - 1, ask level i element i + 4.
+// The names of ui/logic/CellNames.h against this table. A value cell is named by the caption
+// that stands immediately to its left on the same row.
+constexpr std::string_view CaptionBeside(int index) {
+    const Cell& value = kLabel1[index];
+    const Cell* beside = nullptr;
+    for (const Cell& cell : kLabel1) {
+        if (cell.top == value.top && cell.left < value.left &&
+            (beside == nullptr || cell.left > beside->left)) {
+            beside = &cell;
+        }
+    }
+    return beside == nullptr ? std::string_view() : beside->caption;
+}
+static_assert(CaptionBeside(SummaryCell::TradePrice) == "成交：");
+static_assert(CaptionBeside(SummaryCell::CurrentHand) == "现手：");
+static_assert(CaptionBeside(SummaryCell::Open) == "今开价：");
+static_assert(CaptionBeside(SummaryCell::PrevClose) == "昨收价：");
+static_assert(CaptionBeside(SummaryCell::High) == "最高价：");
+static_assert(CaptionBeside(SummaryCell::Low) == "最低价：");
+static_assert(CaptionBeside(SummaryCell::Volume) == "成交量：");
+static_assert(CaptionBeside(SummaryCell::Turnover) == "成交额：");
+static_assert(CaptionBeside(SummaryCell::AveragePrice) == "均价：");
+static_assert(CaptionBeside(SummaryCell::LimitUp) == "涨停价：");
+static_assert(CaptionBeside(SummaryCell::LimitDown) == "跌停价：");
+static_assert(CaptionBeside(SummaryCell::Change) == "涨跌值：");
+static_assert(CaptionBeside(SummaryCell::ChangePercent) == "涨跌幅：");
+static_assert(CaptionBeside(SummaryCell::BidTotal) == "委买合计：");
+static_assert(CaptionBeside(SummaryCell::AskTotal) == "委卖合计：");
+static_assert(CaptionBeside(SummaryCell::Imbalance) == "委差：");
+static_assert(CaptionBeside(SummaryCell::ImbalanceRatio) == "委比：");
+
+// The count labels are exactly the "笔数" cells of one column, bid levels going down the window
+// from level 1 and ask levels going up from level 1 above them.
+constexpr bool QueueCountCellsInPlace() {
+    for (int i = 0; i < static_cast<int>(std::size(kLabel1)); ++i) {
+        const bool inRange = i >= QueueCountCell::First && i <= QueueCountCell::Last;
+        if ((kLabel1[i].caption == "笔数") != inRange ||
+            (inRange && kLabel1[i].left != kLabel1[QueueCountCell::First].left)) {
+            return false;
+        }
+    }
+    for (int level = 2; level <= kLevels; ++level) {
+        if (kLabel1[QueueCountCell::Of(Side::Bid, level)].top <=
+                kLabel1[QueueCountCell::Of(Side::Bid, level - 1)].top ||
+            kLabel1[QueueCountCell::Of(Side::Ask, level)].top >=
+                kLabel1[QueueCountCell::Of(Side::Ask, level - 1)].top) {
+            return false;
+        }
+    }
+    return kLabel1[QueueCountCell::Of(Side::Ask, 1)].top <
+           kLabel1[QueueCountCell::Of(Side::Bid, 1)].top;
+}
+static_assert(QueueCountCellsInPlace());
+
+// Level cells: the tops of levels 1..5 of each side, shared by the level captions of Label1 and
+// the level columns.
 constexpr int kBidTops[] = {4080, 4560, 5040, 5520, 6000};
 constexpr int kAskTops[] = {3120, 2640, 2160, 1680, 1320};
 
 constexpr std::array<Cell, 10> LevelColumn(int left, std::string_view caption) {
     std::array<Cell, 10> column{};
-    for (int i = 0; i < 5; ++i) {
-        column[i] = Cell{i, left, kBidTops[i], 540, 180, caption};
-        column[i + 5] = Cell{i + 5, left, kAskTops[i], 540, 180, caption};
+    for (int level = 1; level <= kLevels; ++level) {
+        const int bid = LevelCell(Side::Bid, level);
+        const int ask = LevelCell(Side::Ask, level);
+        column[bid] = Cell{bid, left, kBidTops[level - 1], 540, 180, caption};
+        column[ask] = Cell{ask, left, kAskTops[level - 1], 540, 180, caption};
     }
     return column;
 }
+
+// Each level cell sits on the row of its level's caption ("买一：" .. "卖五：") in Label1.
+constexpr bool LevelCellsBesideTheirCaptions() {
+    constexpr std::string_view kNumerals[] = {"一", "二", "三", "四", "五"};
+    const auto column = LevelColumn(840, "");
+    for (const Side side : {Side::Bid, Side::Ask}) {
+        for (int level = 1; level <= kLevels; ++level) {
+            const int top = column[LevelCell(side, level)].top;
+            const std::string_view prefix = side == Side::Bid ? "买" : "卖";
+            bool found = false;
+            for (const Cell& cell : kLabel1) {
+                if (cell.top == top && cell.left == 240 && cell.caption.starts_with(prefix) &&
+                    cell.caption.substr(prefix.size()).starts_with(kNumerals[level - 1])) {
+                    found = true;
+                }
+            }
+            if (!found) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(LevelCellsBesideTheirCaptions());
 
 // lblJIA(10) is the header of the price column, set a little left of the prices.
 constexpr std::array<Cell, 11> PriceColumn() {

@@ -18,10 +18,10 @@ OleColour ChangeColour(float change) {
     return colours::kButtonFace;
 }
 
-// Levels 1..5 of one side into lblzjSHOU(first .. first + 4), colour then caption in lots.
-void ShowSideChanges(const LevelArray& change, int first, CellSink& cells) {
-    for (int k = 1; k <= 5; ++k) {
-        const int index = first + k - 1;
+// Levels 1..5 of one side into their lblzjSHOU cells, colour then caption in lots.
+void ShowSideChanges(const LevelArray& change, Side side, CellSink& cells) {
+    for (int k = 1; k <= kLevels; ++k) {
+        const int index = LevelCell(side, k);
         cells.setForeColour(CellArray::lblzjSHOU, index, ChangeColour(change[k]));
         const float lots = ToSingleChecked(CheckedDiv(change[k], 100));
         cells.setCaption(CellArray::lblzjSHOU, index, Format0(lots));
@@ -34,10 +34,10 @@ void UpdateLevelChanges(const MarketBook& book, const PreviousBook& previous, Le
                         CellSink& cells) {
     ComputeSideChanges(book.BidPrice, book.BidVolume, previous.PrevBidPrice, previous.PrevBidVolume,
                        changes.BidChange);
-    ShowSideChanges(changes.BidChange, 0, cells);
+    ShowSideChanges(changes.BidChange, Side::Bid, cells);
     ComputeSideChanges(book.AskPrice, book.AskVolume, previous.PrevAskPrice, previous.PrevAskVolume,
                        changes.AskChange);
-    ShowSideChanges(changes.AskChange, 5, cells);
+    ShowSideChanges(changes.AskChange, Side::Ask, cells);
 }
 
 }  // namespace duvanto

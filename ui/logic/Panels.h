@@ -6,11 +6,10 @@
 #include "core/Book.h"
 #include "core/OrderQueues.h"
 #include "core/QuoteParser.h"
+#include "ui/logic/CellNames.h"
 #include "ui/logic/Cells.h"
 
 namespace duvanto {
-
-enum class Side { Bid, Ask };
 
 // V(3) - V(2), taken in double precision and stored as single; 0 while the stock has not traded
 // today (a last price of 0 beside a real previous close), since no price has changed yet.

@@ -18,21 +18,21 @@ struct QueueRow {
 };
 
 // Levels 1..5 of each side, element 0 unused.
-constexpr QueueRow kBidRows[6] = {
-    {CellArray::lblBSHOU, std::nullopt, 0},        // unused
-    {CellArray::lblBSHOU, CellArray::Label3, 36},  // bid 1
-    {CellArray::Text7, CellArray::Label4, 37},     // bid 2
-    {CellArray::Text8, std::nullopt, 38},          // bid 3
-    {CellArray::Text9, std::nullopt, 39},          // bid 4
-    {CellArray::Text10, std::nullopt, 40},         // bid 5
+constexpr QueueRow kBidRows[kLevels + 1] = {
+    {CellArray::lblBSHOU, std::nullopt, 0},  // unused
+    {CellArray::lblBSHOU, CellArray::Label3, QueueCountCell::Of(Side::Bid, 1)},
+    {CellArray::Text7, CellArray::Label4, QueueCountCell::Of(Side::Bid, 2)},
+    {CellArray::Text8, std::nullopt, QueueCountCell::Of(Side::Bid, 3)},
+    {CellArray::Text9, std::nullopt, QueueCountCell::Of(Side::Bid, 4)},
+    {CellArray::Text10, std::nullopt, QueueCountCell::Of(Side::Bid, 5)},
 };
-constexpr QueueRow kAskRows[6] = {
-    {CellArray::Text15, std::nullopt, 0},        // unused
-    {CellArray::Text15, CellArray::Label2, 41},  // ask 1
-    {CellArray::Text11, CellArray::Label5, 42},  // ask 2
-    {CellArray::Text12, std::nullopt, 43},       // ask 3
-    {CellArray::Text13, std::nullopt, 44},       // ask 4
-    {CellArray::Text14, std::nullopt, 45},       // ask 5
+constexpr QueueRow kAskRows[kLevels + 1] = {
+    {CellArray::Text15, std::nullopt, 0},  // unused
+    {CellArray::Text15, CellArray::Label2, QueueCountCell::Of(Side::Ask, 1)},
+    {CellArray::Text11, CellArray::Label5, QueueCountCell::Of(Side::Ask, 2)},
+    {CellArray::Text12, std::nullopt, QueueCountCell::Of(Side::Ask, 3)},
+    {CellArray::Text13, std::nullopt, QueueCountCell::Of(Side::Ask, 4)},
+    {CellArray::Text14, std::nullopt, QueueCountCell::Of(Side::Ask, 5)},
 };
 
 // lblBSHOU is a label, the other entry arrays are text boxes; on screen the effect is the same.
@@ -51,7 +51,7 @@ void WriteEntry(CellSink& cells, CellArray array, int index, std::string_view te
 // while formatting raises and leaves the cells already written as they are.
 void ShowQueuePanel(Side side, const LevelArray& price, const SideQueues& queues, CellSink& cells) {
     const QueueRow* rows = side == Side::Bid ? kBidRows : kAskRows;
-    for (int level = 1; level <= 5; ++level) {
+    for (int level = 1; level <= kLevels; ++level) {
         int slot = 1;
         while (slot <= 5 && price[level] != queues.SlotPrice[slot]) {
             ++slot;

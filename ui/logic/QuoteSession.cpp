@@ -100,7 +100,7 @@ bool QuoteSession::ProcessResponse(std::string_view responseText, std::string_vi
     ShowQuotePanel(fields, priceChange, nextBook_, pending_, sameStock);
     UpdateLevelChanges(nextBook_, nextPrevious_, nextChanges_, pending_);
 
-    const std::string& now = QuoteTime(fields);
+    const std::string now(QuoteTime(fields));
     UpdateOrderQueues(nextBid_, nextBook_.BidPrice, nextChanges_.BidChange, now);
     ShowQueuePanel(Side::Bid, nextBook_.BidPrice, nextBid_, pending_);
     UpdateOrderQueues(nextAsk_, nextBook_.AskPrice, nextChanges_.AskChange, now);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/Convert.h"
@@ -110,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(SymbolsAndMarkets, RecordForm,
                                            RecordCase{"sh600000", "浦发银行"},
                                            RecordCase{"sh688001:华兴 源创:39.50", "华兴 源创"},
                                            RecordCase{"sz300750", "宁德时代"},
-                                           RecordCase{"sz000003", "模拟000003"}));
+                                           RecordCase{"sz000003", "模拟000003"}),
+                         [](const auto& testCase) {
+                             // The symbol, without the name and close a spec may carry.
+                             const std::string_view spec = testCase.param.spec;
+                             return std::string(spec.substr(0, spec.find(':')));
+                         });
 
 TEST(SimServer, OneStatementPerSymbolAndEmptyForUnknown) {
     SimServer server(Options(DefaultStocks()));

@@ -1,0 +1,18 @@
+# Fails, listing them, when a source or header below any of FOLDERS (|-separated, relative to
+# SOURCE_DIR) includes a quoted path that starts with "..".
+string(REPLACE "|" ";" folders "${FOLDERS}")
+set(found)
+foreach(folder IN LISTS folders)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"\\.\\.")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH relative ${SOURCE_DIR} ${file})
+      list(APPEND found "${relative}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n" report)
+  message(FATAL_ERROR "Includes that climb out of their folder:\n${report}")
+endif()
