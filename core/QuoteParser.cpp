@@ -208,14 +208,17 @@ std::string DisplayName(std::string_view name) {
             shown += name[i++];
             continue;
         }
-        // Decode one well-formed sequence; anything else is copied byte by byte.
+        // Decode one well-formed sequence; any other byte becomes U+FFFD.
         const std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
         bool wellFormed = length > 1 && i + length <= name.size();
         for (std::size_t k = 1; wellFormed && k < length; ++k) {
             wellFormed = IsContinuation(name[i + k]);
         }
         if (!wellFormed) {
-            shown += name[i++];
+            // Kept as a byte, it could join the bytes around a dropped control into a
+            // bidirectional control; the window would show U+FFFD for it anyway.
+            shown += "\xEF\xBF\xBD";
+            ++i;
             continue;
         }
         char32_t code = b0 & (0x7F >> length);

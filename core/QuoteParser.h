@@ -61,7 +61,7 @@ bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol
 
 // The stock name of field 0 as it may go into a title: control characters (which cut a title
 // short or break it into lines) and bidirectional controls (which reorder what follows them)
-// are dropped. Bytes that are not UTF-8 are kept as they are.
+// are dropped. A byte that is not part of a UTF-8 character becomes U+FFFD.
 std::string DisplayName(std::string_view name);
 
 // "          股票名称：" + name + "     日期：" + date + "   时间：" + time, each as

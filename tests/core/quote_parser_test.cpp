@@ -170,8 +170,11 @@ TEST(DisplayName, DropsControlAndBidirectionalCharacters) {
         {"isolates and marks", "\u2066A\u2069\u200E\u200FB\u061C", "AB"},
         {"every embedding", "\u202A\u202B\u202C\u202D\u202Ex", "x"},
         {"brackets stay", "A[*]B", "A[*]B"},
-        {"not UTF-8 is kept", "\xC4\xE3\xBA\xC3", "\xC4\xE3\xBA\xC3"},
-        {"a cut sequence at the end", "A\xE2\x80", "A\xE2\x80"},
+        {"bytes that are not UTF-8", "\xC4\xE3\xBA\xC3", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"a cut sequence at the end", "A\xE2\x80", "A\uFFFD\uFFFD"},
+        // Dropping the control must not join the bytes around it into U+200E.
+        {"a control inside a broken sequence", "A\xE2\x01\x80\x8E" "B",
+         "A\uFFFD\uFFFD\uFFFDB"},
         {"four-byte character", "\U0001F600", "\U0001F600"},
     };
     for (const auto& c : cases) {

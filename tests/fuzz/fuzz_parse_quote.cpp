@@ -150,8 +150,13 @@ void ParseAndCaption(std::string_view text, bool compare) {
                                  std::string(fields[30]) + "   时间：" + std::string(fields[31]),
                   "plain name, date and time not shown as sent");
         }
-        if (compare) {
-            Check(duvanto::fuzz::IsValidUtf8(caption), "valid text in, broken UTF-8 caption out");
+        // Whatever came in, the title gets well-formed text without bidirectional controls (so
+        // that searching its bytes for their encodings is exact).
+        Check(duvanto::fuzz::IsValidUtf8(caption), "broken UTF-8 in the caption");
+        for (const char* control : {"\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C",
+                                    "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"}) {
+            Check(caption.find(control) == std::string::npos,
+                  "a bidirectional control reached the caption");
         }
     } catch (const duvanto::RuntimeError& e) {
         Check(e.code() == 9 && fields.size() < 32,
