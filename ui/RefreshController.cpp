@@ -64,7 +64,7 @@ RefreshController::RefreshController(CellSink& cells, InputControls& controls,
     }
     timer_.setObjectName(QStringLiteral("Timer1"));
     timer_.setInterval(settings_.pollInterval);
-    connect(&timer_, &QTimer::timeout, this, &RefreshController::Tick);
+    connect(&timer_, &QTimer::timeout, this, &RefreshController::tick);
 }
 
 RefreshController::~RefreshController() {
@@ -81,7 +81,7 @@ void RefreshController::Unload() {
     session_.Unload();
 }
 
-void RefreshController::Start() {
+void RefreshController::start() {
     // The page is drawn at every Start, ticked or not, before any column is shown.
     promo_.SeedFromClock();
     const int page = promo_.Draw();
@@ -91,7 +91,7 @@ void RefreshController::Start() {
     } else {
         QueueDepth = 5;
     }
-    QuoteSession::ShowQueueColumns(cells_, QueueDepth);
+    QuoteSession::showQueueColumns(cells_, QueueDepth);
     controls_.setStartEnabled(false);
     Q_EMIT pollingChanged(true);
     // Timer1 is enabled when this first refresh has ended, unless Stop comes first.
@@ -103,20 +103,20 @@ void RefreshController::Start() {
     RefreshQuote();
 }
 
-void RefreshController::Stop() {
+void RefreshController::stop() {
     timer_.stop();
     startPending_ = false;
     controls_.setStartEnabled(true);
     Q_EMIT pollingChanged(false);
 }
 
-void RefreshController::Tick() {
+void RefreshController::tick() {
     if (Busy == 0) {
         RefreshQuote();
     }
 }
 
-void RefreshController::Label1Click(int /*index*/) { opener_.OpenInBrowser(VendorHomePage()); }
+void RefreshController::label1Click(int /*index*/) { opener_.OpenInBrowser(VendorHomePage()); }
 
 void RefreshController::RefreshQuote() {
     if (Busy != 0) {
@@ -138,14 +138,14 @@ void RefreshController::RefreshQuote() {
         request_ = std::make_unique<CurlExchange>(std::move(limits));
     }
     connect(request_.get(), &QuoteExchange::finished, this,
-            &RefreshController::FinishRefreshQuote);
+            &RefreshController::finishRefreshQuote);
     if (!request_->send(request)) {
         outcome_.cause = RefreshCause::BadAddress;
         endRefresh(false);  // an address that cannot be used fails the exchange
     }
 }
 
-void RefreshController::FinishRefreshQuote(const QuoteAnswer& answer) {
+void RefreshController::finishRefreshQuote(const QuoteAnswer& answer) {
     Q_EMIT answerReceived(answer, StockSymbol);
     outcome_.httpStatus = answer.status;
     outcome_.detail = answer.detail.toStdString();
@@ -166,7 +166,7 @@ void RefreshController::FinishRefreshQuote(const QuoteAnswer& answer) {
     }
     try {
         // An empty record is a normal end too: it only clears the flags.
-        if (session_.ProcessResponse(answer.text, StockSymbol, cells_)) {
+        if (session_.processResponse(answer.text, StockSymbol, cells_)) {
             outcome_.quoteDate = session_.quoteDate();
             outcome_.quoteTime = session_.quoteTime();
             outcome_.cause = RefreshCause::Quote;  // whatever the status: a record is a record

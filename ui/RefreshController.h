@@ -50,12 +50,19 @@ public:
                       RefreshSettings settings, QObject* parent = nullptr);
     ~RefreshController() override;
 
+    // The window opens: the queues are made, the level fonts set, the queue cells hidden.
     void Load();
+    // The window closes: polling ends and a request in flight is dropped.
     void Unload();
-    void Start();
-    void Stop();
-    void Tick();
-    void Label1Click(int index);
+    // 获取数据 (Command1): shows the queue columns and refreshes at once, then every interval.
+    void start();
+    // 停止 (Command2): no further polls; the screen stays as it is.
+    void stop();
+    // Timer1's interval: a refresh unless one is still in flight.
+    void tick();
+    // A click on a Label1 cell: the vendor's home page.
+    void label1Click(int index);
+    // One poll: ask for the quote of StockSymbol, show it when it comes.
     void RefreshQuote();
 
     // Where the answers come from: null (the default) asks the quote service over the network;
@@ -83,7 +90,7 @@ Q_SIGNALS:
 
 private:
     // The rest of RefreshQuote, once the exchange has ended.
-    void FinishRefreshQuote(const QuoteAnswer& answer);
+    void finishRefreshQuote(const QuoteAnswer& answer);
     // The end of every refresh, completed or ended by a runtime error: release the request
     // object and clear Busy.
     void endRefresh(bool completed);
@@ -100,9 +107,9 @@ private:
 
     RefreshOutcome outcome_;  // of the refresh under way
 
-    std::string StockSymbol;
-    int16_t Busy = 0;
-    int16_t QueueDepth = 0;
+    std::string StockSymbol;  // market prefix and trimmed code of the last request ("sz002066")
+    int16_t Busy = 0;         // -1 while a request is in flight, else 0
+    int16_t QueueDepth = 0;   // queue columns shown: 5, or 10 with 十档数据 ticked
     bool startPending_ = false;  // Start waits for its first refresh before enabling Timer1
 };
 

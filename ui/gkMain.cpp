@@ -185,8 +185,8 @@ gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
 
     // First, so that a refresh's texts are all on its cells before anyone hears it ended.
     connect(&controller_, &RefreshController::refreshEnded, this, &gkMain::applyHeldClears);
-    connect(Command1, &QPushButton::clicked, this, [this] { controller_.Start(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { controller_.Stop(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { controller_.start(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { controller_.stop(); });
 
     controller_.Load();
     review_ = std::make_unique<review::ReviewDesk>(*this, controller_, status_);
@@ -229,7 +229,7 @@ void gkMain::buildCells() {
                 label->setText(text);
                 if (table.array == CellArray::Label1) {
                     label->onClick = [this, index = design.index] {
-                        controller_.Label1Click(index);
+                        controller_.label1Click(index);
                     };
                 }
                 widget = label;

@@ -102,11 +102,11 @@ private:
     std::vector<LabelSizes> labelSizes_;
     // The whole text of each label whose text is too long to show in full (see showText).
     QHash<const QWidget*, QString> longTexts_;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QLineEdit* Text3_0 = nullptr;
-    QRadioButton* Option1_0 = nullptr;
+    QPushButton* Command1 = nullptr;  // 获取数据: start polling
+    QPushButton* Command2 = nullptr;  // 停止: stop polling
+    QCheckBox* Check1 = nullptr;      // 十档数据: ten queue columns instead of five
+    QLineEdit* Text3_0 = nullptr;     // the stock code box
+    QRadioButton* Option1_0 = nullptr;  // SH; its partner Option1(1) is SZ
     StatusCell* status_ = nullptr;
     bool unloaded_ = false;
     RefreshController controller_;                // it is given references to the window

@@ -74,7 +74,7 @@ const std::vector<Poll>& Polls() {
             market.advanceBy(1.5);
             const std::string text = sim::RecordStatement(market.snapshot());
             try {
-                if (!session.ProcessResponse(text, cells))
+                if (!session.processResponse(text, cells))
                     continue;
             } catch (const RuntimeError&) {
                 continue;

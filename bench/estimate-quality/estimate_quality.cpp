@@ -132,7 +132,7 @@ RegimeResult RunRegime(const std::string& regime, const sim::MarketParams& param
                 const sim::Snapshot s = market.snapshot();
                 ++r.refreshes;
                 try {
-                    session.ProcessResponse(sim::RecordStatement(s), cells);
+                    session.processResponse(sim::RecordStatement(s), cells);
                 } catch (const RuntimeError&) {
                     // The refresh's one error exit: the next poll carries on, as in the program.
                     ++r.errorExits;
@@ -148,7 +148,7 @@ RegimeResult RunRegime(const std::string& regime, const sim::MarketParams& param
                         const Estimate estimates[kEstimators] = {
                             {1.0, static_cast<double>(truth.volume)},
                             SpecifiedAt(queues, price),
-                            TradeAwareAt(session.TradeAware(), static_cast<QueueSide>(side), level),
+                            TradeAwareAt(session.tradeAware(), static_cast<QueueSide>(side), level),
                         };
                         Measure(r.tally[side][level], truth, estimates);
                     }

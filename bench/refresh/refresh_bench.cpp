@@ -116,7 +116,7 @@ const std::vector<ScreenTexts>& Screens() {
         for (const std::string& answer : Answers()) {
             recorder.beginRefresh();
             try {
-                session.ProcessResponse(answer, recorder);
+                session.processResponse(answer, recorder);
             } catch (const RuntimeError&) {
             }
             ScreenTexts screen;
@@ -189,7 +189,7 @@ void NullCellsRun(benchmark::State& state) {
     long long errors = 0;
     for (auto _ : state) {
         try {
-            session.ProcessResponse(answers[i], cells);
+            session.processResponse(answers[i], cells);
         } catch (const RuntimeError&) {
             ++errors;
         }
@@ -206,7 +206,7 @@ void WindowRun(benchmark::State& state) {
     settings.quoteServiceBase = "http://127.0.0.1:9/list=";  // never asked: no exchange runs
     NoBrowser browser;
     gkMain window(settings, &browser);
-    QuoteSession::ShowQueueColumns(window, 10);  // as Start with the ten-level box ticked
+    QuoteSession::showQueueColumns(window, 10);  // as Start with the ten-level box ticked
     ShowAndSettle(window);
     QuoteSession& session = window.controller().session();
     const long long paintsBefore = Paints()->paints;
@@ -218,7 +218,7 @@ void WindowRun(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         try {
-            session.ProcessResponse(answers[i], window);
+            session.processResponse(answers[i], window);
         } catch (const RuntimeError&) {
             ++errors;
         }
@@ -282,7 +282,7 @@ void PairedRun(benchmark::State& state) {
     settings.quoteServiceBase = "http://127.0.0.1:9/list=";
     NoBrowser browser;
     gkMain window(settings, &browser);
-    QuoteSession::ShowQueueColumns(window, 10);
+    QuoteSession::showQueueColumns(window, 10);
     ShowAndSettle(window);
     QuoteSession& session = window.controller().session();
     bench::BareWindow bare;
@@ -294,12 +294,12 @@ void PairedRun(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         try {
-            logic.ProcessResponse(answers[i], nullCells);
+            logic.processResponse(answers[i], nullCells);
         } catch (const RuntimeError&) {
         }
         const auto t1 = std::chrono::steady_clock::now();
         try {
-            session.ProcessResponse(answers[i], window);
+            session.processResponse(answers[i], window);
         } catch (const RuntimeError&) {
         }
         Repaint();

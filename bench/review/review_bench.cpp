@@ -131,7 +131,7 @@ void BM_CompanionUpdate(benchmark::State& state) {
             series.clear();
         }
         const std::string& answer = day[at++];
-        session.ProcessResponse(answer, cells);
+        session.processResponse(answer, cells);
         state.ResumeTiming();
         if (auto poll = review::ChartPollFromResponse(answer, "sz002066"))
             series.add(*poll);
@@ -161,7 +161,7 @@ void BM_CompanionUpdateAndRepaint(benchmark::State& state) {
             series.clear();
         }
         const std::string& answer = day[at++];
-        session.ProcessResponse(answer, cells);
+        session.processResponse(answer, cells);
         state.ResumeTiming();
         if (auto poll = review::ChartPollFromResponse(answer, "sz002066"))
             series.add(*poll);
@@ -177,7 +177,7 @@ void BM_QueueRepaint(benchmark::State& state) {
     QuoteSession session;
     testing::NullCells cells;
     session.Load(cells);
-    for (std::size_t i = 0; i < 3000; ++i) session.ProcessResponse(day[i], cells);
+    for (std::size_t i = 0; i < 3000; ++i) session.processResponse(day[i], cells);
     review::QueueView view;
     view.resize(748, 280);
     view.setEstimate(review::ShownQueueEstimate(session));
@@ -196,7 +196,7 @@ void BM_RefreshLogic(benchmark::State& state) {
     session.Load(cells);
     std::size_t at = 0;
     for (auto _ : state) {
-        session.ProcessResponse(day[at], cells);
+        session.processResponse(day[at], cells);
         at = (at + 1) % day.size();
     }
     session.Unload();

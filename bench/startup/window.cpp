@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
         afterFirstFrame = [&] {
             cpuAtStart = CpuSeconds();
             wallAtStart = std::chrono::steady_clock::now();
-            window.controller().Start();
+            window.controller().start();
             QTimer::singleShot(
                 std::chrono::milliseconds(static_cast<long long>(pollSeconds * 1000)), &app,
                 &QCoreApplication::quit);

@@ -250,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         bool completed = false;
         bool emptyRecord = false;
         try {
-            emptyRecord = !session.ProcessResponse(response, cells);
+            emptyRecord = !session.processResponse(response, cells);
             completed = true;
         } catch (const duvanto::RuntimeError& e) {
             duvanto::fuzz::CheckErrorNumber(e);

@@ -83,7 +83,7 @@ TEST(SessionLoad, SetsLevelFontsThenHidesQueueCells) {
 
 TEST(SessionLoad, ShowQueueColumnsNeverHides) {
     RecordingCells cells;
-    QuoteSession::ShowQueueColumns(cells, 5);
+    QuoteSession::showQueueColumns(cells, 5);
     EXPECT_EQ(cells.ops.size(), 50u);
     EXPECT_EQ(cells.ops.front(), "visible lblBSHOU(0) 1");
     EXPECT_EQ(cells.ops.back(), "visible Text15(4) 1");
@@ -93,7 +93,7 @@ TEST(SessionLoad, ShowQueueColumnsNeverHides) {
 }
 
 TEST_F(SessionTest, FullRefreshRunsTheStepsInOrder) {
-    ASSERT_TRUE(session.ProcessResponse(Record(Fields()), cells));
+    ASSERT_TRUE(session.processResponse(Record(Fields()), cells));
     const auto& ops = cells.ops;
     ASSERT_FALSE(ops.empty());
     // The caption comes first, then the quote panel, the level changes, the bid queues, the
@@ -120,7 +120,7 @@ TEST_F(SessionTest, EmptyRecordChangesNothingButClearsTheFlags) {
         session.bid.LevelMatched[static_cast<std::size_t>(i)] = -1;
         session.ask.SlotMatched[static_cast<std::size_t>(i)] = -1;
     }
-    EXPECT_FALSE(session.ProcessResponse("var hq_str_sz000000=\"\";\n", cells));
+    EXPECT_FALSE(session.processResponse("var hq_str_sz000000=\"\";\n", cells));
     EXPECT_TRUE(cells.ops.empty());
     for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(session.bid.LevelMatched[static_cast<std::size_t>(i)], 0);
@@ -218,11 +218,11 @@ TEST_F(SessionTest, AFaultRaisesItsErrorAndChangesNothing) {
         s.Load(rc);
         auto first = Fields("14:03:09");
         first[10] = "700";
-        ASSERT_TRUE(s.ProcessResponse(Record(first), rc));
+        ASSERT_TRUE(s.processResponse(Record(first), rc));
         rc.ops.clear();
         const std::string before = State(s);
         try {
-            s.ProcessResponse(c.text(), rc);
+            s.processResponse(c.text(), rc);
             ADD_FAILURE() << "no error";
         } catch (const RuntimeError& e) {
             EXPECT_EQ(e.code(), c.error);
@@ -235,11 +235,11 @@ TEST_F(SessionTest, AFaultRaisesItsErrorAndChangesNothing) {
 }
 
 TEST_F(SessionTest, AFailedRefreshLeavesNoOrderWithItsBadTime) {
-    ASSERT_TRUE(session.ProcessResponse(Record(Fields()), cells));
+    ASSERT_TRUE(session.processResponse(Record(Fields()), cells));
     auto bad = Fields("14:03:15");
     bad[10] = "1500";  // bid level 1 grows by 500
     bad[31] = "not a time";
-    EXPECT_THROW(session.ProcessResponse(Record(bad), cells), RuntimeError);
+    EXPECT_THROW(session.processResponse(Record(bad), cells), RuntimeError);
     EXPECT_FLOAT_EQ(session.previous.PrevBidVolume[1], 1000.0f);
     EXPECT_EQ(session.bid.LevelMatched[1], 0);
     EXPECT_EQ(session.bid.Queues[1]->Count(), 1);
@@ -248,7 +248,7 @@ TEST_F(SessionTest, AFailedRefreshLeavesNoOrderWithItsBadTime) {
     auto next = Fields("14:03:18");
     next[10] = "1500";
     cells.ops.clear();
-    ASSERT_TRUE(session.ProcessResponse(Record(next), cells));
+    ASSERT_TRUE(session.processResponse(Record(next), cells));
     EXPECT_EQ(session.bid.Queues[1]->Count(), 2);
     EXPECT_EQ(cells.caption(CellArray::Label3, 1), "14:3");
 }
@@ -275,7 +275,7 @@ TEST_F(SessionTest, ACompletedRefreshWritesExactlyWhatTheStepsWrite) {
     for (const auto& fields : records) {
         cells.ops.clear();
         directCells.ops.clear();
-        ASSERT_TRUE(session.ProcessResponse(Record(fields), cells));
+        ASSERT_TRUE(session.processResponse(Record(fields), cells));
 
         const QuoteFields parsed = *ParseQuote(Record(fields));
         const float change = PriceChangeStep(parsed);
@@ -299,11 +299,11 @@ TEST_F(SessionTest, ACompletedRefreshWritesExactlyWhatTheStepsWrite) {
 
 // The first record of another stock starts from nothing of the old one, as after Load.
 TEST_F(SessionTest, AnotherStockStartsAsAfterLoad) {
-    ASSERT_TRUE(session.ProcessResponse(Record(Fields("14:03:12")), "sz002066", cells));
+    ASSERT_TRUE(session.processResponse(Record(Fields("14:03:12")), "sz002066", cells));
     auto later = Fields("14:03:15");
     later[8] = "1300000";
     later[10] = "1800";
-    ASSERT_TRUE(session.ProcessResponse(Record(later), "sz002066", cells));
+    ASSERT_TRUE(session.processResponse(Record(later), "sz002066", cells));
     EXPECT_EQ(session.symbol(), "sz002066");
 
     auto other = Fields("10:00:00");
@@ -311,14 +311,14 @@ TEST_F(SessionTest, AnotherStockStartsAsAfterLoad) {
     other[8] = "87654321";
     other[10] = "2500";
     cells.ops.clear();
-    ASSERT_TRUE(session.ProcessResponse(Record(other, "sh600000"), "sh600000", cells));
+    ASSERT_TRUE(session.processResponse(Record(other, "sh600000"), "sh600000", cells));
 
     QuoteSession fresh;
     RecordingCells freshCells;
     fresh.Load(freshCells);
     freshCells.preset(CellArray::Label1, 53, "跌停价");
     freshCells.ops.clear();
-    ASSERT_TRUE(fresh.ProcessResponse(Record(other, "sh600000"), "sh600000", freshCells));
+    ASSERT_TRUE(fresh.processResponse(Record(other, "sh600000"), "sh600000", freshCells));
     EXPECT_EQ(cells.ops, freshCells.ops);
     EXPECT_EQ(State(session), State(fresh));
     EXPECT_EQ(session.symbol(), "sh600000");
@@ -327,14 +327,14 @@ TEST_F(SessionTest, AnotherStockStartsAsAfterLoad) {
 }
 
 TEST_F(SessionTest, TheNextCompleteRefreshComparesWithTheLastCompleteBook) {
-    ASSERT_TRUE(session.ProcessResponse(Record(Fields()), cells));
+    ASSERT_TRUE(session.processResponse(Record(Fields()), cells));
     auto bad = Fields("14:03:15");
     bad[10] = "1500";
     bad[22] = "x";  // ask level 2 volume: the refresh ends inside the quote panel
-    EXPECT_THROW(session.ProcessResponse(Record(bad), cells), RuntimeError);
+    EXPECT_THROW(session.processResponse(Record(bad), cells), RuntimeError);
     auto next = Fields("14:03:18");
     next[10] = "1700";
-    ASSERT_TRUE(session.ProcessResponse(Record(next), cells));
+    ASSERT_TRUE(session.processResponse(Record(next), cells));
     EXPECT_FLOAT_EQ(session.changes.BidChange[1], 700.0f);
     EXPECT_EQ(cells.caption(CellArray::lblzjSHOU, 0), "7");
     EXPECT_EQ(cells.caption(CellArray::Label1, 36), "2");

@@ -26,7 +26,7 @@ std::vector<std::string> Fields(const std::string& bestBid, const std::string& t
 }
 
 std::vector<int64_t> BestBid(const QuoteSession& session) {
-    const OrderRun* run = session.TradeAware().QueueAt(QueueSide::Bid, 1);
+    const OrderRun* run = session.tradeAware().QueueAt(QueueSide::Bid, 1);
     return run ? run->Sizes() : std::vector<int64_t>{};
 }
 
@@ -35,18 +35,18 @@ TEST(SessionTradeAware, FedByCompletedRefreshesOnly) {
     QuoteSession session;
     session.Load(cells);
     EXPECT_TRUE(BestBid(session).empty());
-    session.ProcessResponse(Record(Fields("1000", "10:00:00")), cells);
+    session.processResponse(Record(Fields("1000", "10:00:00")), cells);
     EXPECT_EQ(BestBid(session), (std::vector<int64_t>{1000}));
 
     // A refresh that fails on a field the panels convert never reaches the estimate.
     std::vector<std::string> broken = Fields("1500", "10:00:01");
     broken[12] = "x";
-    EXPECT_THROW(session.ProcessResponse(Record(broken), cells), RuntimeError);
+    EXPECT_THROW(session.processResponse(Record(broken), cells), RuntimeError);
     EXPECT_EQ(BestBid(session), (std::vector<int64_t>{1000}));
 
-    session.ProcessResponse(Record(Fields("1500", "10:00:03")), cells);
+    session.processResponse(Record(Fields("1500", "10:00:03")), cells);
     EXPECT_EQ(BestBid(session), (std::vector<int64_t>{1000, 500}));
-    session.RestartTradeAware();
+    session.restartTradeAware();
     EXPECT_TRUE(BestBid(session).empty());
     session.Unload();
 }
@@ -55,11 +55,11 @@ TEST(SessionTradeAware, StartsAfreshWithAnotherStock) {
     testing::NullCells cells;
     QuoteSession session;
     session.Load(cells);
-    session.ProcessResponse(Record(Fields("1000", "10:00:00")), "sz002066", cells);
-    session.ProcessResponse(Record(Fields("1500", "10:00:03")), "sz002066", cells);
+    session.processResponse(Record(Fields("1000", "10:00:00")), "sz002066", cells);
+    session.processResponse(Record(Fields("1500", "10:00:03")), "sz002066", cells);
     ASSERT_EQ(BestBid(session), (std::vector<int64_t>{1000, 500}));
     // The same name and figures under another code: still another stock.
-    session.ProcessResponse(Record(Fields("1500", "10:00:06")), "sz000002", cells);
+    session.processResponse(Record(Fields("1500", "10:00:06")), "sz000002", cells);
     EXPECT_EQ(BestBid(session), (std::vector<int64_t>{1500}));
     session.Unload();
 }

@@ -236,11 +236,11 @@ TEST(PanelQueueEstimate, ReadsTheSessionsQueuesAsThePanelShowsThem) {
     session.Load(cells);
     testing::SampleQuote q;
     q.time = "14:03:12";
-    session.ProcessResponse(testing::SampleStatementUtf8(q), cells);
+    session.processResponse(testing::SampleStatementUtf8(q), cells);
     q.time = "14:03:15";
     q.bidVolume[0] += 300;  // an order joins bid 1
     q.askVolume[1] -= 200;  // ask 2 loses some of its front order
-    session.ProcessResponse(testing::SampleStatementUtf8(q), cells);
+    session.processResponse(testing::SampleStatementUtf8(q), cells);
 
     const QueueEstimate e = PanelQueueEstimate(session);
     const QueueLevel& bid1 = e.bid[0];
@@ -270,7 +270,7 @@ TEST(TradeAwareQueueEstimate, ShowsTheTradeAwareOrdersWithThePanelsCountBeside) 
         q.time = "10:15:0" + std::to_string(k);
         q.bidVolume[0] += 500;  // orders join bid 1
         q.askVolume[2] += 300 * k;
-        session.ProcessResponse(testing::SampleStatementUtf8(q), cells);
+        session.processResponse(testing::SampleStatementUtf8(q), cells);
     }
     const QueueEstimate panel = PanelQueueEstimate(session);
     const QueueEstimate shown = TradeAwareQueueEstimate(session);
@@ -282,7 +282,7 @@ TEST(TradeAwareQueueEstimate, ShowsTheTradeAwareOrdersWithThePanelsCountBeside) 
             EXPECT_EQ(out.price, p.price);
             EXPECT_EQ(out.volume, p.volume);
             EXPECT_EQ(out.panelCount, p.panelCount);
-            const OrderRun* run = session.TradeAware().QueueAt(side, level);
+            const OrderRun* run = session.tradeAware().QueueAt(side, level);
             ASSERT_NE(run, nullptr) << level;
             ASSERT_TRUE(out.estimated);
             EXPECT_EQ(out.orderCount, run->Count());

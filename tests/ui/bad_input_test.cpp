@@ -126,7 +126,7 @@ private Q_SLOTS:
 
         duvanto::testing::child<QLineEdit>(window, "Text3_0")->setText(code);
         const std::string typed = window.stockCode();
-        window.controller().Start();
+        window.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         // The server answers sz002066's record whatever was asked: never shown for another code.
         QCOMPARE(ended.at(0).at(0).toBool(), false);
@@ -149,7 +149,7 @@ private Q_SLOTS:
         // The window goes on: a second refresh with a plain code. Its request has the same
         // headers as the first, so nothing typed became a header.
         duvanto::testing::child<QLineEdit>(window, "Text3_0")->setText(QStringLiteral("002066"));
-        window.controller().Tick();
+        window.controller().tick();
         QTRY_COMPARE(ended.count(), 2);
         QCOMPARE(ended.at(1).at(0).toBool(), true);
         const auto plain = server.requests().back();

@@ -157,12 +157,12 @@ private Q_SLOTS:
         start();
         QTRY_VERIFY(server->requestCount() >= 1);  // the event loop must run to send it
         QVERIFY(window->controller().busy());
-        window->controller().Tick();
-        window->controller().Tick();
+        window->controller().tick();
+        window->controller().tick();
         QTRY_COMPARE(ended->count(), 1);
         QCOMPARE(server->requestCount(), std::size_t(1));
         QVERIFY(!window->controller().busy());
-        window->controller().Tick();
+        window->controller().tick();
         QTRY_COMPARE(ended->count(), 2);
         QCOMPARE(server->requestCount(), std::size_t(2));
     }
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(ended->at(0).at(0).toBool(), true);  // an empty record is a normal end
         QCOMPARE(window->windowTitle(), QStringLiteral("Duvanto"));
         QCOMPARE(text("Label1_53"), QString::fromUtf8("跌停价"));
-        window->controller().Tick();
+        window->controller().tick();
         QTRY_COMPARE(ended->count(), 2);
         QCOMPARE(ended->at(1).at(0).toBool(), false);
         QCOMPARE(window->windowTitle(), QStringLiteral("Duvanto"));

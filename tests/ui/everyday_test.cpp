@@ -117,7 +117,7 @@ struct Session {
             QTest::mouseClick(duvanto::testing::child<QPushButton>(*window, "Command1"),
                               Qt::LeftButton);
         else
-            window->controller().Tick();
+            window->controller().tick();
         if (!QTest::qWaitFor([&] { return ended->count() == before + 1; }, 10000))
             return false;
         return ended->last().at(0).toBool();

@@ -704,7 +704,7 @@ private Q_SLOTS:
         child<QPushButton>(*window_, QStringLiteral("Command1"))->click();
         QVERIFY(ended.count() > 0 || ended.wait(5000));
         QCOMPARE(ended.first().first().toBool(), true);
-        window_->controller().Stop();
+        window_->controller().stop();
         checkNoClashes();  // with the figures in place and all ten columns shown
 
         QVERIFY(window_->windowTitle().contains(QStringLiteral("瑞泰科技")));

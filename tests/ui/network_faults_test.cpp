@@ -439,7 +439,7 @@ private Q_SLOTS:
         connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
                 [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
 
-        window.controller().Start();
+        window.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toBool(), true);
         QCOMPARE(window.windowTitle(), Caption(First()));
@@ -454,7 +454,7 @@ private Q_SLOTS:
         }
         QElapsedTimer clock;
         clock.start();
-        window.controller().Tick();
+        window.controller().tick();
         if (stopWhileWaiting) {
             QTRY_VERIFY(server->requestCount() >= 2);  // the event loop sends it
             // The window's thread is free while the server holds the answer: Stop works at once.
@@ -499,7 +499,7 @@ private Q_SLOTS:
         }
         server->setDefault(ScriptedResponse::record(duvanto::testing::EmptyStatement("sz002066")));
         server->enqueue(ScriptedResponse::record(Gbk(Third())));
-        window.controller().Tick();
+        window.controller().tick();
         QTRY_COMPARE(ended.count(), 3);
         QCOMPARE(ended.at(2).at(0).toBool(), true);
         QCOMPARE(window.windowTitle(), Caption(Third()));
@@ -541,7 +541,7 @@ private Q_SLOTS:
         std::vector<duvanto::QuoteAnswer> answers;
         connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
                 [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
-        window.controller().Start();
+        window.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toBool(), true);
         const QStringList shown = Snapshot(window);
@@ -618,11 +618,11 @@ private Q_SLOTS:
         auto window = std::make_unique<duvanto::gkMain>(settings, &opener);
         window->show();
         QSignalSpy ended(&window->controller(), &duvanto::RefreshController::refreshEnded);
-        window->controller().Start();
+        window->controller().start();
         QTRY_COMPARE(ended.count(), 1);
         server.enqueue(ScriptedResponse::endless(ScriptedResponse::Kind::EndlessHeaderLine,
                                                  std::chrono::milliseconds(paceMs)));
-        window->controller().Tick();
+        window->controller().tick();
         QTRY_VERIFY(server.requestCount() >= 2);
         QTest::qWait(300);  // headers are coming in
         if (paceMs > 0) {
@@ -654,9 +654,9 @@ private Q_SLOTS:
         duvanto::gkMain window(settings, &opener);
         window.show();
         QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        window.controller().Start();
+        window.controller().start();
         QTRY_COMPARE(ended.count(), 1);
-        window.controller().Tick();
+        window.controller().tick();
         QTRY_COMPARE(ended.count(), 2);
         QCOMPARE(ended.at(1).at(0).toBool(), true);
         QCOMPARE(window.windowTitle(), Caption(Second()));

@@ -65,7 +65,7 @@ private:
             QTest::mouseClick(duvanto::testing::child<QPushButton>(*window, "Command1"),
                               Qt::LeftButton);
         } else {
-            window->controller().Tick();
+            window->controller().tick();
         }
         QTRY_COMPARE(ended->count(), before + 1);
         QVERIFY(ended->last().at(0).toBool());  // every refresh of the session completes

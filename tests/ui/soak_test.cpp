@@ -255,7 +255,7 @@ private Q_SLOTS:
             }
             bool referenceCompleted = true;
             try {
-                session.ProcessResponse(duvanto::testing::SampleStatementUtf8(pending), reference);
+                session.processResponse(duvanto::testing::SampleStatementUtf8(pending), reference);
             } catch (const duvanto::RuntimeError&) {
                 referenceCompleted = false;
             }
@@ -329,7 +329,7 @@ private Q_SLOTS:
                     }
                     if (n == total || !failures.isEmpty()) {
                         rssEnd = ResidentBytes();
-                        window.controller().Stop();
+                        window.controller().stop();
                         done = true;
                         return;
                     }
@@ -337,7 +337,7 @@ private Q_SLOTS:
                 });
 
         answer(0);
-        window.controller().Start();
+        window.controller().start();
         QTRY_VERIFY_WITH_TIMEOUT(done, 1800 * 1000);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

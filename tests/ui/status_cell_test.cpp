@@ -139,7 +139,7 @@ private:
     // One refresh by a tick, and its outcome.
     static bool TickAndWait(duvanto::gkMain& window, int timeoutMs = 10000) {
         QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().Tick();
+        window.controller().tick();
         return outcome.count() > 0 || outcome.wait(timeoutMs);
     }
 
@@ -231,7 +231,7 @@ private Q_SLOTS:
         window.show();
         StatusCell& cell = *Cell(window);
         QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().Start();
+        window.controller().start();
         QVERIFY(outcome.wait(5000));
         QCOMPARE(cell.text(), QStringLiteral("实时 · 行情时间 14:03:12"));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Live));
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(recovered[0].category, category);
         QVERIFY2(recovered[0].message.contains(QStringLiteral(" down, 2 polls failed")),
                  qPrintable(recovered[0].message));
-        window.controller().Stop();
+        window.controller().stop();
     }
 
     // A code the service does not know, from the start: an empty record and no figures.
@@ -339,7 +339,7 @@ private Q_SLOTS:
         // Start shows the queue columns and disables itself; nothing else changes.
         const QStringList before = Designed(window, false);
         QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().Start();
+        window.controller().start();
         QVERIFY(outcome.wait(5000));
         StatusCell& cell = *Cell(window);
         QCOMPARE(cell.text(), QStringLiteral("刷新失败 · 尚无数据\n空记录：无此代码或暂无数据"));
@@ -351,7 +351,7 @@ private Q_SLOTS:
             if (!before[i].startsWith(QStringLiteral("Command1|")))  // Start disabled it
                 QCOMPARE(after[i], before[i]);
         }
-        window.controller().Stop();
+        window.controller().stop();
     }
 
     // The same quote time for a minute on the cell's clock: the market is not moving; a new
@@ -365,7 +365,7 @@ private Q_SLOTS:
         auto now = std::chrono::steady_clock::now();
         cell.setClock([&now] { return now; });
         QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().Start();
+        window.controller().start();
         QVERIFY(outcome.wait(5000));
         QCOMPARE(cell.text(), QStringLiteral("实时 · 行情时间 11:30:00"));
         now += 3s;
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QVERIFY(TickAndWait(window));
         QCOMPARE(cell.text(), QStringLiteral("实时 · 行情时间 13:00:03"));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Live));
-        window.controller().Stop();
+        window.controller().stop();
     }
 
     // Many failed polls make one warning; the rules of QT_LOGGING_RULES switch it off.
@@ -398,7 +398,7 @@ private Q_SLOTS:
         duvanto::gkMain window(Settings(*server), &opener);
         window.show();
         QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().Start();
+        window.controller().start();
         QVERIFY(outcome.wait(5000));
         server.reset();
         for (int i = 0; i < 12; ++i)
@@ -422,7 +422,7 @@ private Q_SLOTS:
         QVERIFY(TickAndWait(window));
         QVERIFY(TakeLog().isEmpty());
         QVERIFY(Cell(window)->text().contains(QStringLiteral("无法连接服务器")));
-        window.controller().Stop();
+        window.controller().stop();
     }
 };
 

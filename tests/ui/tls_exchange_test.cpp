@@ -145,7 +145,7 @@ private Q_SLOTS:
         std::vector<duvanto::QuoteAnswer> answers;
         connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
                 [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
-        window.controller().Start();
+        window.controller().start();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
 
         QCOMPARE(answers.size(), std::size_t(1));
@@ -174,7 +174,7 @@ private Q_SLOTS:
         qunsetenv("DUVANTO_QUOTE_SERVICE");
         window.show();
         QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        window.controller().Start();
+        window.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toBool(), true);
         QCOMPARE(window.windowTitle(), Caption(Quote()));
@@ -195,7 +195,7 @@ private Q_SLOTS:
         duvanto::gkMain window(settings, &opener);
         window.show();
         QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        window.controller().Start();
+        window.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         if (saved.isNull()) {
             qunsetenv("http_proxy");

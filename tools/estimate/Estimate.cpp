@@ -168,7 +168,7 @@ void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out) 
             const std::optional<QuoteFields> fields = ParseQuote(answer);
             if (fields && fields->size() > 31)
                 time = JsonString(std::string(QuoteTime(*fields)));
-            ok = session.ProcessResponse(answer, cells);
+            ok = session.processResponse(answer, cells);
             if (ok)
                 shown = fields;
         } catch (const RuntimeError&) {
@@ -179,9 +179,9 @@ void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out) 
             << ", \"time\": " << time;
         if (shown && shown->size() > 29) {
             out << ", \"bid\": "
-                << Side(*shown, 10, session.bid, session.TradeAware(), QueueSide::Bid)
+                << Side(*shown, 10, session.bid, session.tradeAware(), QueueSide::Bid)
                 << ", \"ask\": "
-                << Side(*shown, 20, session.ask, session.TradeAware(), QueueSide::Ask);
+                << Side(*shown, 20, session.ask, session.tradeAware(), QueueSide::Ask);
         } else {
             out << ", \"bid\": [], \"ask\": []";
         }

@@ -115,12 +115,12 @@ int main(int argc, char* argv[]) {
         QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
                          [&](bool) {
                              if (++ended == count) {
-                                 window.controller().Stop();
+                                 window.controller().stop();
                                  desk.stopRecording();
                                  finish("live");
                              }
                          });
-        window.controller().Start();
+        window.controller().start();
     } else {
         QObject::connect(&desk, &duvanto::review::ReviewDesk::replayProgress, &app,
                          [&](int position, int, const QString&) {

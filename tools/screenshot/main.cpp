@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
                                  if (polling)
                                      window.controller().Timer1().stop();
                                  else
-                                     window.controller().Stop();
+                                     window.controller().stop();
                                  app.quit();
                              }
                          });

@@ -60,7 +60,7 @@ void QuoteSession::Unload() {
     pending_.discard();
 }
 
-void QuoteSession::ShowQueueColumns(CellSink& cells, int depth) {
+void QuoteSession::showQueueColumns(CellSink& cells, int depth) {
     for (int i = 0; i < depth && i <= 9; ++i) {
         for (const CellArray array : kEntryArrays) {
             cells.setVisible(array, i, true);
@@ -68,7 +68,7 @@ void QuoteSession::ShowQueueColumns(CellSink& cells, int depth) {
     }
 }
 
-bool QuoteSession::ProcessResponse(std::string_view responseText, std::string_view symbol,
+bool QuoteSession::processResponse(std::string_view responseText, std::string_view symbol,
                                    CellSink& cells) {
     const std::optional<QuoteFields> parsed = ParseQuote(responseText);
     if (!parsed) {

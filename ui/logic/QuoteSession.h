@@ -19,7 +19,7 @@ public:
     void Load(CellSink& cells);
     void Unload();
     // Shows queue columns 0..depth-1 (never hides one).
-    static void ShowQueueColumns(CellSink& cells, int depth);
+    static void showQueueColumns(CellSink& cells, int depth);
 
     // A refresh on the response text for the stock `symbol`: parse the record, work out the
     // price change, then show the title, the summary and the book, the level changes and both
@@ -34,9 +34,9 @@ public:
     // nothing: the current hand, the level changes and the queues start as after Load. An
     // empty record (no such code, no data) clears the flags only and returns false. An empty
     // `symbol` means the same stock as before.
-    bool ProcessResponse(std::string_view responseText, std::string_view symbol, CellSink& cells);
-    bool ProcessResponse(std::string_view responseText, CellSink& cells) {
-        return ProcessResponse(responseText, {}, cells);
+    bool processResponse(std::string_view responseText, std::string_view symbol, CellSink& cells);
+    bool processResponse(std::string_view responseText, CellSink& cells) {
+        return processResponse(responseText, {}, cells);
     }
 
     // The stock whose figures the kept state holds; empty before the first record.
@@ -53,8 +53,8 @@ public:
 
     // The second, trade-aware queue estimate, fed each completed refresh (and started afresh
     // with another stock); no panel shows it.
-    const TradeAwareEstimator& TradeAware() const noexcept { return tradeAware_; }
-    void RestartTradeAware() { tradeAware_.Restart(); }
+    const TradeAwareEstimator& tradeAware() const noexcept { return tradeAware_; }
+    void restartTradeAware() { tradeAware_.Restart(); }
 
 private:
     TradeAwareEstimator tradeAware_;

@@ -82,8 +82,8 @@ QueueEstimate TradeAwareQueueEstimate(const QuoteSession& session) {
     // The prices, volumes and the panel's counts as the panel sees them; the orders from the
     // trade-aware estimate.
     QueueEstimate estimate = PanelQueueEstimate(session);
-    FillTradeAware(session.TradeAware(), QueueSide::Bid, estimate.bid);
-    FillTradeAware(session.TradeAware(), QueueSide::Ask, estimate.ask);
+    FillTradeAware(session.tradeAware(), QueueSide::Bid, estimate.bid);
+    FillTradeAware(session.tradeAware(), QueueSide::Ask, estimate.ask);
     return estimate;
 }
 

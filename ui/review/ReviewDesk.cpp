@@ -425,7 +425,7 @@ void ReviewDesk::onAnswer(const QuoteAnswer& answer, const std::string& symbol) 
 void ReviewDesk::onRefreshEnded(bool completed) {
     if (startPending_) {
         // The live poll that was out when the replay was asked for has ended.
-        controller_.Stop();
+        controller_.stop();
         QTimer::singleShot(0, this, [this] {
             if (replaying_ && startPending_)
                 beginReplay();
@@ -481,7 +481,7 @@ bool ReviewDesk::startReplay(const QString& path, ReplaySpeed speed) {
         return false;
     }
     stopReplay();
-    controller_.Stop();
+    controller_.stop();
     answers_ = std::move(*answers);
     position_ = 0;
     speed_ = speed;
@@ -508,7 +508,7 @@ void ReviewDesk::beginReplay() {
     startPending_ = false;
     askForNextRecordedStock();
     // The same Start as a live session: the queue columns shown, the first refresh at once.
-    controller_.Start();
+    controller_.start();
 }
 
 // The window asks for the stock in its code box and shows only answers for that stock, so the
@@ -566,7 +566,7 @@ void ReviewDesk::stopReplay() {
     replaying_ = false;
     paused_ = false;
     startPending_ = false;
-    controller_.Stop();
+    controller_.stop();
     controller_.setExchangeFactory(nullptr);
     controller_.Timer1().setInterval(controller_.settings().pollInterval);
     answers_.clear();

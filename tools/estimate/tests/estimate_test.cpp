@@ -118,7 +118,7 @@ TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
     for (std::size_t poll = 1; poll <= rec.utf8.size(); ++poll) {
         bool ok = false;
         try {
-            ok = session.ProcessResponse(rec.utf8[poll - 1], cells);
+            ok = session.processResponse(rec.utf8[poll - 1], cells);
         } catch (const RuntimeError&) {
         }
         const Json line = sim::testjson::Parse(run.lines[poll - 1]);
@@ -160,7 +160,7 @@ TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
                     EXPECT_EQ(shown["specified"].kind, Json::Kind::Null);
                 }
                 const OrderRun* run2 =
-                    session.TradeAware().QueueAt(bid ? QueueSide::Bid : QueueSide::Ask, level);
+                    session.tradeAware().QueueAt(bid ? QueueSide::Bid : QueueSide::Ask, level);
                 ASSERT_NE(run2, nullptr);
                 std::vector<long long> trade;
                 for (const int64_t s : run2->Sizes()) trade.push_back(s);
