@@ -176,6 +176,12 @@ TEST(DisplayName, DropsControlAndBidirectionalCharacters) {
         {"a control inside a broken sequence", "A\xE2\x01\x80\x8E" "B",
          "A\uFFFD\uFFFD\uFFFDB"},
         {"four-byte character", "\U0001F600", "\U0001F600"},
+        // Shapes of a sequence that are still not UTF-8: each byte shows as U+FFFD.
+        {"lead byte FF", "A\xFF\xBE\xBC\xBC" "B", "A\uFFFD\uFFFD\uFFFD\uFFFDB"},
+        {"overlong slash", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"overlong three bytes", "\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
+        {"a surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
