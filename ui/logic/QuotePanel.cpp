@@ -1,6 +1,8 @@
 #include <cstdint>
 
 #include "core/Convert.h"
+#include "core/QuoteFieldNames.h"
+#include "ui/logic/CellNames.h"
 #include "ui/logic/Colours.h"
 #include "ui/logic/Panels.h"
 
@@ -34,7 +36,7 @@ void SetLabelColour(CellSink& cells, int index, OleColour colour) {
 // precision; volumes show in lots.
 void ShowSideLevels(const LevelArray& price, const LevelArray& volume, float prevClose, int first,
                     CellSink& cells) {
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k <= kLevels; ++k) {
         const int index = first + k - 1;
         cells.setForeColour(CellArray::lblJIA, index, UpOrDown(price[k] > prevClose));
         cells.setCaption(CellArray::lblJIA, index, SingleToText(price[k]));
@@ -46,86 +48,91 @@ void ShowSideLevels(const LevelArray& price, const LevelArray& volume, float pre
 }  // namespace
 
 float PriceChangeStep(const QuoteFields& fields) {
-    const float change = ToSingleChecked(CheckedSub(V(fields, 3), V(fields, 2)));
+    const float change =
+        ToSingleChecked(CheckedSub(V(fields, Field::TradePrice), V(fields, Field::PrevClose)));
     // Before the first trade of the day the service sends a last price of 0.000; the difference
     // would show the whole previous close as a fall of 100 %.
-    if (V(fields, 3) == 0 && V(fields, 2) > 0) {
+    if (V(fields, Field::TradePrice) == 0 && V(fields, Field::PrevClose) > 0) {
         return 0;
     }
     return change;
 }
 
-void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& book,
-                    CellSink& cells, bool sameStock) {
+void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& book, CellSink& cells,
+                    bool sameStock) {
     // The price change step has already read fields 2 and 3; the other fields are converted
     // where they are first used, so a bad one ends the panel at that point.
-    const double prevClose = V(fields, 2);
-    const double trade = V(fields, 3);
+    const double prevClose = V(fields, Field::PrevClose);
+    const double trade = V(fields, Field::TradePrice);
 
     // Trade price, verbatim; then only the colour of the current hand.
-    SetLabelColour(cells, 55, UpOrDown(trade > prevClose, colours::kBrightGreen));
-    SetLabel(cells, 55, fields[3]);
-    SetLabelColour(cells, 28, UpOrDown(trade > V(fields, 6)));
+    SetLabelColour(cells, SummaryCell::TradePrice,
+                   UpOrDown(trade > prevClose, colours::kBrightGreen));
+    SetLabel(cells, SummaryCell::TradePrice, fields[Field::TradePrice]);
+    SetLabelColour(cells, SummaryCell::CurrentHand, UpOrDown(trade > V(fields, Field::BestBid)));
 
     // Current hand: today's lots less the lots Label1(53) still shows from the previous
     // refresh (its placeholder reads as 0). Written only when something traded.
-    const double shownLots = sameStock ? Val(cells.caption(CellArray::Label1, 53)) : 0;
-    const double volume = V(fields, 8);
+    const double shownLots =
+        sameStock ? Val(cells.caption(CellArray::Label1, SummaryCell::Volume)) : 0;
+    const double volume = V(fields, Field::Volume);
     const int32_t currentHand = ToInt32(CheckedSub(CheckedDiv(volume, 100), shownLots));
     if (currentHand > 0) {
-        SetLabel(cells, 28, Format0(currentHand));
+        SetLabel(cells, SummaryCell::CurrentHand, Format0(currentHand));
     }
 
     // Change and change percent. A previous close of 0 raises 11 here, after the colours.
     const OleColour changeColour = UpOrDown(priceChange >= 0);
-    SetLabelColour(cells, 46, changeColour);
-    SetLabelColour(cells, 47, changeColour);
-    SetLabel(cells, 46, FormatPercent(CheckedDiv(static_cast<double>(priceChange), prevClose)));
-    SetLabel(cells, 47, SingleToText(priceChange));
+    SetLabelColour(cells, SummaryCell::ChangePercent, changeColour);
+    SetLabelColour(cells, SummaryCell::Change, changeColour);
+    SetLabel(cells, SummaryCell::ChangePercent,
+             FormatPercent(CheckedDiv(static_cast<double>(priceChange), prevClose)));
+    SetLabel(cells, SummaryCell::Change, SingleToText(priceChange));
 
     // Limit prices, products in double precision.
-    SetLabel(cells, 31, Format00(CheckedMul(prevClose, 1.1)));
-    SetLabel(cells, 32, Format00(CheckedMul(prevClose, 0.9)));
+    SetLabel(cells, SummaryCell::LimitUp, Format00(CheckedMul(prevClose, 1.1)));
+    SetLabel(cells, SummaryCell::LimitDown, Format00(CheckedMul(prevClose, 0.9)));
 
     // Average price (only when something traded), volume in lots, turnover in 10,000 yuan,
     // then one colour for all three: red when the trade price is above the previous close.
     if (volume > 0) {
-        SetLabel(cells, 52, Format00(CheckedDiv(V(fields, 9), volume)));
+        SetLabel(cells, SummaryCell::AveragePrice,
+                 Format00(CheckedDiv(V(fields, Field::Turnover), volume)));
     }
-    SetLabel(cells, 53, Format0(CheckedDiv(volume, 100)));
-    SetLabel(cells, 54, Format00(CheckedDiv(V(fields, 9), 10000)));
+    SetLabel(cells, SummaryCell::Volume, Format0(CheckedDiv(volume, 100)));
+    SetLabel(cells, SummaryCell::Turnover, Format00(CheckedDiv(V(fields, Field::Turnover), 10000)));
     const OleColour volumeColour = UpOrDown(trade > prevClose);
-    SetLabelColour(cells, 52, volumeColour);
-    SetLabelColour(cells, 53, volumeColour);
-    SetLabelColour(cells, 54, volumeColour);
+    SetLabelColour(cells, SummaryCell::AveragePrice, volumeColour);
+    SetLabelColour(cells, SummaryCell::Volume, volumeColour);
+    SetLabelColour(cells, SummaryCell::Turnover, volumeColour);
 
     // Open, previous close, high, low: verbatim; each coloured against the previous close.
-    SetLabelColour(cells, 48, UpOrDown(V(fields, 1) > prevClose));
-    SetLabel(cells, 48, fields[1]);
-    SetLabel(cells, 49, fields[2]);
-    SetLabelColour(cells, 50, UpOrDown(V(fields, 4) > prevClose));
-    SetLabel(cells, 50, fields[4]);
-    SetLabelColour(cells, 51, UpOrDown(V(fields, 5) > prevClose));
-    SetLabel(cells, 51, fields[5]);
+    SetLabelColour(cells, SummaryCell::Open, UpOrDown(V(fields, Field::Open) > prevClose));
+    SetLabel(cells, SummaryCell::Open, fields[Field::Open]);
+    SetLabel(cells, SummaryCell::PrevClose, fields[Field::PrevClose]);
+    SetLabelColour(cells, SummaryCell::High, UpOrDown(V(fields, Field::High) > prevClose));
+    SetLabel(cells, SummaryCell::High, fields[Field::High]);
+    SetLabelColour(cells, SummaryCell::Low, UpOrDown(V(fields, Field::Low) > prevClose));
+    SetLabel(cells, SummaryCell::Low, fields[Field::Low]);
 
     // The book in field order 10..29, stored as it goes so that a fault leaves what was read.
-    for (int k = 1; k <= 5; ++k) {
-        book.BidVolume[k] = S(fields, 8 + 2 * k);
-        book.BidPrice[k] = S(fields, 9 + 2 * k);
+    for (int k = 1; k <= kLevels; ++k) {
+        book.BidVolume[k] = S(fields, Field::BidVolume(k));
+        book.BidPrice[k] = S(fields, Field::BidPrice(k));
     }
-    for (int k = 1; k <= 5; ++k) {
-        book.AskVolume[k] = S(fields, 18 + 2 * k);
-        book.AskPrice[k] = S(fields, 19 + 2 * k);
+    for (int k = 1; k <= kLevels; ++k) {
+        book.AskVolume[k] = S(fields, Field::AskVolume(k));
+        book.AskPrice[k] = S(fields, Field::AskPrice(k));
     }
 
-    const float prevCloseSingle = S(fields, 2);
-    ShowSideLevels(book.BidPrice, book.BidVolume, prevCloseSingle, 0, cells);
-    ShowSideLevels(book.AskPrice, book.AskVolume, prevCloseSingle, 5, cells);
+    const float prevCloseSingle = S(fields, Field::PrevClose);
+    ShowSideLevels(book.BidPrice, book.BidVolume, prevCloseSingle, LevelCell(Side::Bid, 1), cells);
+    ShowSideLevels(book.AskPrice, book.AskVolume, prevCloseSingle, LevelCell(Side::Ask, 1), cells);
 
     // Side totals in element 0, each partial sum stored in single precision.
     book.BidVolume[0] = 0;
     book.AskVolume[0] = 0;
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k <= kLevels; ++k) {
         book.BidVolume[0] = ToSingleChecked(CheckedAdd(book.BidVolume[0], book.BidVolume[k]));
         book.AskVolume[0] = ToSingleChecked(CheckedAdd(book.AskVolume[0], book.AskVolume[k]));
     }
@@ -135,15 +142,18 @@ void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& bo
     const int32_t imbalance = ToInt32(CheckedSub(book.BidVolume[0], book.AskVolume[0]));
     const int32_t bookTotal = ToInt32(CheckedAdd(book.AskVolume[0], book.BidVolume[0]));
 
-    SetLabel(cells, 29, Format0(ToSingleChecked(CheckedDiv(book.BidVolume[0], 100))));
-    SetLabel(cells, 30, Format0(ToSingleChecked(CheckedDiv(book.AskVolume[0], 100))));
-    SetLabel(cells, 34, Format0(CheckedDiv(imbalance, 100)));
+    SetLabel(cells, SummaryCell::BidTotal,
+             Format0(ToSingleChecked(CheckedDiv(book.BidVolume[0], 100))));
+    SetLabel(cells, SummaryCell::AskTotal,
+             Format0(ToSingleChecked(CheckedDiv(book.AskVolume[0], 100))));
+    SetLabel(cells, SummaryCell::Imbalance, Format0(CheckedDiv(imbalance, 100)));
     if (bookTotal > 0) {
-        SetLabel(cells, 35, FormatPercent(CheckedDiv(imbalance, bookTotal)));
+        SetLabel(cells, SummaryCell::ImbalanceRatio,
+                 FormatPercent(CheckedDiv(imbalance, bookTotal)));
     }
     const OleColour imbalanceColour = UpOrDown(imbalance >= 0);
-    SetLabelColour(cells, 34, imbalanceColour);
-    SetLabelColour(cells, 35, imbalanceColour);
+    SetLabelColour(cells, SummaryCell::Imbalance, imbalanceColour);
+    SetLabelColour(cells, SummaryCell::ImbalanceRatio, imbalanceColour);
 }
 
 }  // namespace duvanto

@@ -1,5 +1,6 @@
 #include "ui/logic/QuoteSession.h"
 
+#include "core/QuoteFieldNames.h"
 #include "core/QuoteParser.h"
 #include "ui/logic/Panels.h"
 
@@ -8,9 +9,8 @@ namespace {
 
 // The entry-cell arrays of the queue rows, hidden at load and shown column by column at Start.
 constexpr CellArray kEntryArrays[] = {
-    CellArray::lblBSHOU, CellArray::Text7,  CellArray::Text8,  CellArray::Text9,
-    CellArray::Text10,   CellArray::Text11, CellArray::Text12, CellArray::Text13,
-    CellArray::Text14,   CellArray::Text15,
+    CellArray::lblBSHOU, CellArray::Text7,  CellArray::Text8,  CellArray::Text9,  CellArray::Text10,
+    CellArray::Text11,   CellArray::Text12, CellArray::Text13, CellArray::Text14, CellArray::Text15,
 };
 
 // Copies one side's queues and flags into `to`, whose queues exist; the copy reuses their
@@ -41,7 +41,8 @@ void QuoteSession::Load(CellSink& cells) {
     LoadSide(ask);
     LoadSide(nextBid_);
     LoadSide(nextAsk_);
-    for (int i = 0; i <= 9; ++i) {
+    // Both sides' level cells: bid levels 1..5, then ask levels 1..5.
+    for (int i = 0; i < 2 * kLevels; ++i) {
         cells.setFontSize(CellArray::lblJIA, i, 11);
         cells.setFontSize(CellArray::lblSHOU, i, 11);
     }
@@ -118,7 +119,7 @@ bool QuoteSession::processResponse(std::string_view responseText, std::string_vi
     if (!symbol.empty()) {
         symbol_.assign(symbol);
     }
-    quoteDate_ = fields[30];
+    quoteDate_ = fields[Field::Date];
     quoteTime_ = now;
     pending_.commitTo(cells);
     if (!sameStock)
