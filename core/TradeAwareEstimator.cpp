@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace duvanto {
@@ -25,7 +26,7 @@ constexpr std::size_t kTimeField = 31;
 
 // A plain decimal ("12.345", "6500", "0.000") in thousandths, rounded half up beyond the third
 // decimal. Anything else (signs, exponents, spaces) is not a field this estimator reads.
-bool ParseThousandths(const std::string& text, int64_t& out) {
+bool ParseThousandths(std::string_view text, int64_t& out) {
     if (text.empty())
         return false;
     int64_t whole = 0;
@@ -64,7 +65,7 @@ bool ParseThousandths(const std::string& text, int64_t& out) {
 }
 
 // "HH:MM:SS" as seconds of the day, -1 for any other form.
-int SecondsOfDay(const std::string& text) {
+int SecondsOfDay(std::string_view text) {
     if (text.size() != 8 || text[2] != ':' || text[5] != ':')
         return -1;
     int parts[3] = {};
@@ -250,9 +251,8 @@ void TradeAwareEstimator::Learn(int64_t shares) noexcept {
 bool TradeAwareEstimator::ParseRecord(const QuoteFields& fields, Parsed& out) {
     if (fields.size() <= kTimeField)
         return false;
-    const auto& all = fields.all();
-    if (!ParseThousandths(all[kVolumeField], out.volumeTraded) ||
-        !ParseThousandths(all[kTurnoverField], out.turnover)) {
+    if (!ParseThousandths(fields[kVolumeField], out.volumeTraded) ||
+        !ParseThousandths(fields[kTurnoverField], out.turnover)) {
         return false;
     }
     out.volumeTraded = (out.volumeTraded + 500) / 1000;  // shares
@@ -260,15 +260,15 @@ bool TradeAwareEstimator::ParseRecord(const QuoteFields& fields, Parsed& out) {
         for (std::size_t i = 0; i < 5; ++i) {
             int64_t volume = 0;
             int64_t price = 0;
-            if (!ParseThousandths(all[kFirstLevelField[side] + 2 * i], volume) ||
-                !ParseThousandths(all[kFirstLevelField[side] + 2 * i + 1], price)) {
+            if (!ParseThousandths(fields[kFirstLevelField[side] + 2 * i], volume) ||
+                !ParseThousandths(fields[kFirstLevelField[side] + 2 * i + 1], price)) {
                 return false;
             }
             out.volume[side][i] = price > 0 ? (volume + 500) / 1000 : 0;
             out.price[side][i] = out.volume[side][i] > 0 ? price : 0;
         }
     }
-    out.seconds = SecondsOfDay(all[kTimeField]);
+    out.seconds = SecondsOfDay(fields[kTimeField]);
     return true;
 }
 
@@ -625,8 +625,8 @@ void TradeAwareEstimator::Update(const QuoteFields& fields) {
         ++restarts_;
         return;
     }
-    const std::string& name = fields.all()[kNameField];
-    const std::string& date = fields.all()[kDateField];
+    const std::string_view name = fields[kNameField];
+    const std::string_view date = fields[kDateField];
     const bool otherStock = started_ && name != name_;
     const bool afresh = !started_ || otherStock || date != date_ ||
                         now.volumeTraded < volumeTraded_ ||
