@@ -89,15 +89,13 @@ std::string_view QuoteFields::operator[](std::size_t index) const {
     return std::string_view(text_).substr(begin, ends_[index] - begin);
 }
 
-const std::vector<std::string>& QuoteFields::all() const {
-    if (copies_.size() != ends_.size()) {
-        copies_.clear();
-        copies_.reserve(ends_.size());
-        for (std::size_t i = 0; i < ends_.size(); ++i) {
-            copies_.emplace_back((*this)[i]);
-        }
+std::vector<std::string> QuoteFields::all() const {
+    std::vector<std::string> copies;
+    copies.reserve(ends_.size());
+    for (std::size_t i = 0; i < ends_.size(); ++i) {
+        copies.emplace_back((*this)[i]);
     }
-    return copies_;
+    return copies;
 }
 
 // Faults, each a runtime error that ends the refresh with the window as it was:

@@ -35,9 +35,9 @@ public:
 
     std::string_view operator[](std::size_t index) const;
     std::size_t size() const noexcept { return ends_.size(); }
-    // Every field as a string of its own, made on the first call and kept as long as the
-    // record: a reference into it stays valid like a field view.
-    const std::vector<std::string>& all() const;
+    // Every field as a string of its own (a copy: for callers that edit or compare whole
+    // records; the refresh reads fields through operator[]).
+    std::vector<std::string> all() const;
 
 private:
     friend std::optional<QuoteFields> ParseQuote(std::string_view responseText);
@@ -46,7 +46,6 @@ private:
     // ends_[i]: where field i ends in text_ (at its "," or at the end); it starts one past the
     // end of field i - 1, or at 0.
     std::vector<std::size_t> ends_;
-    mutable std::vector<std::string> copies_;  // filled by all()
 };
 
 // Picks the record out of the first statement of a response and splits it. An empty record

@@ -1,5 +1,7 @@
 #include "core/TradeAwareEstimator.h"
 
+#include "core/QuoteFieldNames.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -15,14 +17,8 @@ constexpr int64_t kLot = 100;
 constexpr int kMorningOpen = 9 * 3600 + 30 * 60;
 constexpr int kAfternoonOpen = 13 * 3600;
 
-// Record layout: volume, turnover, the bid levels (volume, price) from field 10, the ask levels
-// from field 20, the date and the time.
-constexpr std::size_t kVolumeField = 8;
-constexpr std::size_t kTurnoverField = 9;
-constexpr std::size_t kFirstLevelField[2] = {10, 20};
-constexpr std::size_t kNameField = 0;
-constexpr std::size_t kDateField = 30;
-constexpr std::size_t kTimeField = 31;
+// Where each side's levels start in the record: bid levels first, then ask levels.
+constexpr std::size_t kFirstLevelField[2] = {Field::BidVolume(1), Field::AskVolume(1)};
 
 // A plain decimal ("12.345", "6500", "0.000") in thousandths, rounded half up beyond the third
 // decimal. Anything else (signs, exponents, spaces) is not a field this estimator reads.
@@ -201,12 +197,6 @@ bool TradeAwareEstimator::SeenWhole(QueueSide side, int level) const noexcept {
     return !levels_[static_cast<std::size_t>(side)][static_cast<std::size_t>(level - 1)].seeded;
 }
 
-int64_t TradeAwareEstimator::PriceAt(QueueSide side, int level) const noexcept {
-    if (!started_ || level < 1 || level > 5)
-        return 0;
-    return levels_[static_cast<std::size_t>(side)][static_cast<std::size_t>(level - 1)].price;
-}
-
 double TradeAwareEstimator::MeanOrderShares() const noexcept {
     return sizeSamples_ > 0 ? sizeSum_ / static_cast<double>(sizeSamples_) : 0.0;
 }
@@ -249,10 +239,10 @@ void TradeAwareEstimator::Learn(int64_t shares) noexcept {
 }
 
 bool TradeAwareEstimator::ParseRecord(const QuoteFields& fields, Parsed& out) {
-    if (fields.size() <= kTimeField)
+    if (fields.size() <= Field::Time)
         return false;
-    if (!ParseThousandths(fields[kVolumeField], out.volumeTraded) ||
-        !ParseThousandths(fields[kTurnoverField], out.turnover)) {
+    if (!ParseThousandths(fields[Field::Volume], out.volumeTraded) ||
+        !ParseThousandths(fields[Field::Turnover], out.turnover)) {
         return false;
     }
     out.volumeTraded = (out.volumeTraded + 500) / 1000;  // shares
@@ -268,7 +258,7 @@ bool TradeAwareEstimator::ParseRecord(const QuoteFields& fields, Parsed& out) {
             out.price[side][i] = out.volume[side][i] > 0 ? price : 0;
         }
     }
-    out.seconds = SecondsOfDay(fields[kTimeField]);
+    out.seconds = SecondsOfDay(fields[Field::Time]);
     return true;
 }
 
@@ -625,8 +615,8 @@ void TradeAwareEstimator::Update(const QuoteFields& fields) {
         ++restarts_;
         return;
     }
-    const std::string_view name = fields[kNameField];
-    const std::string_view date = fields[kDateField];
+    const std::string_view name = fields[Field::Name];
+    const std::string_view date = fields[Field::Date];
     const bool otherStock = started_ && name != name_;
     const bool afresh = !started_ || otherStock || date != date_ ||
                         now.volumeTraded < volumeTraded_ ||

@@ -78,8 +78,6 @@ public:
     // Whether every order of the level's queue was seen to join (else it began as an estimate
     // of a queue never seen).
     bool SeenWhole(QueueSide side, int level) const noexcept;
-    // The level's price in thousandths of a yuan, 0 for none.
-    int64_t PriceAt(QueueSide side, int level) const noexcept;
 
     // What was learnt from the quotes: whole-order sizes seen (joins and exact cancellations).
     int64_t SizeSamples() const noexcept { return sizeSamples_; }

@@ -41,19 +41,10 @@ using namespace duvanto;
 
 constexpr int kPolls = 9600;  // a trading day at one poll every 1.5 s
 
-// A whole day from 09:30: the simulator's session starts at the open.
+// A whole day from 09:30.
 const std::vector<std::string>& Day() {
-    static const std::vector<std::string> answers = [] {
-        const auto spec = sim::ParseStockSpec("sz002066");
-        std::vector<std::string> out;
-        sim::Market market(*spec, 3, std::chrono::sys_days{std::chrono::year{2026} / 12 / 22}, 0);
-        out.reserve(kPolls);
-        for (int i = 0; i < kPolls; ++i) {
-            market.advanceBy(1.5);
-            out.push_back(sim::RecordStatement(market.snapshot()));
-        }
-        return out;
-    }();
+    static const std::vector<std::string> answers =
+        bench::SimulatedAnswers("sz002066", kPolls, 3, 0);
     return answers;
 }
 

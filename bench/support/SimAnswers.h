@@ -13,16 +13,17 @@
 
 namespace duvanto::bench {
 
-// `symbol` as the simulator takes it ("sz002066", "sh600000"). The session starts at 10:30, an
-// hour into trading, so that both sides hold five busy levels from the first poll.
+// `symbol` as the simulator takes it ("sz002066", "sh600000"). The session starts `start`
+// seconds into trading: by default at 10:30, an hour in, so that both sides hold five busy
+// levels from the first poll; 0 starts at the open.
 inline std::vector<std::string> SimulatedAnswers(const std::string& symbol, int polls,
-                                                 uint64_t seed = 1) {
+                                                 uint64_t seed = 1, double start = 3600) {
     const auto spec = sim::ParseStockSpec(symbol);
     std::vector<std::string> answers;
     if (!spec) {
         return answers;
     }
-    sim::Market market(*spec, seed, std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 3600);
+    sim::Market market(*spec, seed, std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, start);
     answers.reserve(static_cast<std::size_t>(polls));
     for (int i = 0; i < polls; ++i) {
         market.advanceBy(1.5);

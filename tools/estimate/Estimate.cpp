@@ -10,34 +10,20 @@
 #include <ostream>
 
 #include "core/Convert.h"
+#include "core/QuoteFieldNames.h"
 #include "core/QuoteParser.h"
 #include "core/RecordFile.h"
 #include "core/RuntimeError.h"
 #include "core/Value.h"
 #include "tests/support/NullCells.h"
+#include "tools/quote-sim/SimRecord.h"
 #include "ui/QuoteBody.h"
 #include "ui/logic/QuoteSession.h"
 
 namespace duvanto::estimate {
 namespace {
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            static const char* const kHex = "0123456789abcdef";
-            out += "\\u00";
-            out += kHex[(c >> 4) & 0xf];
-            out += kHex[c & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+using sim::JsonString;
 
 bool IsUtf8(const std::string& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -79,7 +65,7 @@ std::string TradeAwareQueue(const TradeAwareEstimator& estimator, QueueSide side
 }
 
 // Volume text of a level as whole shares, or null when it is not a number.
-std::string Shares(const std::string& text) {
+std::string Shares(std::string_view text) {
     try {
         return std::to_string(std::llround(ValueToDouble(Value(text))));
     } catch (const RuntimeError&) {
@@ -93,7 +79,7 @@ std::string Side(const QuoteFields& fields, std::size_t first, const SideQueues&
     std::string out = "[";
     for (int level = 1; level <= 5; ++level) {
         const std::size_t v = first + 2 * static_cast<std::size_t>(level - 1);
-        const std::string& priceText = fields.all()[v + 1];
+        const std::string_view priceText = fields[v + 1];
         std::string specified = "null";
         try {
             specified = SpecifiedQueue(queues, ToSingle(priceText));
@@ -102,7 +88,7 @@ std::string Side(const QuoteFields& fields, std::size_t first, const SideQueues&
         if (level > 1)
             out += ", ";
         out += "{\"level\": " + std::to_string(level) + ", \"price\": " + JsonString(priceText) +
-               ", \"volume\": " + Shares(fields.all()[v]) + ", \"specified\": " + specified +
+               ", \"volume\": " + Shares(fields[v]) + ", \"specified\": " + specified +
                ", \"trade_aware\": " + TradeAwareQueue(estimator, side, level) + "}";
     }
     return out + "]";
@@ -120,9 +106,12 @@ std::optional<std::vector<std::string>> LoadAnswers(const std::string& path, std
     std::vector<std::string> answers;
     const std::string magic = duvanto::kRecordMagic;
     if (data.compare(0, magic.size() - 1, magic, 0, magic.size() - 1) == 0) {
-        const auto recorded = duvanto::ReadAnswers(path, &error);
-        if (!recorded)
+        std::string why;
+        const auto recorded = duvanto::ParseAnswers(data, &why);
+        if (!recorded) {
+            error = path + ": " + why;
             return std::nullopt;
+        }
         for (const duvanto::RecordedAnswer& a : *recorded) {
             const QByteArray body(a.body.data(), static_cast<qsizetype>(a.body.size()));
             answers.push_back(DecodeQuoteBody(body, QByteArray::fromStdString(a.contentType)));
@@ -166,8 +155,8 @@ void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out) 
         std::string time = "null";
         try {
             const std::optional<QuoteFields> fields = ParseQuote(answer);
-            if (fields && fields->size() > 31)
-                time = JsonString(std::string(QuoteTime(*fields)));
+            if (fields && fields->size() > Field::Time)
+                time = JsonString(QuoteTime(*fields));
             ok = session.processResponse(answer, cells);
             if (ok)
                 shown = fields;
@@ -177,11 +166,13 @@ void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out) 
         }
         out << "{\"poll\": " << poll << ", \"ok\": " << (ok ? "true" : "false")
             << ", \"time\": " << time;
-        if (shown && shown->size() > 29) {
+        if (shown && shown->size() > Field::AskPrice(5)) {
             out << ", \"bid\": "
-                << Side(*shown, 10, session.bid, session.tradeAware(), QueueSide::Bid)
+                << Side(*shown, Field::BidVolume(1), session.bid, session.tradeAware(),
+                        QueueSide::Bid)
                 << ", \"ask\": "
-                << Side(*shown, 20, session.ask, session.tradeAware(), QueueSide::Ask);
+                << Side(*shown, Field::AskVolume(1), session.ask, session.tradeAware(),
+                        QueueSide::Ask);
         } else {
             out << ", \"bid\": [], \"ask\": []";
         }

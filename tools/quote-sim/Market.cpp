@@ -84,6 +84,28 @@ std::optional<MarketParams> RegimeParams(const std::string& name) {
     return std::nullopt;
 }
 
+bool SetFlowParameter(MarketParams& params, const std::string& key, const std::string& value) {
+    char* end = nullptr;
+    const double x = std::strtod(value.c_str(), &end);
+    // Bounded so that a session stays a few hundred thousand events an hour.
+    if (value.empty() || *end != '\0' || !(x > 0) || x > 1000)
+        return false;
+    if (key == "limit") {
+        params.limitRate = x;
+    } else if (key == "marketable") {
+        params.marketableRate = x;
+    } else if (key == "rest") {
+        params.cancelPerOrder = 1.0 / x;
+    } else if (key == "size") {
+        params.sizeMedianLots = x;
+    } else if (key == "sigma") {
+        params.sizeSigma = x;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 std::optional<MarketParams> ParseRegime(const std::string& text) {
     std::size_t colon = text.find(':');
     auto params = RegimeParams(text.substr(0, colon));
@@ -92,34 +114,11 @@ std::optional<MarketParams> ParseRegime(const std::string& text) {
         const std::string item = text.substr(colon + 1, next - colon - 1);
         colon = next;
         const std::size_t eq = item.find('=');
-        if (eq == std::string::npos)
+        if (eq == std::string::npos ||
+            !SetFlowParameter(*params, item.substr(0, eq), item.substr(eq + 1)))
             return std::nullopt;
-        const std::string key = item.substr(0, eq);
-        const std::string value = item.substr(eq + 1);
-        char* end = nullptr;
-        const double x = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != '\0' || !(x > 0) || x > 1000)
-            return std::nullopt;
-        if (key == "limit") {
-            params->limitRate = x;
-        } else if (key == "marketable") {
-            params->marketableRate = x;
-        } else if (key == "rest") {
-            params->cancelPerOrder = 1.0 / x;
-        } else if (key == "size") {
-            params->sizeMedianLots = x;
-        } else if (key == "sigma") {
-            params->sizeSigma = x;
-        } else {
-            return std::nullopt;
-        }
     }
     return params;
-}
-
-const std::vector<std::string>& RegimeNames() {
-    static const std::vector<std::string> names = {"normal", "thin", "busy"};
-    return names;
 }
 
 // ---- OrderBook ---------------------------------------------------------------------------

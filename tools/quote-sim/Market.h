@@ -104,7 +104,9 @@ std::optional<MarketParams> RegimeParams(const std::string& name);
 // A regime with some of its parameters changed: "busy:size=8:rest=60", keys limit, marketable
 // (orders per second), rest (seconds), size (median lots) and sigma; nullopt for a bad text.
 std::optional<MarketParams> ParseRegime(const std::string& text);
-const std::vector<std::string>& RegimeNames();
+// Sets one of those parameters by key from its text: false for an unknown key or a value that
+// is not a number in (0, 1000].
+bool SetFlowParameter(MarketParams& params, const std::string& key, const std::string& value);
 
 struct ShownLevel {
     int price = 0;              // cents; 0 when the side has fewer levels

@@ -6,9 +6,7 @@
 
 namespace duvanto::sim {
 
-namespace {
-
-std::string JsonString(const std::string& text) {
+std::string JsonString(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') {
@@ -24,6 +22,8 @@ std::string JsonString(const std::string& text) {
     }
     return out + "\"";
 }
+
+namespace {
 
 // The service writes prices with three decimals.
 std::string Price(int cents) {

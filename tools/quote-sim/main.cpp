@@ -17,6 +17,22 @@ namespace {
 
 using duvanto::sim::SimOptions;
 
+// The order-flow option's parameter key, as in a regime text ("busy:size=8"); null for
+// another option.
+const char* FlowKey(const std::string& option) {
+    if (option == "--limit-rate")
+        return "limit";
+    if (option == "--marketable-rate")
+        return "marketable";
+    if (option == "--rest-seconds")
+        return "rest";
+    if (option == "--size-lots")
+        return "size";
+    if (option == "--size-sigma")
+        return "sigma";
+    return nullptr;
+}
+
 void Usage(std::ostream& out) {
     out << "usage: duvanto-quote-sim [options]\n"
            "\n"
@@ -99,7 +115,7 @@ int main(int argc, char* argv[]) {
         return 2;
     };
     // Parameters given one by one apply on top of the regime, wherever --regime comes.
-    std::vector<std::pair<std::string, double>> flow;
+    std::vector<std::pair<std::string, std::string>> flow;  // parameter key, value text
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -160,13 +176,11 @@ int main(int argc, char* argv[]) {
             if (!params)
                 return bad("unknown regime " + value);
             options.market = *params;
-        } else if (arg == "--limit-rate" || arg == "--marketable-rate" || arg == "--rest-seconds" ||
-                   arg == "--size-lots" || arg == "--size-sigma") {
-            const double x = std::strtod(value.c_str(), &end);
-            // Bounded so that a session stays a few hundred thousand events an hour.
-            if (value.empty() || *end != '\0' || !(x > 0) || x > 1000)
+        } else if (const char* key = FlowKey(arg)) {
+            duvanto::sim::MarketParams scratch;
+            if (!duvanto::sim::SetFlowParameter(scratch, key, value))
                 return bad("bad " + arg.substr(2) + " " + value);
-            flow.emplace_back(arg, x);
+            flow.emplace_back(key, value);
         } else if (arg == "--replay") {
             std::string error;
             const auto answers = duvanto::ReadAnswers(value, &error);
@@ -183,18 +197,8 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    for (const auto& [name, x] : flow) {
-        if (name == "--limit-rate") {
-            options.market.limitRate = x;
-        } else if (name == "--marketable-rate") {
-            options.market.marketableRate = x;
-        } else if (name == "--rest-seconds") {
-            options.market.cancelPerOrder = 1.0 / x;
-        } else if (name == "--size-lots") {
-            options.market.sizeMedianLots = x;
-        } else {
-            options.market.sizeSigma = x;
-        }
+    for (const auto& [key, value] : flow) {
+        duvanto::sim::SetFlowParameter(options.market, key, value);
     }
 
     // Signals are taken synchronously below; block them before the server's threads start.

@@ -64,8 +64,6 @@ const char* Reason(int status) {
             return "Temporary Redirect";
         case 400:
             return "Bad Request";
-        case 103:
-            return "Early Hints";
         case 403:
             return "Forbidden";
         case 404:

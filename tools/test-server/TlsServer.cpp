@@ -83,11 +83,6 @@ void TlsServer::enqueue(ScriptedResponse r) {
     impl_->queue.push_back(std::move(r));
 }
 
-void TlsServer::setDefault(ScriptedResponse r) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->fallback = std::move(r);
-}
-
 std::size_t TlsServer::requestCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->requests;

@@ -26,9 +26,8 @@ public:
     // "https://127.0.0.1:<port>/list="
     std::string base() const;
 
+    // Answers in order; once they are used up, 200 with `var hq_str_sz000000="";`.
     void enqueue(ScriptedResponse r);
-    // Served when the queue is empty; initially 200 with `var hq_str_sz000000="";`.
-    void setDefault(ScriptedResponse r);
     std::size_t requestCount() const;
 
 private:
