@@ -18,8 +18,9 @@ namespace {
 
 // Options QApplication takes from the command line itself; each has a value.
 constexpr const char* kQtWindowOptions[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "qwindowtitle", "qwindowicon", "style", "stylesheet", "display", "session",
+    "platform",     "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry",
+    "qwindowtitle", "qwindowicon",        "style",         "stylesheet", "display",
+    "session",
 };
 
 QString HelpText(const QString& program) {
@@ -45,7 +46,8 @@ QString HelpText(const QString& program) {
                "\n"
                "Environment:\n"
                "  DUVANTO_QUOTE_SERVICE  address of another quote service (ends in /list=)\n"
-               "  QT_LOGGING_RULES       e.g. \"duvanto.net.warning=false\" or \"duvanto.*=false\"\n"
+               "  QT_LOGGING_RULES       e.g. \"duvanto.net.warning=false\" or "
+               "\"duvanto.*=false\"\n"
                "\n"
                "Without arguments the window starts with code 002066 on SZ and waits.\n"
                "A malformed command line exits with status 2 and opens no window.\n")
@@ -99,7 +101,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(version)) {
         CommandLine result;
         result.run = false;
-        result.out = QStringLiteral("duvanto " DUVANTO_VERSION_TEXT "\n");
+        result.out = QStringLiteral("duvanto " DUVANTO_VERSION "\n");
         return result;
     }
 
@@ -107,7 +109,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     StartOptions& options = result.options;
     options.start = parser.isSet(start);
     QString reviewError;
-    const std::optional<review::ReviewLaunch> launch = review::ReadReviewOptions(parser, &reviewError);
+    const std::optional<review::ReviewLaunch> launch =
+        review::ReadReviewOptions(parser, &reviewError);
     if (!launch) {
         return Malformed(program, reviewError);
     }
@@ -124,20 +127,21 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (markets.size() == 1) {
         const QString m = markets.first().toUpper();
         if (m != QStringLiteral("SH") && m != QStringLiteral("SZ")) {
-            return Malformed(program,
-                             QStringLiteral("unknown market '%1': use SH or SZ").arg(markets.first()));
+            return Malformed(
+                program, QStringLiteral("unknown market '%1': use SH or SZ").arg(markets.first()));
         }
         options.shanghai = m == QStringLiteral("SH");
     }
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
-        return Malformed(program, QStringLiteral("one stock at a time: '%1'")
-                                      .arg(positional.join(QLatin1Char(' '))));
+        return Malformed(
+            program,
+            QStringLiteral("one stock at a time: '%1'").arg(positional.join(QLatin1Char(' '))));
     }
     if (positional.size() == 1) {
-        static const QRegularExpression form(
-            QStringLiteral("^(?:(sh|sz))?([0-9]{6})$"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression form(QStringLiteral("^(?:(sh|sz))?([0-9]{6})$"),
+                                             QRegularExpression::CaseInsensitiveOption);
         const QString& stock = positional.first();
         const QRegularExpressionMatch match = form.match(stock);
         if (!match.hasMatch()) {
@@ -164,7 +168,8 @@ void ApplyStartOptions(gkMain& window, const StartOptions& options) {
         window.findChild<QLineEdit*>(QStringLiteral("Text3_0"))->setText(*options.code);
     }
     if (options.shanghai) {
-        const QString name = *options.shanghai ? QStringLiteral("Option1_0") : QStringLiteral("Option1_1");
+        const QString name =
+            *options.shanghai ? QStringLiteral("Option1_0") : QStringLiteral("Option1_1");
         window.findChild<QRadioButton*>(name)->click();
     }
 }

@@ -109,7 +109,6 @@ QuoteAnswer::Failure CauseOf(CURLcode code, long status) {
         case CURLE_SSL_ENGINE_INITFAILED:
         case CURLE_SSL_CLIENTCERT:
             return F::Tls;
-        case CURLE_FILESIZE_EXCEEDED:
         // What libcurl reports when one header line outgrows its own bound.
         case CURLE_OUT_OF_MEMORY:
             return F::TooLarge;
@@ -131,9 +130,8 @@ CurlExchange::CurlExchange(ExchangeLimits limits, QObject* parent)
     curlTimer_.setSingleShot(true);
     connect(&curlTimer_, &QTimer::timeout, this, &CurlExchange::onCurlTimer);
     deadline_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this, [this] {
-        fail(QuoteAnswer::Failure::Timeout, timeoutDetail());
-    });
+    connect(&deadline_, &QTimer::timeout, this,
+            [this] { fail(QuoteAnswer::Failure::Timeout, timeoutDetail()); });
 }
 
 CurlExchange::~CurlExchange() {
@@ -448,7 +446,6 @@ void CurlExchange::release() {
         }
     }
     watches_.clear();
-    curlTimer_.stop();
 }
 
 }  // namespace duvanto

@@ -16,15 +16,14 @@ namespace duvanto {
 // apart by cause so the window can say why the figures are old.
 struct QuoteAnswer {
     enum class Failure : uint8_t {
-        None,        // an answer (any HTTP status)
-        BadAddress,  // the address cannot be used; nothing was sent
-        Resolve,     // the host name could not be resolved
-        Connect,     // no connection (refused, unreachable, reset before a status line)
-        Timeout,     // no complete answer in time
-        Tls,         // the TLS handshake or the certificate check failed
-        TooLarge,    // headers or body over their bounds
-        Broken,      // a malformed or truncated answer
-        Redirect,    // a redirect we do not follow (another host, too many)
+        None,      // an answer (any HTTP status)
+        Resolve,   // the host name could not be resolved
+        Connect,   // no connection (refused, unreachable, reset before a status line)
+        Timeout,   // no complete answer in time
+        Tls,       // the TLS handshake or the certificate check failed
+        TooLarge,  // headers or body over their bounds
+        Broken,    // a malformed or truncated answer
+        Redirect,  // a redirect we do not follow (another host, too many)
     };
 
     Failure failure = Failure::None;

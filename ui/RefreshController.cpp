@@ -10,18 +10,26 @@ namespace {
 
 RefreshCause ExchangeCause(QuoteAnswer::Failure failure) {
     switch (failure) {
-        case QuoteAnswer::Failure::BadAddress: return RefreshCause::BadAddress;
-        case QuoteAnswer::Failure::Resolve: return RefreshCause::Resolve;
-        case QuoteAnswer::Failure::Connect: return RefreshCause::Connect;
-        case QuoteAnswer::Failure::Timeout: return RefreshCause::Timeout;
-        case QuoteAnswer::Failure::Tls: return RefreshCause::Tls;
-        case QuoteAnswer::Failure::TooLarge: return RefreshCause::TooLarge;
-        case QuoteAnswer::Failure::Redirect: return RefreshCause::Redirect;
-        default: return RefreshCause::Broken;
+        case QuoteAnswer::Failure::Resolve:
+            return RefreshCause::Resolve;
+        case QuoteAnswer::Failure::Connect:
+            return RefreshCause::Connect;
+        case QuoteAnswer::Failure::Timeout:
+            return RefreshCause::Timeout;
+        case QuoteAnswer::Failure::Tls:
+            return RefreshCause::Tls;
+        case QuoteAnswer::Failure::TooLarge:
+            return RefreshCause::TooLarge;
+        case QuoteAnswer::Failure::Redirect:
+            return RefreshCause::Redirect;
+        default:
+            return RefreshCause::Broken;
     }
 }
 
-bool ErrorStatus(int status) { return status < 200 || status > 299; }
+bool ErrorStatus(int status) {
+    return status < 200 || status > 299;
+}
 
 // An answer that showed no quote: a refusal when its status says so, else by the error.
 RefreshCause AnswerCause(int status, const RuntimeError* error) {
@@ -72,7 +80,9 @@ RefreshController::~RefreshController() {
     request_.reset();
 }
 
-void RefreshController::Load() { session_.Load(cells_); }
+void RefreshController::Load() {
+    session_.Load(cells_);
+}
 
 void RefreshController::Unload() {
     timer_.stop();
@@ -116,7 +126,9 @@ void RefreshController::tick() {
     }
 }
 
-void RefreshController::label1Click(int /*index*/) { opener_.OpenInBrowser(VendorHomePage()); }
+void RefreshController::label1Click(int /*index*/) {
+    opener_.OpenInBrowser(VendorHomePage());
+}
 
 void RefreshController::RefreshQuote() {
     if (Busy != 0) {
@@ -137,8 +149,7 @@ void RefreshController::RefreshQuote() {
         limits.caFile = settings_.trustedCaFile;
         request_ = std::make_unique<CurlExchange>(std::move(limits));
     }
-    connect(request_.get(), &QuoteExchange::finished, this,
-            &RefreshController::finishRefreshQuote);
+    connect(request_.get(), &QuoteExchange::finished, this, &RefreshController::finishRefreshQuote);
     if (!request_->send(request)) {
         outcome_.cause = RefreshCause::BadAddress;
         endRefresh(false);  // an address that cannot be used fails the exchange

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/RuntimeError.h"
+
 namespace duvanto {
 namespace {
 
@@ -11,37 +13,52 @@ constexpr auto kRewarnInterval = std::chrono::minutes(1);
 // What the cell shows of an error's context, so the line fits its place: the tooltip has it all.
 constexpr std::size_t kCellContextChars = 20;
 
-std::string CutChars(const std::string& text, std::size_t maxChars) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == maxChars) {
-                return text.substr(0, i) + "…";
-            }
-            ++chars;
-        }
-    }
-    return text;
-}
-
 // The cause in the log's words.
 std::string LogCause(const RefreshOutcome& o) {
     std::string text;
     switch (o.cause) {
-        case RefreshCause::Quote: text = "quote"; break;
-        case RefreshCause::EmptyRecord: text = "empty record (no such code, or no data for it)"; break;
-        case RefreshCause::BadAddress: text = "unusable address"; break;
-        case RefreshCause::Resolve: text = "cannot resolve the host"; break;
-        case RefreshCause::Connect: text = "cannot connect"; break;
-        case RefreshCause::Timeout: text = "time-out"; break;
-        case RefreshCause::Tls: text = "TLS failure"; break;
-        case RefreshCause::TooLarge: text = "answer too large"; break;
-        case RefreshCause::Broken: text = "broken answer"; break;
-        case RefreshCause::Redirect: text = "redirect not followed"; break;
-        case RefreshCause::HttpRefusal: text = "HTTP " + std::to_string(o.httpStatus); break;
-        case RefreshCause::NotAQuote: text = "not a quote"; break;
-        case RefreshCause::Conversion: text = "conversion failed"; break;
-        case RefreshCause::Fault: text = "refresh failed"; break;
+        case RefreshCause::Quote:
+            text = "quote";
+            break;
+        case RefreshCause::EmptyRecord:
+            text = "empty record (no such code, or no data for it)";
+            break;
+        case RefreshCause::BadAddress:
+            text = "unusable address";
+            break;
+        case RefreshCause::Resolve:
+            text = "cannot resolve the host";
+            break;
+        case RefreshCause::Connect:
+            text = "cannot connect";
+            break;
+        case RefreshCause::Timeout:
+            text = "time-out";
+            break;
+        case RefreshCause::Tls:
+            text = "TLS failure";
+            break;
+        case RefreshCause::TooLarge:
+            text = "answer too large";
+            break;
+        case RefreshCause::Broken:
+            text = "broken answer";
+            break;
+        case RefreshCause::Redirect:
+            text = "redirect not followed";
+            break;
+        case RefreshCause::HttpRefusal:
+            text = "HTTP " + std::to_string(o.httpStatus);
+            break;
+        case RefreshCause::NotAQuote:
+            text = "not a quote";
+            break;
+        case RefreshCause::Conversion:
+            text = "conversion failed";
+            break;
+        case RefreshCause::Fault:
+            text = "refresh failed";
+            break;
     }
     if (o.errorNumber != 0) {
         text += ", runtime error " + std::to_string(o.errorNumber);
@@ -57,8 +74,7 @@ std::string LogCause(const RefreshOutcome& o) {
 
 std::string Seconds(StatusModel::Clock::duration d) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f s",
-                  std::chrono::duration<double>(d).count());
+    std::snprintf(buf, sizeof buf, "%.1f s", std::chrono::duration<double>(d).count());
     return buf;
 }
 
@@ -69,7 +85,9 @@ void StatusModel::started(Clock::time_point) {
     anyOutcome_ = false;
 }
 
-void StatusModel::stopped() { polling_ = false; }
+void StatusModel::stopped() {
+    polling_ = false;
+}
 
 bool StatusModel::SameFailure(const RefreshOutcome& a, const RefreshOutcome& b) {
     return a.cause == b.cause && a.httpStatus == b.httpStatus && a.errorNumber == b.errorNumber &&
@@ -81,16 +99,15 @@ std::optional<StatusLogLine> StatusModel::record(const RefreshOutcome& outcome,
                                                  const std::string& wallClock) {
     anyOutcome_ = true;
     last_ = outcome;
-    lastSymbol_ = outcome.symbol;
     if (outcome.showsQuote()) {
-        const std::string stamp = outcome.symbol + '|' + outcome.quoteDate + '|' + outcome.quoteTime;
-        if (!haveQuote_ || stamp != quoteStamp_) {
-            quoteStamp_ = stamp;
+        if (!haveQuote_ || outcome.symbol != quoteSymbol_ || outcome.quoteDate != quoteDate_ ||
+            outcome.quoteTime != quoteTime_) {
             stampSeenAt_ = now;
         }
         haveQuote_ = true;
         quoteShownAt_ = now;
         quoteShownWallClock_ = wallClock;
+        quoteSymbol_ = outcome.symbol;
         quoteDate_ = outcome.quoteDate;
         quoteTime_ = outcome.quoteTime;
         if (failedPolls_ == 0) {
@@ -131,26 +148,39 @@ std::optional<StatusLogLine> StatusModel::record(const RefreshOutcome& outcome,
 
 std::string StatusModel::CauseText(const RefreshOutcome& o) {
     switch (o.cause) {
-        case RefreshCause::Quote: return {};
-        case RefreshCause::EmptyRecord: return "空记录：无此代码或暂无数据";
-        case RefreshCause::BadAddress: return "行情地址无效";
-        case RefreshCause::Resolve: return "无法解析服务器地址";
-        case RefreshCause::Connect: return "无法连接服务器";
-        case RefreshCause::Timeout: return "请求超时";
-        case RefreshCause::Tls: return "安全连接失败";
-        case RefreshCause::TooLarge: return "应答过大";
-        case RefreshCause::Broken: return "应答不完整";
-        case RefreshCause::Redirect: return "服务器转向别处";
-        case RefreshCause::HttpRefusal: return "服务器拒绝（HTTP " + std::to_string(o.httpStatus) + "）";
-        case RefreshCause::NotAQuote: return "应答不是行情数据";
+        case RefreshCause::Quote:
+            return {};
+        case RefreshCause::EmptyRecord:
+            return "空记录：无此代码或暂无数据";
+        case RefreshCause::BadAddress:
+            return "行情地址无效";
+        case RefreshCause::Resolve:
+            return "无法解析服务器地址";
+        case RefreshCause::Connect:
+            return "无法连接服务器";
+        case RefreshCause::Timeout:
+            return "请求超时";
+        case RefreshCause::Tls:
+            return "安全连接失败";
+        case RefreshCause::TooLarge:
+            return "应答过大";
+        case RefreshCause::Broken:
+            return "应答不完整";
+        case RefreshCause::Redirect:
+            return "服务器转向别处";
+        case RefreshCause::HttpRefusal:
+            return "服务器拒绝（HTTP " + std::to_string(o.httpStatus) + "）";
+        case RefreshCause::NotAQuote:
+            return "应答不是行情数据";
         case RefreshCause::Conversion: {
             std::string text = "数据转换错误 " + std::to_string(o.errorNumber);
             if (!o.errorContext.empty()) {
-                text += "：" + CutChars(o.errorContext, kCellContextChars);
+                text += "：" + ShortText(o.errorContext, kCellContextChars);
             }
             return text;
         }
-        case RefreshCause::Fault: return "刷新出错 " + std::to_string(o.errorNumber);
+        case RefreshCause::Fault:
+            return "刷新出错 " + std::to_string(o.errorNumber);
     }
     return {};
 }
@@ -218,9 +248,9 @@ std::string StatusModel::toolTip() const {
         tip += "股票：" + last_.symbol + "\n";
         tip += "请求地址：" + last_.address + "\n";
     }
-    tip += "最近完成的刷新：" +
-           (haveQuote_ ? quoteShownWallClock_ + "（本机时间），行情 " + quoteDate_ + " " + quoteTime_
-                       : std::string("尚无"));
+    tip += "最近完成的刷新：" + (haveQuote_ ? quoteShownWallClock_ + "（本机时间），行情 " +
+                                                  quoteDate_ + " " + quoteTime_
+                                            : std::string("尚无"));
     tip += "\n最近错误：";
     if (!anyFailure_) {
         tip += "无";

@@ -70,10 +70,6 @@ public:
 
     StatusView view(Clock::time_point now) const;
 
-    bool polling() const { return polling_; }
-    bool failing() const { return failedPolls_ > 0; }
-    std::chrono::milliseconds stillAfter() const { return stillAfter_; }
-
     // The cause as the cell names it ("无法连接服务器"; a refusal with its status code).
     static std::string CauseText(const RefreshOutcome& outcome);
     // Elapsed time as the cell writes it: "35秒", "2分05秒", "1小时02分".
@@ -87,16 +83,16 @@ private:
     bool polling_ = false;
     bool anyOutcome_ = false;  // since the last Start
     RefreshOutcome last_;      // the last outcome
-    std::string lastSymbol_;   // of the last outcome, for the waiting text
 
     // The figures on screen: the last refresh that showed a quote.
     bool haveQuote_ = false;
     Clock::time_point quoteShownAt_{};
     std::string quoteShownWallClock_;
-    std::string quoteStamp_;  // symbol, date and time of that quote
+    // Its symbol, date and time, and when that stamp first came.
+    std::string quoteSymbol_;
     std::string quoteDate_;
     std::string quoteTime_;
-    Clock::time_point stampSeenAt_{};  // when that stamp first came
+    Clock::time_point stampSeenAt_{};
 
     // The outage under way, if any.
     int failedPolls_ = 0;

@@ -32,8 +32,6 @@ public:
     std::string caption(CellArray array, int index) const override;
     void setWindowCaption(std::string_view text) override;
 
-    std::size_t size() const noexcept { return ops_.size(); }
-
 private:
     enum class Kind : uint8_t { Caption, Text, Colour, Font, Visible, Window };
     struct Op {

@@ -32,12 +32,12 @@ void SetLabelColour(CellSink& cells, int index, OleColour colour) {
 }
 
 // Price colour, price caption and volume caption of levels 1..5 of one side, into
-// lblJIA / lblSHOU (first .. first + 4). Prices compare with the previous close in single
+// lblJIA / lblSHOU (the level cells of `side`). Prices compare with the previous close in single
 // precision; volumes show in lots.
-void ShowSideLevels(const LevelArray& price, const LevelArray& volume, float prevClose, int first,
+void ShowSideLevels(const LevelArray& price, const LevelArray& volume, float prevClose, Side side,
                     CellSink& cells) {
     for (int k = 1; k <= kLevels; ++k) {
-        const int index = first + k - 1;
+        const int index = LevelCell(side, k);
         cells.setForeColour(CellArray::lblJIA, index, UpOrDown(price[k] > prevClose));
         cells.setCaption(CellArray::lblJIA, index, SingleToText(price[k]));
         const float lots = ToSingleChecked(CheckedDiv(volume[k], 100));
@@ -48,11 +48,14 @@ void ShowSideLevels(const LevelArray& price, const LevelArray& volume, float pre
 }  // namespace
 
 float PriceChangeStep(const QuoteFields& fields) {
-    const float change =
-        ToSingleChecked(CheckedSub(V(fields, Field::TradePrice), V(fields, Field::PrevClose)));
+    // Read one after the other, so that a record with both fields bad always names the trade
+    // price in its error.
+    const double trade = V(fields, Field::TradePrice);
+    const double prevClose = V(fields, Field::PrevClose);
+    const float change = ToSingleChecked(CheckedSub(trade, prevClose));
     // Before the first trade of the day the service sends a last price of 0.000; the difference
     // would show the whole previous close as a fall of 100 %.
-    if (V(fields, Field::TradePrice) == 0 && V(fields, Field::PrevClose) > 0) {
+    if (trade == 0 && prevClose > 0) {
         return 0;
     }
     return change;
@@ -126,8 +129,8 @@ void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& bo
     }
 
     const float prevCloseSingle = S(fields, Field::PrevClose);
-    ShowSideLevels(book.BidPrice, book.BidVolume, prevCloseSingle, LevelCell(Side::Bid, 1), cells);
-    ShowSideLevels(book.AskPrice, book.AskVolume, prevCloseSingle, LevelCell(Side::Ask, 1), cells);
+    ShowSideLevels(book.BidPrice, book.BidVolume, prevCloseSingle, Side::Bid, cells);
+    ShowSideLevels(book.AskPrice, book.AskVolume, prevCloseSingle, Side::Ask, cells);
 
     // Side totals in element 0, each partial sum stored in single precision.
     book.BidVolume[0] = 0;
