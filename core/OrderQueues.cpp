@@ -123,11 +123,8 @@ void UpdateOrderQueues(SideQueues& side, const LevelArray& price, const LevelArr
         }
 
         // Matched: the first slot tracking the price, claimed or not.
-        int j = 1;
-        while (j <= 5 && side.SlotPrice[j] != price[i]) {
-            ++j;
-        }
-        if (j > 5) {
+        const int j = TrackingSlot(side, price[i]);
+        if (j == 0) {
             continue;
         }
         FIFOStack& sizes = *side.Queues[j];
@@ -138,6 +135,15 @@ void UpdateOrderQueues(SideQueues& side, const LevelArray& price, const LevelArr
             TakeFromFront(sizes, times, c);
         }
     }
+}
+
+int TrackingSlot(const SideQueues& side, float price) {
+    for (int j = 1; j <= 5; ++j) {
+        if (side.SlotPrice[static_cast<std::size_t>(j)] == price) {
+            return j;
+        }
+    }
+    return 0;
 }
 
 void ClearMatchFlags(SideQueues& bid, SideQueues& ask) {

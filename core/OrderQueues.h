@@ -32,6 +32,10 @@ void UnloadSide(SideQueues& side);
 void UpdateOrderQueues(SideQueues& side, const LevelArray& price, const LevelArray& change,
                        const std::string& now);
 
+// The first slot (1..5) whose price is `price`, compared in single precision; 0 when no slot
+// tracks it. The queue panel shows that slot's queues for a level at this price.
+int TrackingSlot(const SideQueues& side, float price);
+
 // Elements 1..5 of the four flag arrays back to 0.
 void ClearMatchFlags(SideQueues& bid, SideQueues& ask);
 

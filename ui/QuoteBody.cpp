@@ -36,4 +36,11 @@ std::string DecodeQuoteBody(const QByteArray& body, const QByteArray& contentTyp
     return text.toStdString();
 }
 
+bool IsUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    // The decoder reports errors only once its result has been made.
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
 }  // namespace duvanto

@@ -10,4 +10,7 @@ namespace duvanto {
 // GB18030, a superset of the GBK that the service sends.
 std::string DecodeQuoteBody(const QByteArray& body, const QByteArray& contentType);
 
+// Whether `bytes` are well-formed UTF-8.
+bool IsUtf8(const QByteArray& bytes);
+
 }  // namespace duvanto

@@ -58,17 +58,15 @@ struct Estimate {
 // What the queue panel would show for a level: the first slot tracking its price, compared as
 // single-precision numbers like the panel does; no slot gives no orders.
 Estimate SpecifiedAt(const SideQueues& side, float price) {
-    for (int j = 1; j <= 5; ++j) {
-        if (side.SlotPrice[j] == price) {
-            const FIFOStack& sizes = *side.Queues[j];
-            Estimate e;
-            e.count = sizes.Count();
-            if (sizes.Count() > 0)
-                e.frontShares = ValueToDouble(sizes.Pop1(1));
-            return e;
-        }
-    }
-    return {};
+    const int j = TrackingSlot(side, price);
+    if (j == 0)
+        return {};
+    const FIFOStack& sizes = *side.Queues[static_cast<std::size_t>(j)];
+    Estimate e;
+    e.count = sizes.Count();
+    if (sizes.Count() > 0)
+        e.frontShares = ValueToDouble(sizes.Pop1(1));
+    return e;
 }
 
 Estimate TradeAwareAt(const TradeAwareEstimator& estimator, QueueSide side, int level) {

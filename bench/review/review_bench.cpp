@@ -105,42 +105,19 @@ void BM_ChartRepaintEmpty(benchmark::State& state) {
     PaintChart(state, &empty);
 }
 
-// One refresh's worth of the companion's work, poll after poll through the day.
-void BM_CompanionUpdate(benchmark::State& state) {
+// One refresh's worth of the companion's work, poll after poll through the day; with
+// `repaint`, also the repaint of the chart and the queue view that the update asks for.
+void CompanionRun(benchmark::State& state, bool repaint) {
     const auto& day = Day();
     QuoteSession session;
     testing::NullCells cells;
     session.Load(cells);
     review::CompanionWindow companion;
     companion.resize(760, 720);
-    review::IntradaySeries series;
-    std::size_t at = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (at == day.size()) {
-            at = 0;
-            series.clear();
-        }
-        const std::string& answer = day[at++];
-        session.processResponse(answer, cells);
-        state.ResumeTiming();
-        if (auto poll = review::ChartPollFromResponse(answer, "sz002066"))
-            series.add(*poll);
-        companion.showRefresh(series, review::ShownQueueEstimate(session));
+    if (repaint) {
+        companion.chart().resize(748, 400);
+        companion.queues().resize(748, 280);
     }
-    session.Unload();
-}
-
-// The same, and then the repaint of the chart and the queue view that the update asks for.
-void BM_CompanionUpdateAndRepaint(benchmark::State& state) {
-    const auto& day = Day();
-    QuoteSession session;
-    testing::NullCells cells;
-    session.Load(cells);
-    review::CompanionWindow companion;
-    companion.resize(760, 720);
-    companion.chart().resize(748, 400);
-    companion.queues().resize(748, 280);
     QImage chartImage(companion.chart().size(), QImage::Format_ARGB32_Premultiplied);
     QImage queueImage(companion.queues().size(), QImage::Format_ARGB32_Premultiplied);
     review::IntradaySeries series;
@@ -157,10 +134,20 @@ void BM_CompanionUpdateAndRepaint(benchmark::State& state) {
         if (auto poll = review::ChartPollFromResponse(answer, "sz002066"))
             series.add(*poll);
         companion.showRefresh(series, review::ShownQueueEstimate(session));
-        companion.chart().render(&chartImage);
-        companion.queues().render(&queueImage);
+        if (repaint) {
+            companion.chart().render(&chartImage);
+            companion.queues().render(&queueImage);
+        }
     }
     session.Unload();
+}
+
+void BM_CompanionUpdate(benchmark::State& state) {
+    CompanionRun(state, false);
+}
+
+void BM_CompanionUpdateAndRepaint(benchmark::State& state) {
+    CompanionRun(state, true);
 }
 
 void BM_QueueRepaint(benchmark::State& state) {

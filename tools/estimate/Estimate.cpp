@@ -1,8 +1,6 @@
 #include "tools/estimate/Estimate.h"
 
 #include <QByteArray>
-#include <QString>
-#include <QStringDecoder>
 
 #include <cmath>
 #include <fstream>
@@ -25,30 +23,20 @@ namespace {
 
 using sim::JsonString;
 
-bool IsUtf8(const std::string& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    // decode() converts only when its result becomes a string.
-    const QString text =
-        decoder.decode(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return !decoder.hasError();
-}
-
 // The size queue that the queue panel shows for `price`: the first slot tracking it, compared
 // in single precision as the panel does; "null" when none does.
 std::string SpecifiedQueue(const SideQueues& side, float price) {
-    for (int j = 1; j <= 5; ++j) {
-        if (side.SlotPrice[static_cast<std::size_t>(j)] != price)
-            continue;
-        const FIFOStack& sizes = *side.Queues[static_cast<std::size_t>(j)];
-        std::string out = "[";
-        for (int16_t k = 1; k <= sizes.Count(); ++k) {
-            if (k > 1)
-                out += ", ";
-            out += std::to_string(std::llround(ValueToDouble(sizes.Item(k))));
-        }
-        return out + "]";
+    const int j = TrackingSlot(side, price);
+    if (j == 0)
+        return "null";
+    const FIFOStack& sizes = *side.Queues[static_cast<std::size_t>(j)];
+    std::string out = "[";
+    for (int16_t k = 1; k <= sizes.Count(); ++k) {
+        if (k > 1)
+            out += ", ";
+        out += std::to_string(std::llround(ValueToDouble(sizes.Item(k))));
     }
-    return "null";
+    return out + "]";
 }
 
 std::string TradeAwareQueue(const TradeAwareEstimator& estimator, QueueSide side, int level) {
@@ -117,7 +105,7 @@ std::optional<std::vector<std::string>> LoadAnswers(const std::string& path, std
             answers.push_back(DecodeQuoteBody(body, QByteArray::fromStdString(a.contentType)));
         }
     } else {
-        if (!IsUtf8(data)) {
+        if (!IsUtf8(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())))) {
             error = path + ": neither a duvanto-record file nor UTF-8 text";
             return std::nullopt;
         }

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <chrono>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "tools/test-server/ScriptedServer.h"
+#include "ui/QuoteBody.h"
 #include "ui/gkMain.h"
 
 namespace {
@@ -35,12 +35,6 @@ class NoBrowser final : public duvanto::BrowserOpener {
 public:
     void OpenInBrowser(const std::string&) override {}
 };
-
-bool IsUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
-}
 
 int Usage() {
     std::fputs("usage: duvanto-screenshot [--ten] [--polling] OUT.png [RECORD_FILE ...]\n", stderr);
@@ -70,7 +64,7 @@ int main(int argc, char* argv[]) {
         }
         const QByteArray body = file.readAll();
         auto response = duvanto::testing::ScriptedResponse::record(body.toStdString());
-        if (IsUtf8(body))
+        if (duvanto::IsUtf8(body))
             response.contentType = "application/javascript; charset=UTF-8";
         server.enqueue(std::move(response));
     }

@@ -52,11 +52,8 @@ void WriteEntry(CellSink& cells, CellArray array, int index, std::string_view te
 void ShowQueuePanel(Side side, const LevelArray& price, const SideQueues& queues, CellSink& cells) {
     const QueueRow* rows = side == Side::Bid ? kBidRows : kAskRows;
     for (int level = 1; level <= kLevels; ++level) {
-        int slot = 1;
-        while (slot <= 5 && price[level] != queues.SlotPrice[slot]) {
-            ++slot;
-        }
-        if (slot > 5) {
+        const int slot = TrackingSlot(queues, price[level]);
+        if (slot == 0) {
             continue;
         }
         const QueueRow& row = rows[level];

@@ -79,34 +79,33 @@ public:
                 if (got.size() >= headEnd + 4 + length)
                     return got;
             }
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+            if (!receive(got, timeout))
                 return got;
-            char buf[4096];
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0)
-                return got;
-            got.append(buf, static_cast<std::size_t>(n));
         }
     }
 
     // Reads until at least `n` bytes have come, the peer ends, or `timeout` passes without a byte.
     std::string readAtLeast(std::size_t n, std::chrono::milliseconds timeout) {
         std::string got;
-        while (got.size() < n) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
-                return got;
-            char buf[65536];
-            const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
-            if (r <= 0)
-                return got;
-            got.append(buf, static_cast<std::size_t>(r));
+        while (got.size() < n && receive(got, timeout)) {
         }
         return got;
     }
 
 private:
+    // Appends what one read brings; false when `timeout` passes without a byte or the peer ends.
+    bool receive(std::string& got, std::chrono::milliseconds timeout) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+            return false;
+        char buf[65536];
+        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0)
+            return false;
+        got.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+
     int fd_ = -1;
     bool connected_ = false;
 };
