@@ -450,10 +450,17 @@ void ReviewDesk::onRefreshEnded(bool completed) {
     showStatus();
     askForNextRecordedStock();
     QTimer& timer = controller_.Timer1();
-    timer.setInterval(ReplayWaitMs(answers_[static_cast<std::size_t>(position_ - 1)],
-                                   answers_[static_cast<std::size_t>(position_)], speed_));
+    timer.setInterval(nextReplayWaitMs());
+    // A resume that came while this refresh was out left the timer stopped.
     if (paused_)
         timer.stop();
+    else
+        timer.start();
+}
+
+int ReviewDesk::nextReplayWaitMs() const {
+    return ReplayWaitMs(answers_[static_cast<std::size_t>(position_ - 1)],
+                        answers_[static_cast<std::size_t>(position_)], speed_);
 }
 
 std::optional<RecordedAnswer> ReviewDesk::takeReplayAnswer() {
@@ -553,11 +560,9 @@ void ReviewDesk::resumeReplay() {
 void ReviewDesk::setReplaySpeed(ReplaySpeed speed) {
     speed_ = speed;
     updateActions();
-    if (replaying_ && !paused_ && position_ > 0 && position_ < replayTotal()) {
-        controller_.Timer1().setInterval(
-            ReplayWaitMs(answers_[static_cast<std::size_t>(position_ - 1)],
-                         answers_[static_cast<std::size_t>(position_)], speed_));
-    }
+    // While paused too: the first wait after the resume is at the new speed.
+    if (replaying_ && position_ > 0 && position_ < replayTotal())
+        controller_.Timer1().setInterval(nextReplayWaitMs());
 }
 
 void ReviewDesk::stopReplay() {

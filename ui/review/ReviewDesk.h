@@ -28,7 +28,7 @@ class QWidget;
 namespace duvanto {
 class RefreshController;
 class StatusCell;
-}
+}  // namespace duvanto
 
 namespace duvanto::review {
 
@@ -121,6 +121,8 @@ private:
     void flushRecording();
     void failRecording(const QString& why);
     void finishReplay();
+    // The recorded gap before answer position_, at the current speed; 0 < position_ < total.
+    int nextReplayWaitMs() const;
     void beginReplay();
     void askForNextRecordedStock();
     void chooseRecording();
