@@ -1,7 +1,6 @@
 #include "ui/review/QueueEstimate.h"
 
 #include <algorithm>
-#include <variant>
 
 #include "core/Value.h"
 

@@ -163,7 +163,6 @@ ReviewDesk::ReviewDesk(QWidget& window, RefreshController& controller, StatusCel
 }
 
 ReviewDesk::~ReviewDesk() {
-    writer_.close();
     delete companion_.data();
 }
 
@@ -374,7 +373,6 @@ bool ReviewDesk::startRecording(const QString& path) {
     flushTimer_.start();
     updateActions();
     showStatus();
-    Q_EMIT recordingChanged(true);
     return true;
 }
 
@@ -388,7 +386,6 @@ void ReviewDesk::stopRecording() {
     }
     updateActions();
     showStatus();
-    Q_EMIT recordingChanged(false);
 }
 
 void ReviewDesk::flushRecording() {
@@ -407,7 +404,6 @@ void ReviewDesk::failRecording(const QString& why) {
     if (companion_)
         companion_->setStatus(RecordingFailedNotice() + QStringLiteral("：") + why);
     Q_EMIT recordingFailed(why);
-    Q_EMIT recordingChanged(false);
 }
 
 void ReviewDesk::onAnswer(const QuoteAnswer& answer, const std::string& symbol) {

@@ -106,7 +106,6 @@ Q_SIGNALS:
     void replayProgress(int position, int total, const QString& quoteTime);
     void replayEnded();
     void recordingFailed(const QString& why);
-    void recordingChanged(bool recording);
     // After the companion has taken a completed refresh.
     void companionUpdated();
 
