@@ -280,7 +280,6 @@ CompanionWindow& ReviewDesk::companion() {
         companion_->setAttribute(Qt::WA_DeleteOnClose, false);
         // The same shortcuts work from the companion.
         companion_->addActions(window_.actions());
-        companion_->showRefresh(series_, ShownQueueEstimate(controller_.session()));
         showStatus();
     }
     return *companion_;

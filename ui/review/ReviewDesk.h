@@ -88,7 +88,8 @@ public:
     int replayPosition() const { return position_; }
     int replayTotal() const { return static_cast<int>(answers_.size()); }
 
-    // The companion window, made on first use.
+    // The companion window, made on first use. Hidden, it takes no refreshes: showCompanion()
+    // brings it up to date and shows it.
     CompanionWindow& companion();
     bool hasCompanion() const { return !companion_.isNull(); }
     void showCompanion();
