@@ -106,6 +106,9 @@ TEST(ChartGeometry, PercentLabelsAndTones) {
         EXPECT_EQ(ToneOf(c.price, c.prevClose), c.tone) << c.price;
     }
     EXPECT_EQ(PriceText(10.5), "10.50");
+    EXPECT_EQ(LotsText(12345), "123");
+    EXPECT_EQ(LotsText(150), "2");  // half a lot rounds up
+    EXPECT_EQ(LotsText(0), "0");
     EXPECT_TRUE(VolumeBarIsUp(10.0, 10.0));
     EXPECT_TRUE(VolumeBarIsUp(10.1, 10.0));
     EXPECT_FALSE(VolumeBarIsUp(9.99, 10.0));
