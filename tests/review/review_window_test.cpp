@@ -367,7 +367,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_F1);
         QTRY_COMPARE(messages.size(), qsizetype(1));
-        QVERIFY2(messages[0].contains(QStringLiteral("0.9.0")), qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral(DUVANTO_VERSION)), qPrintable(messages[0]));
         QVERIFY(messages[0].contains(QStringLiteral("MIT")));
         QVERIFY(messages[0].contains(QString::fromStdString(server->base())));
         // Recording by the shortcut: the item turns into 停止记录.

@@ -27,10 +27,6 @@
 #include "ui/review/CompanionWindow.h"
 #include "ui/review/QueueEstimate.h"
 
-#ifndef DUVANTO_VERSION
-#define DUVANTO_VERSION "unknown"
-#endif
-
 Q_LOGGING_CATEGORY(lcReview, "duvanto.review")
 
 namespace duvanto::review {
