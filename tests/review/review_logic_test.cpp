@@ -106,6 +106,9 @@ TEST(ChartGeometry, PercentLabelsAndTones) {
         EXPECT_EQ(ToneOf(c.price, c.prevClose), c.tone) << c.price;
     }
     EXPECT_EQ(PriceText(10.5), "10.50");
+    EXPECT_EQ(LotsText(12345), "123");
+    EXPECT_EQ(LotsText(150), "2");  // half a lot rounds up
+    EXPECT_EQ(LotsText(0), "0");
     EXPECT_TRUE(VolumeBarIsUp(10.0, 10.0));
     EXPECT_TRUE(VolumeBarIsUp(10.1, 10.0));
     EXPECT_FALSE(VolumeBarIsUp(9.99, 10.0));
@@ -312,11 +315,12 @@ TEST(Replay, SpeedsAndWaits) {
     EXPECT_EQ(ReplayStatusText(7, 20, QString(), true), QStringLiteral("回放 7/20（已暂停）"));
 
     const RecordedAnswer a{"2026-12-22T09:30:01.000", 200, "", ""};
-    const RecordedAnswer b{"2026-12-22T09:30:02.500", 200, "", ""};
+    // A recorded gap unlike the 1500 ms used for a gap that cannot be read.
+    const RecordedAnswer b{"2026-12-22T09:30:03.000", 200, "", ""};
     const RecordedAnswer broken{"yesterday", 200, "", ""};
-    EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Recorded), 1500);
-    EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Five), 300);
-    EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Twenty), 75);
+    EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Recorded), 2000);
+    EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Five), 400);
+    EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Twenty), 100);
     EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Max), 0);
     EXPECT_EQ(ReplayWaitMs(b, a, ReplaySpeed::Recorded), 1500);  // time went back: the poll pace
     EXPECT_EQ(ReplayWaitMs(a, broken, ReplaySpeed::Five), 300);

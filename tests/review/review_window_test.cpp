@@ -367,7 +367,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_F1);
         QTRY_COMPARE(messages.size(), qsizetype(1));
-        QVERIFY2(messages[0].contains(QStringLiteral("0.9.0")), qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral(DUVANTO_VERSION)), qPrintable(messages[0]));
         QVERIFY(messages[0].contains(QStringLiteral("MIT")));
         QVERIFY(messages[0].contains(QString::fromStdString(server->base())));
         // Recording by the shortcut: the item turns into 停止记录.
@@ -535,11 +535,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!window.controller().busy());
         const int at = desk.replayPosition();
         // The status cell tells the replay's place and the recorded quote time.
-        const QString place = QStringLiteral("回放 %1/60 %2").arg(at).arg(
-            QString::fromStdString(duvanto::review::ChartPollFromResponse(
-                                       day[static_cast<std::size_t>(at - 1)].body, {})
-                                       ->time));
-        QTRY_VERIFY2(window.statusCell().text().startsWith(place), qPrintable(window.statusCell().text()));
+        const QString place =
+            QStringLiteral("回放 %1/60 %2")
+                .arg(at)
+                .arg(QString::fromStdString(duvanto::review::ChartPollFromResponse(
+                                                day[static_cast<std::size_t>(at - 1)].body, {})
+                                                ->time));
+        QTRY_VERIFY2(window.statusCell().text().startsWith(place),
+                     qPrintable(window.statusCell().text()));
         QVERIFY(window.statusCell().text().contains(QStringLiteral("已暂停")));
         QTest::qWait(400);  // four recorded gaps
         QCOMPARE(desk.replayPosition(), at);
@@ -566,6 +569,39 @@ private Q_SLOTS:
         const std::size_t requests = server->requestCount();
         pollLive(window, 1);
         QVERIFY(server->requestCount() > requests);
+    }
+
+    void aPausedReplayTakesANewSpeedAndGoesOnAfterAResumeMidRefresh() {
+        const std::vector<RecordedAnswer> day = SimulatedDay(12, 0.1);
+        QVERIFY(WriteRecording(file("resumed.duvrec"), day));
+        duvanto::gkMain& window = makeWindow();
+        ReviewDesk& desk = window.review();
+        QTimer& timer = window.controller().Timer1();
+        QSignalSpy ended(&desk, &ReviewDesk::replayEnded);
+        QVERIFY(desk.startReplay(file("resumed.duvrec"), ReplaySpeed::Recorded));
+        QTRY_VERIFY(desk.replayPosition() >= 2);
+        desk.pauseReplay();
+        QTRY_VERIFY(!window.controller().busy());
+        // The speed chosen while paused is the pace of the first wait after the resume.
+        desk.setReplaySpeed(ReplaySpeed::Twenty);
+        QCOMPARE(timer.interval(), 5);
+        QVERIFY(!timer.isActive());
+        // Paused and resumed again while the next replayed refresh is out: its end goes on.
+        bool armed = true;
+        bool outWhenResumed = false;
+        connect(&window.controller(), &duvanto::RefreshController::answerReceived, &desk, [&] {
+            if (!armed)
+                return;
+            armed = false;
+            desk.pauseReplay();
+            outWhenResumed = window.controller().busy();
+            desk.resumeReplay();
+        });
+        desk.resumeReplay();
+        QTRY_VERIFY(!armed);
+        QVERIFY(outWhenResumed);
+        QTRY_COMPARE(ended.count(), qsizetype(1));
+        QCOMPARE(desk.replayPosition(), static_cast<int>(day.size()));
     }
 
     void theReplayAsksForTheRecordedStockAndWaitsForALivePoll() {
@@ -634,7 +670,8 @@ private Q_SLOTS:
 
         // The program's own command line takes the same options.
         const QString program = QStringLiteral("duvanto");
-        const duvanto::CommandLine help = duvanto::ParseCommandLine({program, QStringLiteral("--help")});
+        const duvanto::CommandLine help =
+            duvanto::ParseCommandLine({program, QStringLiteral("--help")});
         QVERIFY(help.out.contains(QStringLiteral("--replay FILE")));
         QVERIFY(help.out.contains(QStringLiteral("--speed 1|5|20|max")));
         struct Line {
@@ -642,20 +679,24 @@ private Q_SLOTS:
             QString error;
         };
         const Line lines[] = {
-            {{QStringLiteral("--speed"), QStringLiteral("max")}, QStringLiteral("--speed goes with --replay")},
-            {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--speed"), QStringLiteral("fast")},
+            {{QStringLiteral("--speed"), QStringLiteral("max")},
+             QStringLiteral("--speed goes with --replay")},
+            {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--speed"),
+              QStringLiteral("fast")},
              QStringLiteral("--speed must be")},
             {{QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--start")},
              QStringLiteral("give one")},
         };
         for (const Line& line : lines) {
-            const duvanto::CommandLine parsed = duvanto::ParseCommandLine(QStringList(program) + line.args);
+            const duvanto::CommandLine parsed =
+                duvanto::ParseCommandLine(QStringList(program) + line.args);
             QVERIFY(!parsed.run);
             QCOMPARE(parsed.exitCode, 2);
             QVERIFY2(parsed.err.contains(line.error), qPrintable(parsed.err));
         }
-        const duvanto::CommandLine replayLine = duvanto::ParseCommandLine(
-            {program, QStringLiteral("--replay"), file("cli.duvrec"), QStringLiteral("--speed"), QStringLiteral("20")});
+        const duvanto::CommandLine replayLine =
+            duvanto::ParseCommandLine({program, QStringLiteral("--replay"), file("cli.duvrec"),
+                                       QStringLiteral("--speed"), QStringLiteral("20")});
         QVERIFY(replayLine.run);
         QCOMPARE(replayLine.options.review.replay, std::optional<QString>(file("cli.duvrec")));
         QCOMPARE(replayLine.options.review.speed, ReplaySpeed::Twenty);

@@ -115,6 +115,10 @@ std::string PriceText(double price) {
     return text;
 }
 
+std::string LotsText(double shares) {
+    return std::to_string(std::llround(shares / 100));
+}
+
 Tone ToneOf(double value, double reference) {
     if (value > reference)
         return Tone::Up;

@@ -48,6 +48,8 @@ double YToPrice(double y, const PriceScale& scale, double top, double height);
 std::string PercentText(double price, double prevClose);
 // A price with two decimals, "10.50".
 std::string PriceText(double price);
+// Shares as whole lots of 100, rounded: "123" for 12345.
+std::string LotsText(double shares);
 
 // The Chinese convention for the colour of a figure: above the reference red, below green,
 // equal neither.

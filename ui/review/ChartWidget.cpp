@@ -29,10 +29,6 @@ QColor ToneColour(Tone tone) {
     return ChartColours::flat();
 }
 
-QString LotsText(double shares) {
-    return QString::number(std::llround(shares / 100));
-}
-
 }  // namespace
 
 ChartAreas ChartAreasFor(QSizeF size, double labelWidth, double textHeight) {
@@ -77,7 +73,7 @@ QString ChartWidget::crosshairText(int minute) const {
     return QStringLiteral("%1  价 %2  %3  均 %4  量 %5手")
         .arg(Q(MinuteClock(minute)), Q(PriceText(b.close)),
              Q(PercentText(b.close, series_->prevClose())), Q(PriceText(b.average)),
-             LotsText(b.volume));
+             Q(LotsText(b.volume)));
 }
 
 // The part of the chart that only the size, the font and the price scale change: background,

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <vector>
 
+#include "core/QuoteFieldNames.h"
+
 namespace duvanto::review {
 namespace {
 
@@ -39,18 +41,18 @@ std::optional<ChartPoll> ChartPollFromResponse(std::string_view text, std::strin
             break;
         at = comma + 1;
     }
-    if (fields.size() < 32)
+    if (fields.size() <= Field::Time)
         return std::nullopt;
-    const auto prevClose = Number(fields[2]);
-    const auto last = Number(fields[3]);
-    const auto volume = Number(fields[8]);
-    const auto turnover = Number(fields[9]);
+    const auto prevClose = Number(fields[Field::PrevClose]);
+    const auto last = Number(fields[Field::TradePrice]);
+    const auto volume = Number(fields[Field::Volume]);
+    const auto turnover = Number(fields[Field::Turnover]);
     if (!prevClose || !last || !volume || !turnover)
         return std::nullopt;
     return ChartPoll{std::move(symbol),
-                     std::string(fields[0]),
-                     std::string(fields[30]),
-                     std::string(fields[31]),
+                     std::string(fields[Field::Name]),
+                     std::string(fields[Field::Date]),
+                     std::string(fields[Field::Time]),
                      *prevClose,
                      *last,
                      *volume,
@@ -73,14 +75,13 @@ bool IntradaySeries::add(const ChartPoll& poll) {
     // No trade yet (the price still 0 before the open): nothing to draw.
     if (!(poll.last > 0))
         return false;
-    prevClose_ = poll.prevClose;
     if (lastMinute_ < 0) {
         // The day starts with the first poll; the volume before it belongs to no minute,
         // except in the first minute, which takes the opening auction's.
         volumeBase_ = *minute == 0 ? 0 : poll.volume;
         low_ = high_ = poll.last;
     } else if (*minute > lastMinute_) {
-        volumeBase_ = lastVolume_;
+        volumeBase_ = lastPoll_.volume;
     }
     MinuteBucket& b = buckets_[static_cast<std::size_t>(*minute)];
     if (!b.filled) {
@@ -95,7 +96,6 @@ bool IntradaySeries::add(const ChartPoll& poll) {
     low_ = std::min(low_, poll.last);
     high_ = std::max(high_, poll.last);
     maxVolume_ = std::max(maxVolume_, b.volume);
-    lastVolume_ = poll.volume;
     lastMinute_ = *minute;
     lastPoll_ = poll;
     return true;

@@ -42,13 +42,12 @@ public:
     bool add(const ChartPoll& poll);
     void clear();
 
-    const std::array<MinuteBucket, kSessionMinutes>& buckets() const { return buckets_; }
     const MinuteBucket& bucket(int minute) const {
         return buckets_[static_cast<std::size_t>(minute)];
     }
     bool empty() const { return lastMinute_ < 0; }
     int lastMinute() const { return lastMinute_; }  // -1 when empty
-    double prevClose() const { return prevClose_; }
+    double prevClose() const { return lastPoll_.prevClose; }
     double low() const { return low_; }
     double high() const { return high_; }
     double maxMinuteVolume() const { return maxVolume_; }
@@ -60,13 +59,11 @@ private:
     std::array<MinuteBucket, kSessionMinutes> buckets_{};
     std::string symbol_;
     std::string date_;
-    ChartPoll lastPoll_;
-    double prevClose_ = 0;
+    ChartPoll lastPoll_;  // its previous close and volume are the day's latest
     double low_ = 0;
     double high_ = 0;
     double maxVolume_ = 0;
     double volumeBase_ = 0;  // cumulative volume at the end of the last filled minute before
-    double lastVolume_ = 0;  // cumulative volume at the last poll
     int lastMinute_ = -1;
 };
 

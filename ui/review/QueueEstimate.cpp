@@ -1,7 +1,6 @@
 #include "ui/review/QueueEstimate.h"
 
 #include <algorithm>
-#include <variant>
 
 #include "core/Value.h"
 
@@ -25,8 +24,10 @@ std::string TextOf(const Value& value) {
     return value.kind() == Value::Kind::Text ? ValueToText(value) : std::string();
 }
 
+// Each level's price, volume and the panel's count; the panel's orders too when `withOrders`
+// (the trade-aware view shows its own).
 void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray& volume,
-              std::array<QueueLevel, 5>& levels) {
+              bool withOrders, std::array<QueueLevel, 5>& levels) {
     for (int level = 1; level <= 5; ++level) {
         QueueLevel& out = levels[static_cast<std::size_t>(level - 1)];
         out = QueueLevel{};
@@ -40,10 +41,12 @@ void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray&
             const FIFOStack* times = side.Queues[static_cast<std::size_t>(slot + 5)].get();
             if (!sizes || !times)
                 break;
-            out.estimated = true;
             out.panelEstimated = true;
             const int count = sizes->Count();
             out.panelCount = count;
+            if (!withOrders)
+                break;
+            out.estimated = true;
             out.orderCount = count;
             out.orders.reserve(static_cast<std::size_t>(count));
             for (int k = 1; k <= count && k <= kMaxShownOrders; ++k) {
@@ -61,9 +64,6 @@ void FillTradeAware(const TradeAwareEstimator& estimator, QueueSide side,
                     std::array<QueueLevel, 5>& levels) {
     for (int level = 1; level <= 5; ++level) {
         QueueLevel& out = levels[static_cast<std::size_t>(level - 1)];
-        out.orders.clear();
-        out.estimated = false;
-        out.orderCount = 0;
         const OrderRun* run = estimator.QueueAt(side, level);
         if (!run)
             continue;
@@ -81,7 +81,9 @@ void FillTradeAware(const TradeAwareEstimator& estimator, QueueSide side,
 QueueEstimate TradeAwareQueueEstimate(const QuoteSession& session) {
     // The prices, volumes and the panel's counts as the panel sees them; the orders from the
     // trade-aware estimate.
-    QueueEstimate estimate = PanelQueueEstimate(session);
+    QueueEstimate estimate;
+    FillSide(session.bid, session.book.BidPrice, session.book.BidVolume, false, estimate.bid);
+    FillSide(session.ask, session.book.AskPrice, session.book.AskVolume, false, estimate.ask);
     FillTradeAware(session.tradeAware(), QueueSide::Bid, estimate.bid);
     FillTradeAware(session.tradeAware(), QueueSide::Ask, estimate.ask);
     return estimate;
@@ -89,8 +91,8 @@ QueueEstimate TradeAwareQueueEstimate(const QuoteSession& session) {
 
 QueueEstimate PanelQueueEstimate(const QuoteSession& session) {
     QueueEstimate estimate;
-    FillSide(session.bid, session.book.BidPrice, session.book.BidVolume, estimate.bid);
-    FillSide(session.ask, session.book.AskPrice, session.book.AskVolume, estimate.ask);
+    FillSide(session.bid, session.book.BidPrice, session.book.BidVolume, true, estimate.bid);
+    FillSide(session.ask, session.book.AskPrice, session.book.AskVolume, true, estimate.ask);
     return estimate;
 }
 

@@ -6,7 +6,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cmath>
 
 #include "ui/review/ChartGeometry.h"
 
@@ -20,10 +19,6 @@ const char* const kRowNames[kRows] = {"卖五", "卖四", "卖三", "卖二", "�
 
 bool IsAskRow(int row) {
     return row < 5;
-}
-
-QString Lots(double shares) {
-    return QString::number(std::llround(shares / 100));
 }
 
 double EstimatedShares(const QueueLevel& level) {
@@ -123,7 +118,7 @@ void QueueView::paintEvent(QPaintEvent*) {
                              (level.price > 0 ? QString::fromStdString(PriceText(level.price))
                                               : QStringLiteral("—"));
         texts_.draw(p, QPointF(4, baseline), head, ascent);
-        QString tail = Lots(level.volume) + QStringLiteral("手");
+        QString tail = QString::fromStdString(LotsText(level.volume)) + QStringLiteral("手");
         if (level.estimated)
             tail += QStringLiteral(" %1笔").arg(level.orderCount);
         if (level.panelEstimated)
@@ -135,7 +130,7 @@ void QueueView::paintEvent(QPaintEvent*) {
         p.setPen(Qt::white);
         for (std::size_t k = 0; k < bars.size(); ++k) {
             p.fillRect(bars[k], fill);
-            const QString lots = Lots(level.orders[k].shares);
+            const QString lots = QString::fromStdString(LotsText(level.orders[k].shares));
             if (bars[k].width() < 8)
                 continue;  // too narrow for any figure
             const double w = texts_.width(p.font(), lots);
@@ -156,7 +151,9 @@ QString QueueView::toolTipAt(QPointF at) const {
         for (std::size_t k = 0; k < bars.size(); ++k) {
             if (bars[k].contains(at)) {
                 const QueuedOrder& order = level.orders[k];
-                QString text = QStringLiteral("第%1笔  %2手").arg(k + 1).arg(Lots(order.shares));
+                QString text = QStringLiteral("第%1笔  %2手")
+                                   .arg(k + 1)
+                                   .arg(QString::fromStdString(LotsText(order.shares)));
                 // An estimate that does not know when an order joined gives no time.
                 if (!order.joined.empty())
                     text += QStringLiteral("  约%1加入").arg(QString::fromStdString(order.joined));

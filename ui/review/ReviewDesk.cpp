@@ -27,10 +27,6 @@
 #include "ui/review/CompanionWindow.h"
 #include "ui/review/QueueEstimate.h"
 
-#ifndef DUVANTO_VERSION
-#define DUVANTO_VERSION "unknown"
-#endif
-
 Q_LOGGING_CATEGORY(lcReview, "duvanto.review")
 
 namespace duvanto::review {
@@ -163,7 +159,6 @@ ReviewDesk::ReviewDesk(QWidget& window, RefreshController& controller, StatusCel
 }
 
 ReviewDesk::~ReviewDesk() {
-    writer_.close();
     delete companion_.data();
 }
 
@@ -281,7 +276,6 @@ CompanionWindow& ReviewDesk::companion() {
         companion_->setAttribute(Qt::WA_DeleteOnClose, false);
         // The same shortcuts work from the companion.
         companion_->addActions(window_.actions());
-        companion_->showRefresh(series_, ShownQueueEstimate(controller_.session()));
         showStatus();
     }
     return *companion_;
@@ -374,7 +368,6 @@ bool ReviewDesk::startRecording(const QString& path) {
     flushTimer_.start();
     updateActions();
     showStatus();
-    Q_EMIT recordingChanged(true);
     return true;
 }
 
@@ -388,7 +381,6 @@ void ReviewDesk::stopRecording() {
     }
     updateActions();
     showStatus();
-    Q_EMIT recordingChanged(false);
 }
 
 void ReviewDesk::flushRecording() {
@@ -407,7 +399,6 @@ void ReviewDesk::failRecording(const QString& why) {
     if (companion_)
         companion_->setStatus(RecordingFailedNotice() + QStringLiteral("：") + why);
     Q_EMIT recordingFailed(why);
-    Q_EMIT recordingChanged(false);
 }
 
 void ReviewDesk::onAnswer(const QuoteAnswer& answer, const std::string& symbol) {
@@ -450,10 +441,17 @@ void ReviewDesk::onRefreshEnded(bool completed) {
     showStatus();
     askForNextRecordedStock();
     QTimer& timer = controller_.Timer1();
-    timer.setInterval(ReplayWaitMs(answers_[static_cast<std::size_t>(position_ - 1)],
-                                   answers_[static_cast<std::size_t>(position_)], speed_));
+    timer.setInterval(nextReplayWaitMs());
+    // A resume that came while this refresh was out left the timer stopped.
     if (paused_)
         timer.stop();
+    else
+        timer.start();
+}
+
+int ReviewDesk::nextReplayWaitMs() const {
+    return ReplayWaitMs(answers_[static_cast<std::size_t>(position_ - 1)],
+                        answers_[static_cast<std::size_t>(position_)], speed_);
 }
 
 std::optional<RecordedAnswer> ReviewDesk::takeReplayAnswer() {
@@ -553,11 +551,9 @@ void ReviewDesk::resumeReplay() {
 void ReviewDesk::setReplaySpeed(ReplaySpeed speed) {
     speed_ = speed;
     updateActions();
-    if (replaying_ && !paused_ && position_ > 0 && position_ < replayTotal()) {
-        controller_.Timer1().setInterval(
-            ReplayWaitMs(answers_[static_cast<std::size_t>(position_ - 1)],
-                         answers_[static_cast<std::size_t>(position_)], speed_));
-    }
+    // While paused too: the first wait after the resume is at the new speed.
+    if (replaying_ && position_ > 0 && position_ < replayTotal())
+        controller_.Timer1().setInterval(nextReplayWaitMs());
 }
 
 void ReviewDesk::stopReplay() {

@@ -28,7 +28,7 @@ class QWidget;
 namespace duvanto {
 class RefreshController;
 class StatusCell;
-}
+}  // namespace duvanto
 
 namespace duvanto::review {
 
@@ -88,7 +88,8 @@ public:
     int replayPosition() const { return position_; }
     int replayTotal() const { return static_cast<int>(answers_.size()); }
 
-    // The companion window, made on first use.
+    // The companion window, made on first use. Hidden, it takes no refreshes: showCompanion()
+    // brings it up to date and shows it.
     CompanionWindow& companion();
     bool hasCompanion() const { return !companion_.isNull(); }
     void showCompanion();
@@ -106,7 +107,6 @@ Q_SIGNALS:
     void replayProgress(int position, int total, const QString& quoteTime);
     void replayEnded();
     void recordingFailed(const QString& why);
-    void recordingChanged(bool recording);
     // After the companion has taken a completed refresh.
     void companionUpdated();
 
@@ -121,6 +121,8 @@ private:
     void flushRecording();
     void failRecording(const QString& why);
     void finishReplay();
+    // The recorded gap before answer position_, at the current speed; 0 < position_ < total.
+    int nextReplayWaitMs() const;
     void beginReplay();
     void askForNextRecordedStock();
     void chooseRecording();

@@ -1,7 +1,6 @@
 #include "ui/review/ReviewOptions.h"
 
 #include <QCommandLineParser>
-#include <QPointer>
 #include <QTimer>
 
 #include "ui/review/ReviewDesk.h"
@@ -63,10 +62,9 @@ QString ApplyReviewLaunch(const ReviewLaunch& launch, ReviewDesk& desk) {
     if (launch.record && !desk.startRecording(*launch.record))
         return QStringLiteral("cannot record to %1").arg(*launch.record);
     if (launch.replay) {
-        QPointer<ReviewDesk> guard(&desk);
-        QTimer::singleShot(0, &desk, [guard, file = *launch.replay, speed = launch.speed] {
-            if (guard)
-                guard->startReplay(file, speed);
+        // Not called once the desk is gone: the desk is the call's context.
+        QTimer::singleShot(0, &desk, [&desk, file = *launch.replay, speed = launch.speed] {
+            desk.startReplay(file, speed);
         });
     }
     return {};
