@@ -33,29 +33,26 @@ void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray&
         out = QueueLevel{};
         out.price = price[static_cast<std::size_t>(level)];
         out.volume = volume[static_cast<std::size_t>(level)];
-        for (int slot = 1; slot <= 5; ++slot) {
-            if (side.SlotPrice[static_cast<std::size_t>(slot)] !=
-                price[static_cast<std::size_t>(level)])
-                continue;
-            const FIFOStack* sizes = side.Queues[static_cast<std::size_t>(slot)].get();
-            const FIFOStack* times = side.Queues[static_cast<std::size_t>(slot + 5)].get();
-            if (!sizes || !times)
-                break;
-            out.panelEstimated = true;
-            const int count = sizes->Count();
-            out.panelCount = count;
-            if (!withOrders)
-                break;
-            out.estimated = true;
-            out.orderCount = count;
-            out.orders.reserve(static_cast<std::size_t>(count));
-            for (int k = 1; k <= count && k <= kMaxShownOrders; ++k) {
-                const auto index = static_cast<int16_t>(k);
-                out.orders.push_back({SharesOf(sizes->Item(index)), k <= times->Count()
-                                                                        ? TextOf(times->Item(index))
-                                                                        : std::string()});
-            }
-            break;
+        const int slot = TrackingSlot(side, price[static_cast<std::size_t>(level)]);
+        if (slot == 0)
+            continue;
+        const FIFOStack* sizes = side.Queues[static_cast<std::size_t>(slot)].get();
+        const FIFOStack* times = side.Queues[static_cast<std::size_t>(slot + 5)].get();
+        if (!sizes || !times)
+            continue;
+        out.panelEstimated = true;
+        const int count = sizes->Count();
+        out.panelCount = count;
+        if (!withOrders)
+            continue;
+        out.estimated = true;
+        out.orderCount = count;
+        out.orders.reserve(static_cast<std::size_t>(count));
+        for (int k = 1; k <= count && k <= kMaxShownOrders; ++k) {
+            const auto index = static_cast<int16_t>(k);
+            out.orders.push_back({SharesOf(sizes->Item(index)), k <= times->Count()
+                                                                    ? TextOf(times->Item(index))
+                                                                    : std::string()});
         }
     }
 }
