@@ -10,12 +10,12 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "tests/support/NoBrowser.h"
+#include "tests/support/ProcessUsage.h"
 #include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/QuoteExchange.h"
@@ -44,15 +44,6 @@ public:
 private:
     std::function<std::string()> make_;
 };
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 // The sample record with field `index` replaced.
 std::string WithField(SampleQuote q, std::size_t index, const std::string& text) {
@@ -121,7 +112,7 @@ private Q_SLOTS:
         long warmKiB = 0;
         for (int i = 0; i < kRefreshes; ++i) {
             if (i == kWarm) {
-                warmKiB = ResidentKiB();
+                warmKiB = duvanto::testing::ResidentKib();
                 all.start();
             }
             QElapsedTimer one;
@@ -130,7 +121,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();  // let the window paint what it was given
             slowest = std::max(slowest, one.elapsed());
         }
-        const long endKiB = ResidentKiB();
+        const long endKiB = duvanto::testing::ResidentKib();
         qInfo("million-digit refreshes: RSS %ld KiB after %d, %ld KiB after %d (+%ld KiB); "
               "%.2f ms per refresh, slowest %lld ms",
               warmKiB, kWarm, endKiB, kRefreshes, endKiB - warmKiB,

@@ -10,19 +10,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/NoBrowser.h"
+#include "tests/support/ProcessUsage.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
 using namespace std::chrono_literals;
+using duvanto::testing::ProcessCpuSeconds;
+using duvanto::testing::ResidentKib;
 using duvanto::testing::SampleQuote;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
@@ -145,34 +145,6 @@ QStringList Snapshot(const QWidget& window) {
                      QString::number(box->isVisible());
     }
     return lines;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DUVANTO_UNDER_ASAN
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DUVANTO_UNDER_ASAN
-#endif
-#endif
-
-// CPU time of the whole process (the window and the scripted server's threads), in seconds.
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Resident memory of the process now, in KiB.
-long ResidentKib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
 }
 
 }  // namespace
@@ -584,10 +556,10 @@ private Q_SLOTS:
         QCOMPARE(Snapshot(window), shown);
         // Generous: an exchange that spins takes a whole core, a leak grows by megabytes.
         QVERIFY2(cpu / seconds < 0.10, qPrintable(QString::number(cpu / seconds)));
-#if !defined(DUVANTO_UNDER_ASAN)
         // Under AddressSanitizer freed memory waits in quarantine: resident size says nothing.
-        QVERIFY2(rssGrowth < 16 * 1024, qPrintable(QString::number(rssGrowth)));
-#endif
+        if (!duvanto::testing::kAddressSanitizer) {
+            QVERIFY2(rssGrowth < 16 * 1024, qPrintable(QString::number(rssGrowth)));
+        }
 
         // Each of those connections was dropped: the next poll is answered on a new one.
         server.setDefault(ScriptedResponse::record(Gbk(Third())));
