@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include "tests/support/NoBrowser.h"
 #include "tests/support/ProcessUsage.h"
 #include "tests/support/WindowChild.h"
+#include "tests/support/WindowPoll.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/QuoteExchange.h"
 #include "ui/gkMain.h"
@@ -81,17 +81,7 @@ struct Window {
         ended = std::make_unique<QSignalSpy>(&window->controller(),
                                              &duvanto::RefreshController::refreshEnded);
     }
-    bool poll() {
-        const auto before = ended->count();
-        if (before == 0)
-            QTest::mouseClick(duvanto::testing::child<QPushButton>(*window, "Command1"),
-                              Qt::LeftButton);
-        else
-            window->controller().tick();
-        if (!QTest::qWaitFor([&] { return ended->count() == before + 1; }, 10000))
-            return false;
-        return ended->last().at(0).toBool();
-    }
+    bool poll() { return duvanto::testing::PollOnce(*window, *ended); }
 };
 
 }  // namespace
