@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "tests/support/NoBrowser.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/CommandLine.h"
 #include "ui/gkMain.h"
@@ -219,17 +220,17 @@ private Q_SLOTS:
         const duvanto::CommandLine parsed =
             ParseCommandLine({QStringLiteral("duvanto"), QStringLiteral("sh600519")});
         duvanto::ApplyStartOptions(window, parsed.options);
-        QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Text3_0"))->text(),
+        QCOMPARE(duvanto::testing::child<QLineEdit>(window, "Text3_0")->text(),
                  QStringLiteral("600519"));
-        QVERIFY(window.findChild<QRadioButton*>(QStringLiteral("Option1_0"))->isChecked());
-        QVERIFY(!window.findChild<QRadioButton*>(QStringLiteral("Option1_1"))->isChecked());
+        QVERIFY(duvanto::testing::child<QRadioButton>(window, "Option1_0")->isChecked());
+        QVERIFY(!duvanto::testing::child<QRadioButton>(window, "Option1_1")->isChecked());
         QCOMPARE(window.stockCode(), std::string("600519"));
         QVERIFY(window.shanghaiSelected());
 
         duvanto::ApplyStartOptions(window, {});  // nothing given: nothing changes
         QCOMPARE(window.stockCode(), std::string("600519"));
         QVERIFY(window.shanghaiSelected());
-        QVERIFY(window.findChild<QPushButton*>(QStringLiteral("Command1"))->isEnabled());
+        QVERIFY(duvanto::testing::child<QPushButton>(window, "Command1")->isEnabled());
     }
 };
 

@@ -17,6 +17,7 @@
 
 #include "tests/support/NoBrowser.h"
 #include "tests/support/ProcessUsage.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
@@ -30,6 +31,7 @@ using Failure = duvanto::QuoteAnswer::Failure;
 
 namespace {
 
+using duvanto::testing::child;
 using duvanto::testing::NoBrowser;
 
 enum class Fault {
@@ -158,14 +160,6 @@ class NetworkFaultsTest final : public QObject {
 private:
     NoBrowser opener;
 
-    template <typename T>
-    static T* child(QWidget& window, const char* name) {
-        T* w = window.findChild<T*>(QString::fromLatin1(name));
-        if (!w) {
-            qFatal("no child %s", name);
-        }
-        return w;
-    }
     static QString text(QWidget& window, const char* name) {
         return child<QLabel>(window, name)->text();
     }
