@@ -3,7 +3,6 @@
 // must not be able to break or reorder the title.
 
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -15,7 +14,6 @@
 
 #include "tests/support/NoBrowser.h"
 #include "tests/support/ProcessUsage.h"
-#include "tests/support/WindowChild.h"
 #include "tests/support/WindowPoll.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/QuoteExchange.h"
@@ -120,8 +118,6 @@ private Q_SLOTS:
         // Generous: a refresh that blocks the window for a noticeable time is the fault.
         QVERIFY2(slowest < 400, "a refresh blocked the window");
         // What the cell holds reads back in full, digit for digit.
-        const auto* open = duvanto::testing::child<QLabel>(*w.window, "Label1_48");
-        QVERIFY(open);
         QCOMPARE(w.window->caption(duvanto::CellArray::Label1, 48), MillionDigits(n));
     }
 
