@@ -24,6 +24,7 @@
 using namespace std::chrono_literals;
 using duvanto::testing::ProcessCpuSeconds;
 using duvanto::testing::ResidentKib;
+using duvanto::testing::SampleCaption;
 using duvanto::testing::SampleQuote;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
@@ -122,11 +123,6 @@ SampleQuote Third() {
 
 std::string Gbk(const SampleQuote& q) {
     return duvanto::testing::SampleStatementGbk(q);
-}
-
-QString Caption(const SampleQuote& q) {
-    return QString::fromUtf8("          股票名称：" + q.name + "     日期：" + q.date +
-                             "   时间：" + q.time);
 }
 
 // Every display cell and input control by name: text, text colour and visibility, plus the
@@ -408,7 +404,7 @@ private Q_SLOTS:
         window.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toBool(), true);
-        QCOMPARE(window.windowTitle(), Caption(First()));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(First())));
         QVERIFY(window.controller().Timer1().isActive());
         const QStringList before = Snapshot(window);
 
@@ -453,7 +449,7 @@ private Q_SLOTS:
                 QVERIFY(
                     title.endsWith(QString::fromUtf8("     日期：2026-12-22   时间：14:03:15")));
             } else {
-                QCOMPARE(window.windowTitle(), Caption(Second()));
+                QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Second())));
             }
         } else {
             QCOMPARE(Snapshot(window), before);
@@ -468,7 +464,7 @@ private Q_SLOTS:
         window.controller().tick();
         QTRY_COMPARE(ended.count(), 3);
         QCOMPARE(ended.at(2).at(0).toBool(), true);
-        QCOMPARE(window.windowTitle(), Caption(Third()));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Third())));
         QCOMPARE(text(window, "Label1_55"), QStringLiteral("10.120"));
         QCOMPARE(text(window, "Label1_53"), QStringLiteral("12500"));
         // Lots since the first refresh's 12345: the faulty one left no volume behind.
@@ -559,7 +555,7 @@ private Q_SLOTS:
         server.setDefault(ScriptedResponse::record(Gbk(Third())));
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2 + hostile, 5000);
         QCOMPARE(ended.at(1 + hostile).at(0).toBool(), true);
-        QCOMPARE(window.windowTitle(), Caption(Third()));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Third())));
         const auto requests = server.requests();
         for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
             QVERIFY(requests[i].connection != requests.back().connection);
@@ -625,7 +621,7 @@ private Q_SLOTS:
         window.controller().tick();
         QTRY_COMPARE(ended.count(), 2);
         QCOMPARE(ended.at(1).at(0).toBool(), true);
-        QCOMPARE(window.windowTitle(), Caption(Second()));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Second())));
         const auto requests = server.requests();
         QCOMPARE(requests.size(), std::size_t(3));
         for (const auto& r : requests) {
