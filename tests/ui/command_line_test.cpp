@@ -81,7 +81,7 @@ private Q_SLOTS:
             true, 0, "600519", "", false, "");
         row("help", L{"--help"}, false, 0, "", "", false, "[--market SH|SZ] [--start]");
         row("help, short", L{"-h", "nonsense"}, false, 0, "", "", false, "Usage: duvanto");
-        row("version", L{"--version"}, false, 0, "", "", false, "duvanto 0.9.0");
+        row("version", L{"--version"}, false, 0, "", "", false, "duvanto " DUVANTO_TEST_VERSION);
         row("five digits", L{"60051"}, false, 2, "", "", false, "'60051' is not a stock");
         row("seven digits", L{"6005190"}, false, 2, "", "", false, "is not a stock");
         row("letters", L{"maotai"}, false, 2, "", "", false, "is not a stock");
@@ -142,8 +142,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("err");
         QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
                                 << QStringLiteral("Usage: duvanto [CODE") << QString();
-        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
-                                   << QStringLiteral("duvanto 0.9.0\n") << QString();
+        QTest::newRow("--version")
+            << QStringList{QStringLiteral("--version")} << 0
+            << QStringLiteral("duvanto " DUVANTO_TEST_VERSION "\n") << QString();
         QTest::newRow("bad code") << QStringList{QStringLiteral("60051")} << 2 << QString()
                                   << QStringLiteral("duvanto: '60051' is not a stock");
         QTest::newRow("bad market") << QStringList{QStringLiteral("-m"), QStringLiteral("BJ")}
