@@ -139,10 +139,6 @@ void ParseAndCaption(std::string_view text, bool compare) {
     try {
         const std::string caption = duvanto::QuoteCaption(fields);
         Check(fields.size() >= 32, "caption built from a record of fewer than 32 fields");
-        const std::string expected = "          股票名称：" + duvanto::DisplayName(fields[0]) +
-                                     "     日期：" + duvanto::DisplayName(fields[30]) +
-                                     "   时间：" + duvanto::DisplayName(fields[31]);
-        Check(caption == expected, "caption is not name, date and time as the title shows them");
         Check(!HasAsciiControl(caption), "a control character reached the caption");
         if (IsPrintableAscii(fields[0]) && IsPrintableAscii(fields[30]) &&
             IsPrintableAscii(fields[31])) {

@@ -162,7 +162,6 @@ TEST_F(SessionTest, AFaultRaisesItsErrorAndChangesNothing) {
         const char* what;
         std::function<std::string()> text;
         int error;
-        bool unused;
     };
     const std::vector<Case> cases = {
         {"31 fields",
@@ -171,45 +170,45 @@ TEST_F(SessionTest, AFaultRaisesItsErrorAndChangesNothing) {
              f.resize(31);
              return Record(f);
          },
-         9, false},
+         9},
         {"trade price not a number",
          [] {
              auto f = Fields();
              f[3] = "--";
              return Record(f);
          },
-         13, false},
+         13},
         {"previous close not a number",
          [] {
              auto f = Fields();
              f[2] = "";
              return Record(f);
          },
-         13, false},
-        {"HTML page", [] { return std::string("<html>403 Forbidden</html>"); }, 13, false},
+         13},
+        {"HTML page", [] { return std::string("<html>403 Forbidden</html>"); }, 13},
         {"ask volume not a number",
          [] {
              auto f = Fields();
              f[20] = "x";
              return Record(f);
          },
-         13, true},
-        {"bad quote time", [] { return Record(Fields("later")); }, 13, true},
-        {"an hour past 23", [] { return Record(Fields("25:99:99")); }, 13, true},
+         13},
+        {"bad quote time", [] { return Record(Fields("later")); }, 13},
+        {"an hour past 23", [] { return Record(Fields("25:99:99")); }, 13},
         {"bid volume overflows a single",
          [] {
              auto f = Fields("14:03:15");
              f[10] = "1e308";
              return Record(f);
          },
-         6, true},
+         6},
         {"previous close of 0",
          [] {
              auto f = Fields("14:03:15");
              f[2] = "0.000";
              return Record(f);
          },
-         11, true},
+         11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

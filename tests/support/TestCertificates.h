@@ -33,9 +33,7 @@ public:
             error_ = QStringLiteral("no temporary folder");
             return;
         }
-        const QStringList ec = {
-            QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        const QStringList ec = NewEcKey();
         // The CA.
         run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
             QStringList{
@@ -55,6 +53,12 @@ public:
     }
 
 private:
+    // openssl req's options for a new, unencrypted P-256 key.
+    static QStringList NewEcKey() {
+        return {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    }
+
     QString file(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
     std::string path(const char* name) const { return file(name).toStdString(); }
 
@@ -86,12 +90,10 @@ private:
             "subjectAltName=" +
             altNames.toLatin1() + "\n");
         extensions.close();
-        run({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-             QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-             QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-             dir_.filePath(base + QStringLiteral(".key")), QStringLiteral("-out"),
-             dir_.filePath(base + QStringLiteral(".csr")), QStringLiteral("-subj"),
-             QStringLiteral("/CN=") + base});
+        run(QStringList{QStringLiteral("req")} + NewEcKey() +
+            QStringList{QStringLiteral("-keyout"), dir_.filePath(base + QStringLiteral(".key")),
+                        QStringLiteral("-out"), dir_.filePath(base + QStringLiteral(".csr")),
+                        QStringLiteral("-subj"), QStringLiteral("/CN=") + base});
         run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
              dir_.filePath(base + QStringLiteral(".csr")), QStringLiteral("-CA"), file("ca.pem"),
              QStringLiteral("-CAkey"), file("ca.key"), QStringLiteral("-CAcreateserial"),

@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "tests/support/NoBrowser.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/CommandLine.h"
 #include "ui/gkMain.h"
@@ -80,7 +81,7 @@ private Q_SLOTS:
             true, 0, "600519", "", false, "");
         row("help", L{"--help"}, false, 0, "", "", false, "[--market SH|SZ] [--start]");
         row("help, short", L{"-h", "nonsense"}, false, 0, "", "", false, "Usage: duvanto");
-        row("version", L{"--version"}, false, 0, "", "", false, "duvanto 0.9.0");
+        row("version", L{"--version"}, false, 0, "", "", false, "duvanto " DUVANTO_TEST_VERSION);
         row("five digits", L{"60051"}, false, 2, "", "", false, "'60051' is not a stock");
         row("seven digits", L{"6005190"}, false, 2, "", "", false, "is not a stock");
         row("letters", L{"maotai"}, false, 2, "", "", false, "is not a stock");
@@ -141,8 +142,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("err");
         QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
                                 << QStringLiteral("Usage: duvanto [CODE") << QString();
-        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
-                                   << QStringLiteral("duvanto 0.9.0\n") << QString();
+        QTest::newRow("--version")
+            << QStringList{QStringLiteral("--version")} << 0
+            << QStringLiteral("duvanto " DUVANTO_TEST_VERSION "\n") << QString();
         QTest::newRow("bad code") << QStringList{QStringLiteral("60051")} << 2 << QString()
                                   << QStringLiteral("duvanto: '60051' is not a stock");
         QTest::newRow("bad market") << QStringList{QStringLiteral("-m"), QStringLiteral("BJ")}
@@ -219,17 +221,17 @@ private Q_SLOTS:
         const duvanto::CommandLine parsed =
             ParseCommandLine({QStringLiteral("duvanto"), QStringLiteral("sh600519")});
         duvanto::ApplyStartOptions(window, parsed.options);
-        QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Text3_0"))->text(),
+        QCOMPARE(duvanto::testing::child<QLineEdit>(window, "Text3_0")->text(),
                  QStringLiteral("600519"));
-        QVERIFY(window.findChild<QRadioButton*>(QStringLiteral("Option1_0"))->isChecked());
-        QVERIFY(!window.findChild<QRadioButton*>(QStringLiteral("Option1_1"))->isChecked());
+        QVERIFY(duvanto::testing::child<QRadioButton>(window, "Option1_0")->isChecked());
+        QVERIFY(!duvanto::testing::child<QRadioButton>(window, "Option1_1")->isChecked());
         QCOMPARE(window.stockCode(), std::string("600519"));
         QVERIFY(window.shanghaiSelected());
 
         duvanto::ApplyStartOptions(window, {});  // nothing given: nothing changes
         QCOMPARE(window.stockCode(), std::string("600519"));
         QVERIFY(window.shanghaiSelected());
-        QVERIFY(window.findChild<QPushButton*>(QStringLiteral("Command1"))->isEnabled());
+        QVERIFY(duvanto::testing::child<QPushButton>(window, "Command1")->isEnabled());
     }
 };
 

@@ -20,6 +20,7 @@
 
 using namespace std::chrono_literals;
 using duvanto::testing::child;
+using duvanto::testing::SampleCaption;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
 
@@ -47,11 +48,6 @@ duvanto::testing::SampleQuote Quote(const std::string& time = "14:03:12") {
 
 std::string Body(const duvanto::testing::SampleQuote& q) {
     return duvanto::testing::SampleStatementGbk(q);
-}
-
-QString Caption(const duvanto::testing::SampleQuote& q) {
-    return QString::fromUtf8("          股票名称：" + q.name + "     日期：" + q.date + "   时间：" +
-                             q.time);
 }
 
 }  // namespace
@@ -134,15 +130,17 @@ private Q_SLOTS:
         QVERIFY(!window->controller().Timer1().isActive());
         start();
         QVERIFY(!child<QPushButton>(*window, "Command1")->isEnabled());
-        QTRY_COMPARE(window->windowTitle(), Caption(Quote("14:03:12")));
+        QTRY_COMPARE(window->windowTitle(),
+                     QString::fromStdString(SampleCaption(Quote("14:03:12"))));
         QTRY_VERIFY(window->controller().Timer1().isActive());
-        QTRY_COMPARE(window->windowTitle(), Caption(Quote("14:03:15")));
+        QTRY_COMPARE(window->windowTitle(),
+                     QString::fromStdString(SampleCaption(Quote("14:03:15"))));
         QTRY_VERIFY(server->requestCount() >= 3);
         stop();
         QVERIFY(!window->controller().Timer1().isActive());
         QVERIFY(child<QPushButton>(*window, "Command1")->isEnabled());
         // Stop resets nothing.
-        QCOMPARE(window->windowTitle(), Caption(Quote("14:03:15")));
+        QCOMPARE(window->windowTitle(), QString::fromStdString(SampleCaption(Quote("14:03:15"))));
         const std::size_t after = server->requestCount();
         QTest::qWait(400);
         QVERIFY(server->requestCount() <= after + 1);  // at most the one already in flight

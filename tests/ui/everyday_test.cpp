@@ -4,7 +4,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +15,7 @@
 
 #include "tests/support/NoBrowser.h"
 #include "tests/support/WindowChild.h"
+#include "tests/support/WindowPoll.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
@@ -112,15 +112,7 @@ struct Session {
     // Serves `body` to the next poll and returns whether the refresh completed.
     bool poll(const std::string& body) {
         server.enqueue(ScriptedResponse::record(body));
-        const int before = static_cast<int>(ended->count());
-        if (before == 0)
-            QTest::mouseClick(duvanto::testing::child<QPushButton>(*window, "Command1"),
-                              Qt::LeftButton);
-        else
-            window->controller().tick();
-        if (!QTest::qWaitFor([&] { return ended->count() == before + 1; }, 10000))
-            return false;
-        return ended->last().at(0).toBool();
+        return duvanto::testing::PollOnce(*window, *ended);
     }
     Snapshot snap() const { return Snap(*window); }
 };

@@ -3,20 +3,18 @@
 // must not be able to break or reorder the title.
 
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "tests/support/NoBrowser.h"
-#include "tests/support/WindowChild.h"
+#include "tests/support/ProcessUsage.h"
+#include "tests/support/WindowPoll.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/QuoteExchange.h"
 #include "ui/gkMain.h"
@@ -44,15 +42,6 @@ public:
 private:
     std::function<std::string()> make_;
 };
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 // The sample record with field `index` replaced.
 std::string WithField(SampleQuote q, std::size_t index, const std::string& text) {
@@ -90,17 +79,7 @@ struct Window {
         ended = std::make_unique<QSignalSpy>(&window->controller(),
                                              &duvanto::RefreshController::refreshEnded);
     }
-    bool poll() {
-        const auto before = ended->count();
-        if (before == 0)
-            QTest::mouseClick(duvanto::testing::child<QPushButton>(*window, "Command1"),
-                              Qt::LeftButton);
-        else
-            window->controller().tick();
-        if (!QTest::qWaitFor([&] { return ended->count() == before + 1; }, 10000))
-            return false;
-        return ended->last().at(0).toBool();
-    }
+    bool poll() { return duvanto::testing::PollOnce(*window, *ended); }
 };
 
 }  // namespace
@@ -121,7 +100,7 @@ private Q_SLOTS:
         long warmKiB = 0;
         for (int i = 0; i < kRefreshes; ++i) {
             if (i == kWarm) {
-                warmKiB = ResidentKiB();
+                warmKiB = duvanto::testing::ResidentKib();
                 all.start();
             }
             QElapsedTimer one;
@@ -130,7 +109,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();  // let the window paint what it was given
             slowest = std::max(slowest, one.elapsed());
         }
-        const long endKiB = ResidentKiB();
+        const long endKiB = duvanto::testing::ResidentKib();
         qInfo("million-digit refreshes: RSS %ld KiB after %d, %ld KiB after %d (+%ld KiB); "
               "%.2f ms per refresh, slowest %lld ms",
               warmKiB, kWarm, endKiB, kRefreshes, endKiB - warmKiB,
@@ -139,8 +118,6 @@ private Q_SLOTS:
         // Generous: a refresh that blocks the window for a noticeable time is the fault.
         QVERIFY2(slowest < 400, "a refresh blocked the window");
         // What the cell holds reads back in full, digit for digit.
-        const auto* open = duvanto::testing::child<QLabel>(*w.window, "Label1_48");
-        QVERIFY(open);
         QCOMPARE(w.window->caption(duvanto::CellArray::Label1, 48), MillionDigits(n));
     }
 

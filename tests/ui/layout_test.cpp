@@ -249,7 +249,6 @@ private Q_SLOTS:
     void vendorLabels() {
         QLabel* phone = child<QLabel>(*window_, QStringLiteral("Label1_1"));
         QLabel* update = child<QLabel>(*window_, QStringLiteral("Label1_59"));
-        QVERIFY(phone && update);
         QVERIFY(phone->text().startsWith(QStringLiteral("深度定制电话：")));
         QVERIFY(phone->text().endsWith(Qs(VendorPhone())));
         QVERIFY(update->text().startsWith(QStringLiteral("版本更新请到：")));

@@ -10,19 +10,21 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/NoBrowser.h"
+#include "tests/support/ProcessUsage.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
 using namespace std::chrono_literals;
+using duvanto::testing::ProcessCpuSeconds;
+using duvanto::testing::ResidentKib;
+using duvanto::testing::SampleCaption;
 using duvanto::testing::SampleQuote;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
@@ -30,6 +32,7 @@ using Failure = duvanto::QuoteAnswer::Failure;
 
 namespace {
 
+using duvanto::testing::child;
 using duvanto::testing::NoBrowser;
 
 enum class Fault {
@@ -122,11 +125,6 @@ std::string Gbk(const SampleQuote& q) {
     return duvanto::testing::SampleStatementGbk(q);
 }
 
-QString Caption(const SampleQuote& q) {
-    return QString::fromUtf8("          股票名称：" + q.name + "     日期：" + q.date +
-                             "   时间：" + q.time);
-}
-
 // Every display cell and input control by name: text, text colour and visibility, plus the
 // window caption. The status cell is left out: telling the failure is its job.
 QStringList Snapshot(const QWidget& window) {
@@ -147,34 +145,6 @@ QStringList Snapshot(const QWidget& window) {
     return lines;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DUVANTO_UNDER_ASAN
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DUVANTO_UNDER_ASAN
-#endif
-#endif
-
-// CPU time of the whole process (the window and the scripted server's threads), in seconds.
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Resident memory of the process now, in KiB.
-long ResidentKib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Fault)
@@ -186,14 +156,6 @@ class NetworkFaultsTest final : public QObject {
 private:
     NoBrowser opener;
 
-    template <typename T>
-    static T* child(QWidget& window, const char* name) {
-        T* w = window.findChild<T*>(QString::fromLatin1(name));
-        if (!w) {
-            qFatal("no child %s", name);
-        }
-        return w;
-    }
     static QString text(QWidget& window, const char* name) {
         return child<QLabel>(window, name)->text();
     }
@@ -442,7 +404,7 @@ private Q_SLOTS:
         window.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toBool(), true);
-        QCOMPARE(window.windowTitle(), Caption(First()));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(First())));
         QVERIFY(window.controller().Timer1().isActive());
         const QStringList before = Snapshot(window);
 
@@ -487,7 +449,7 @@ private Q_SLOTS:
                 QVERIFY(
                     title.endsWith(QString::fromUtf8("     日期：2026-12-22   时间：14:03:15")));
             } else {
-                QCOMPARE(window.windowTitle(), Caption(Second()));
+                QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Second())));
             }
         } else {
             QCOMPARE(Snapshot(window), before);
@@ -502,7 +464,7 @@ private Q_SLOTS:
         window.controller().tick();
         QTRY_COMPARE(ended.count(), 3);
         QCOMPARE(ended.at(2).at(0).toBool(), true);
-        QCOMPARE(window.windowTitle(), Caption(Third()));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Third())));
         QCOMPARE(text(window, "Label1_55"), QStringLiteral("10.120"));
         QCOMPARE(text(window, "Label1_53"), QStringLiteral("12500"));
         // Lots since the first refresh's 12345: the faulty one left no volume behind.
@@ -584,16 +546,16 @@ private Q_SLOTS:
         QCOMPARE(Snapshot(window), shown);
         // Generous: an exchange that spins takes a whole core, a leak grows by megabytes.
         QVERIFY2(cpu / seconds < 0.10, qPrintable(QString::number(cpu / seconds)));
-#if !defined(DUVANTO_UNDER_ASAN)
         // Under AddressSanitizer freed memory waits in quarantine: resident size says nothing.
-        QVERIFY2(rssGrowth < 16 * 1024, qPrintable(QString::number(rssGrowth)));
-#endif
+        if (!duvanto::testing::kAddressSanitizer) {
+            QVERIFY2(rssGrowth < 16 * 1024, qPrintable(QString::number(rssGrowth)));
+        }
 
         // Each of those connections was dropped: the next poll is answered on a new one.
         server.setDefault(ScriptedResponse::record(Gbk(Third())));
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2 + hostile, 5000);
         QCOMPARE(ended.at(1 + hostile).at(0).toBool(), true);
-        QCOMPARE(window.windowTitle(), Caption(Third()));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Third())));
         const auto requests = server.requests();
         for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
             QVERIFY(requests[i].connection != requests.back().connection);
@@ -659,7 +621,7 @@ private Q_SLOTS:
         window.controller().tick();
         QTRY_COMPARE(ended.count(), 2);
         QCOMPARE(ended.at(1).at(0).toBool(), true);
-        QCOMPARE(window.windowTitle(), Caption(Second()));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Second())));
         const auto requests = server.requests();
         QCOMPARE(requests.size(), std::size_t(3));
         for (const auto& r : requests) {

@@ -3,7 +3,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,6 +11,7 @@
 
 #include "tests/support/NoBrowser.h"
 #include "tests/support/WindowChild.h"
+#include "tests/support/WindowPoll.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/gkMain.h"
 
@@ -60,15 +60,8 @@ private:
     }
     void refresh(const SampleQuote& q) {
         server->enqueue(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(q)));
-        const int before = ended->count();
-        if (before == 0) {
-            QTest::mouseClick(duvanto::testing::child<QPushButton>(*window, "Command1"),
-                              Qt::LeftButton);
-        } else {
-            window->controller().tick();
-        }
-        QTRY_COMPARE(ended->count(), before + 1);
-        QVERIFY(ended->last().at(0).toBool());  // every refresh of the session completes
+        // Every refresh of the session completes.
+        QVERIFY(duvanto::testing::PollOnce(*window, *ended));
     }
 
     std::unique_ptr<ScriptedServer> server;

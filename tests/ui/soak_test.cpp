@@ -31,6 +31,7 @@
 
 using namespace std::chrono_literals;
 using duvanto::CellArray;
+using duvanto::testing::SampleCaption;
 using duvanto::testing::SampleQuote;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
@@ -104,10 +105,6 @@ SampleQuote HealthyQuote(int h) {
         q.askVolume[k] = 5000 + 100LL * ((h * 7 + k) % 13);
     }
     return q;
-}
-
-std::string Caption(const SampleQuote& q) {
-    return "          股票名称：" + q.name + "     日期：" + q.date + "   时间：" + q.time;
 }
 
 }  // namespace
@@ -265,7 +262,7 @@ private Q_SLOTS:
                                      "a healthy answer ended otherwise than the logic says");
                 return;
             }
-            if (window.windowTitle() != QString::fromStdString(Caption(pending)) ||
+            if (window.windowTitle() != QString::fromStdString(SampleCaption(pending)) ||
                 window.windowTitle() != QString::fromStdString(reference.windowCaption)) {
                 failures << at + QStringLiteral("caption ") + window.windowTitle();
                 return;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/support/NoBrowser.h"
+#include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/StatusCell.h"
 #include "ui/gkMain.h"
@@ -127,10 +128,7 @@ private:
     duvanto::testing::NoBrowser opener;
 
     static StatusCell* Cell(QWidget& window) {
-        auto* cell = window.findChild<StatusCell*>(QStringLiteral("StatusCell"));
-        if (!cell)
-            qFatal("no status cell");
-        return cell;
+        return duvanto::testing::child<StatusCell>(window, "StatusCell");
     }
     static QColor Colour(const QLabel& label) {
         return label.palette().color(QPalette::WindowText);
@@ -171,14 +169,14 @@ private Q_SLOTS:
         QVERIFY(cell.accessibleName().isEmpty());  // screen readers read its text
 
         QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        duvanto::testing::child<QPushButton>(window, "Command1")->click();
         QCOMPARE(cell.text(), QStringLiteral("正在获取数据…"));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Idle));
         QVERIFY(outcome.wait(5000));
         QCOMPARE(cell.text(), QStringLiteral("实时 · 行情时间 14:03:12"));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Live));
 
-        window.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+        duvanto::testing::child<QPushButton>(window, "Command2")->click();
         QCOMPARE(cell.text(), QStringLiteral("已停止"));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Idle));
         QVERIFY(cell.toolTip().contains(QStringLiteral("行情 2026-12-22 14:03:12")));
@@ -335,7 +333,7 @@ private Q_SLOTS:
         ScriptedServer server;  // its default answer is `var hq_str_sz000000="";`
         duvanto::gkMain window(Settings(server), &opener);
         window.show();
-        window.findChild<QLineEdit*>(QStringLiteral("Text3_0"))->setText(QStringLiteral("000000"));
+        duvanto::testing::child<QLineEdit>(window, "Text3_0")->setText(QStringLiteral("000000"));
         // Start shows the queue columns and disables itself; nothing else changes.
         const QStringList before = Designed(window, false);
         QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);

@@ -17,6 +17,7 @@
 #include "tools/test-server/TlsServer.h"
 #include "ui/gkMain.h"
 
+using duvanto::testing::SampleCaption;
 using duvanto::testing::SampleQuote;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
@@ -42,11 +43,6 @@ SampleQuote Quote() {
     q.date = "2026-12-22";
     q.time = "14:03:12";
     return q;
-}
-
-QString Caption(const SampleQuote& q) {
-    return QString::fromUtf8("          股票名称：" + q.name + "     日期：" + q.date +
-                             "   时间：" + q.time);
 }
 
 }  // namespace
@@ -151,8 +147,9 @@ private Q_SLOTS:
         QCOMPARE(answers.size(), std::size_t(1));
         QVERIFY2(answers[0].failure == cause, qPrintable(answers[0].detail));
         QCOMPARE(ended.at(0).at(0).toBool(), cause == Failure::None);
-        QCOMPARE(window.windowTitle(),
-                 cause == Failure::None ? Caption(Quote()) : QStringLiteral("Duvanto"));
+        QCOMPARE(window.windowTitle(), cause == Failure::None
+                                           ? QString::fromStdString(SampleCaption(Quote()))
+                                           : QStringLiteral("Duvanto"));
         QCOMPARE(plain.requestCount(), plainAsked);
         // A failed handshake never reaches the server's handler.
         const bool handshakeFails = cause == Failure::Tls;
@@ -177,7 +174,7 @@ private Q_SLOTS:
         window.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toBool(), true);
-        QCOMPARE(window.windowTitle(), Caption(Quote()));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Quote())));
         QCOMPARE(plain.requestCount(), std::size_t(1));
     }
 
@@ -203,7 +200,7 @@ private Q_SLOTS:
             qputenv("http_proxy", saved);
         }
         QCOMPARE(ended.at(0).at(0).toBool(), true);
-        QCOMPARE(window.windowTitle(), Caption(Quote()));
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Quote())));
         const auto requests = proxy.requests();
         QCOMPARE(requests.size(), std::size_t(1));
         QCOMPARE(requests[0].target, std::string("http://quotes.example/list=sz002066"));

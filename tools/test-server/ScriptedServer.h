@@ -144,6 +144,8 @@ std::string SampleRecordText(const SampleQuote& q);
 std::string SampleStatementUtf8(const SampleQuote& q);
 // The same statement encoded GBK, ready to be a response body.
 std::string SampleStatementGbk(const SampleQuote& q);
+// The window title the quote `q` gives: its name, date and time, UTF-8.
+std::string SampleCaption(const SampleQuote& q);
 // `var hq_str_<symbol>="";` and a line break: the service's answer for an unknown symbol.
 std::string EmptyStatement(std::string_view symbol);
 
