@@ -27,6 +27,7 @@
 
 #include "core/RecordFile.h"
 #include "tests/support/NoBrowser.h"
+#include "tests/support/ProcessUsage.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -40,16 +41,6 @@
 #include "ui/review/QueueView.h"
 #include "ui/review/ReviewDesk.h"
 #include "ui/review/ReviewOptions.h"
-
-// The day's replay is timed in the plain build only: under the sanitizers every refresh runs
-// several times slower, and the bound is about the program, not its instrumented build.
-#if defined(__SANITIZE_ADDRESS__)
-#define DUVANTO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DUVANTO_SANITIZED 1
-#endif
-#endif
 
 using namespace std::chrono_literals;
 using duvanto::RecordedAnswer;
@@ -746,9 +737,10 @@ private Q_SLOTS:
         const qint64 ms = clock.elapsed();
         qInfo("a day of %zu answers replayed in %lld ms with the companion open", day.size(),
               static_cast<long long>(ms));
-#ifndef DUVANTO_SANITIZED
-        QVERIFY2(ms < 60000, qPrintable(QString::number(ms)));
-#endif
+        // Timed in the plain build only: the bound is about the program, not its instrumented
+        // build.
+        if (!duvanto::testing::kAddressSanitizer)
+            QVERIFY2(ms < 60000, qPrintable(QString::number(ms)));
         QCOMPARE(window.review().series().lastMinute(), 239);
         QVERIFY(
             window.review().companion().status().startsWith(QStringLiteral("回放结束 9600/9600")));

@@ -91,6 +91,10 @@ std::string SampleStatementGbk(const SampleQuote& q) {
     return Utf8ToGbk(SampleStatementUtf8(q));
 }
 
+std::string SampleCaption(const SampleQuote& q) {
+    return "          股票名称：" + q.name + "     日期：" + q.date + "   时间：" + q.time;
+}
+
 std::string EmptyStatement(std::string_view symbol) {
     return "var hq_str_" + std::string(symbol) + "=\"\";\n";
 }

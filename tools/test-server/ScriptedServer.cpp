@@ -627,8 +627,4 @@ void ScriptedServer::releaseStalled() {
     impl_->changed.notify_all();
 }
 
-std::string SampleCaption(const SampleQuote& q) {
-    return "          股票名称：" + q.name + "     日期：" + q.date + "   时间：" + q.time;
-}
-
 }  // namespace duvanto::testing
