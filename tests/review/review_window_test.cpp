@@ -377,6 +377,24 @@ private Q_SLOTS:
         QCOMPARE(action(window, "actionRecord")->text(), QStringLiteral("记录行情…"));
     }
 
+    // The headline shows the record's own texts cleaned as the title cleans them: no control
+    // or bidirectional character of a hostile answer reaches it.
+    void companionHeadlineDropsControlAndBidirectionalCharacters() {
+        duvanto::testing::SampleQuote q;
+        q.name = "瑞泰\u202E科\x1b技";
+        q.date = "2026-12-22\u2066";
+        q.time = "10:15:02";
+        ScriptedResponse r = ScriptedResponse::record(duvanto::testing::SampleStatementUtf8(q));
+        r.contentType = "application/javascript; charset=utf-8";
+        server->setDefault(r);
+        duvanto::gkMain& window = makeWindow();
+        window.review().showCompanion();
+        pollLive(window, 1);
+        const QString headline = window.review().companion().headline();
+        QVERIFY2(headline.startsWith(QStringLiteral("瑞泰科技  sz002066   2026-12-22 10:15:02")),
+                 qPrintable(headline));
+    }
+
     void companionFollowsTheRefreshesAndKeepsItsPlace() {
         duvanto::testing::SampleQuote q;
         q.time = "10:15:02";

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "core/QuoteParser.h"
 #include "ui/review/ChartWidget.h"
 #include "ui/review/IntradaySeries.h"
 #include "ui/review/QueueView.h"
@@ -74,18 +75,18 @@ void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate es
         return;
     }
     const ChartPoll& poll = series.lastPoll();
-    // A name of control characters or of any length stays one short line.
-    QString name = QString::fromStdString(poll.name).simplified();
-    name.removeIf([](QChar c) {
-        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
-    });
+    // The record's texts as the title shows them (no control or bidirectional characters), and
+    // a name of any length stays one short line.
+    const auto shown = [](const std::string& text) {
+        return QString::fromStdString(DisplayName(text)).simplified();
+    };
+    QString name = shown(poll.name);
     if (name.size() > 24)
         name = name.left(24) + QStringLiteral("…");
-    headline_->setText(
-        QStringLiteral("%1  %2   %3 %4   %5   %6")
-            .arg(name, QString::fromStdString(poll.symbol), QString::fromStdString(poll.date),
-                 QString::fromStdString(poll.time), QString::fromStdString(PriceText(poll.last)),
-                 QString::fromStdString(PercentText(poll.last, poll.prevClose))));
+    headline_->setText(QStringLiteral("%1  %2   %3 %4   %5   %6")
+                           .arg(name, QString::fromStdString(poll.symbol), shown(poll.date),
+                                shown(poll.time), QString::fromStdString(PriceText(poll.last)),
+                                QString::fromStdString(PercentText(poll.last, poll.prevClose))));
 }
 
 void CompanionWindow::setStatus(const QString& text) {
