@@ -6,6 +6,7 @@
 
 #include "core/Convert.h"
 #include "core/RuntimeError.h"
+#include "core/Utf8.h"
 
 namespace duvanto {
 namespace {
@@ -208,35 +209,17 @@ std::string DisplayName(std::string_view name) {
             shown += name[i++];
             continue;
         }
-        // Decode one well-formed sequence; any other byte becomes U+FFFD. Lead bytes F8..FF,
-        // overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either: kept,
-        // they would hand the title text that no decoder reads the same way.
-        const std::size_t length = b0 >= 0xF8   ? 1
-                                   : b0 >= 0xF0 ? 4
-                                   : b0 >= 0xE0 ? 3
-                                   : b0 >= 0xC0 ? 2
-                                                : 1;
-        bool wellFormed = length > 1 && i + length <= name.size();
-        for (std::size_t k = 1; wellFormed && k < length; ++k) {
-            wellFormed = IsContinuation(name[i + k]);
-        }
-        char32_t code = 0;
-        if (wellFormed) {
-            code = b0 & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k) {
-                code = (code << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
-            }
-            constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-            wellFormed =
-                code >= smallest[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        }
-        if (!wellFormed) {
-            // Kept as a byte, it could join the bytes around a dropped control into a
-            // bidirectional control; the window would show U+FFFD for it anyway.
+        // Anything but a well-formed character becomes U+FFFD, byte by byte: kept, such bytes
+        // would hand the title text that no decoder reads the same way, and could join the bytes
+        // around a dropped control into a bidirectional control.
+        const Utf8Char c = DecodeUtf8(name, i);
+        if (c.length == 0) {
             shown += "\xEF\xBF\xBD";
             ++i;
             continue;
         }
+        const std::size_t length = c.length;
+        const char32_t code = c.code;
         const bool c1Control = code >= 0x80 && code <= 0x9F;
         const bool bidiControl = code == 0x061C || code == 0x200E || code == 0x200F ||
                                  (code >= 0x202A && code <= 0x202E) ||

@@ -1,20 +1,13 @@
 #include "core/RuntimeError.h"
 
+#include "core/Utf8.h"
+
 namespace duvanto {
 namespace {
 
 const std::string& EmptyText() {
     static const std::string empty;
     return empty;
-}
-
-// Bytes of the UTF-8 character that starts with `lead`; 0 for a byte that starts none.
-std::size_t CharBytes(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
 }
 
 void AppendEscaped(std::string& out, unsigned char byte) {
@@ -34,12 +27,18 @@ RuntimeError::RuntimeError(ErrorNumber number, std::string_view operation,
 
 const char* RuntimeError::what() const noexcept {
     switch (number_) {
-        case ErrorNumber::InvalidArgument: return "runtime error 5: invalid argument";
-        case ErrorNumber::Overflow: return "runtime error 6: overflow";
-        case ErrorNumber::SubscriptOutOfRange: return "runtime error 9: subscript out of range";
-        case ErrorNumber::DivisionByZero: return "runtime error 11: division by zero";
-        case ErrorNumber::TypeMismatch: return "runtime error 13: type mismatch";
-        case ErrorNumber::InvalidUseOfNull: return "runtime error 94: invalid use of null";
+        case ErrorNumber::InvalidArgument:
+            return "runtime error 5: invalid argument";
+        case ErrorNumber::Overflow:
+            return "runtime error 6: overflow";
+        case ErrorNumber::SubscriptOutOfRange:
+            return "runtime error 9: subscript out of range";
+        case ErrorNumber::DivisionByZero:
+            return "runtime error 11: division by zero";
+        case ErrorNumber::TypeMismatch:
+            return "runtime error 13: type mismatch";
+        case ErrorNumber::InvalidUseOfNull:
+            return "runtime error 94: invalid use of null";
     }
     return "runtime error";
 }
@@ -75,12 +74,7 @@ std::string ShortText(std::string_view text, std::size_t maxChars) {
             break;
         }
         const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t n = CharBytes(lead);
-        for (std::size_t k = 1; n != 0 && k < n; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                n = 0;  // a truncated or malformed sequence
-            }
-        }
+        const std::size_t n = DecodeUtf8(text, i).length;
         if (n == 0 || lead < 0x20 || lead == 0x7F) {
             AppendEscaped(out, lead);
             i += 1;

@@ -29,8 +29,7 @@ TEST(RuntimeErrorContext, NamesTheOperationAndTheText) {
          false},
         {"empty volume", [] { (void)ToDouble(""); }, 13, "ToDouble", "", false},
         {"single out of range", [] { (void)ToSingle("1e39"); }, 6, "ToSingle", "1e39", false},
-        {"quote time not a time", [] { (void)FormatHM("25:00:00"); }, 13, "h:m", "25:00:00",
-         false},
+        {"quote time not a time", [] { (void)FormatHM("25:00:00"); }, 13, "h:m", "25:00:00", false},
         {"quote time without a colon", [] { (void)FormatHM("1403"); }, 13, "h:m", "1403", false},
         {"division by zero", [] { (void)CheckedDiv(1, 0); }, 11, "CheckedDiv", "1, 0", false},
         {"overflowing product", [] { (void)CheckedMul(1e300, 1e300); }, 6, "CheckedMul",
@@ -93,6 +92,10 @@ TEST(RuntimeErrorContext, ShortText) {
         {"a\nb\tc", 40, "a\\x0Ab\\x09c"},
         {"\xFF\x81ok", 40, "\\xFF\\x81ok"},
         {"\xE7\x91", 40, "\\xE7\\x91"},  // a character cut off at the end of the text
+        // Sequences of the right shape that are still not UTF-8 are escaped byte by byte.
+        {"a\xED\xA0\x80", 40, "a\\xED\\xA0\\x80"},         // a surrogate
+        {"\xF4\x90\x80\x80", 40, "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"\xE0\x80\xAF", 40, "\\xE0\\x80\\xAF"},           // an overlong slash
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
