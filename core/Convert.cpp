@@ -261,17 +261,78 @@ double CheckResult(double r, std::string_view operation, double a, double b) {
     return r;
 }
 
-int ParseUnsigned(std::string_view s, std::size_t& i, std::string_view whole) {
+// One to four digits at i, advancing i; -1 when there are none or more than four.
+int ReadClockPart(std::string_view s, std::size_t& i) {
     int v = 0;
-    std::size_t start = i;
+    const std::size_t start = i;
     while (i < s.size() && IsDigit(s[i]) && i - start < 4) {
         v = v * 10 + (s[i] - '0');
         ++i;
     }
     if (i == start || (i < s.size() && IsDigit(s[i]))) {
-        Raise(ErrorNumber::TypeMismatch, "h:m", whole);
+        return -1;
     }
     return v;
+}
+
+// The strict decimal form of ToDouble without raising: the digits of the mantissa with the
+// position of the point, the sign and the exponent. False when the form is wrong.
+struct DecimalParts {
+    std::string_view digits;  // integer digits, then fraction digits
+    int pointAt = 0;          // digits before the point
+    bool negative = false;
+    long exponent = 0;
+};
+
+bool ReadDecimalParts(std::string_view text, DecimalParts& out) {
+    const std::string_view s = TrimSpaces(text);
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        out.negative = s[i] == '-';
+        ++i;
+    }
+    const std::size_t intStart = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    const std::size_t intDigits = i - intStart;
+    std::size_t fracDigits = 0;
+    std::size_t fracStart = i;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        fracStart = i;
+        while (i < s.size() && IsDigit(s[i])) ++i;
+        fracDigits = i - fracStart;
+    }
+    const std::size_t mantissaEnd = i;
+    if (intDigits + fracDigits == 0) {
+        return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            expNegative = s[i] == '-';
+            ++i;
+        }
+        std::size_t expDigits = 0;
+        long exponent = 0;
+        while (i < s.size() && IsDigit(s[i])) {
+            // Any exponent past a few thousand gives zero or a value far out of range alike.
+            if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0) {
+            return false;
+        }
+        out.exponent = expNegative ? -exponent : exponent;
+    }
+    if (i != s.size()) {
+        return false;
+    }
+    // The integer digits, the point if any, then the fraction digits.
+    out.digits = s.substr(intStart, mantissaEnd - intStart);
+    out.pointAt = static_cast<int>(intDigits);
+    return true;
 }
 
 }  // namespace
@@ -505,28 +566,77 @@ std::string Format00(double value) { return FixedHalfAway(value, 2); }
 
 std::string FormatPercent(double value) { return FixedHalfAway(value, 2, 2) + "%"; }
 
-std::string FormatHM(std::string_view timeText) {
-    const std::string_view s = TrimSpaces(timeText);
+std::optional<int64_t> ReadThousandths(std::string_view text) {
+    DecimalParts parts;
+    if (!ReadDecimalParts(text, parts)) {
+        return std::nullopt;
+    }
+    // Digit k (0-based, point skipped) is worth 10^(pointAt - 1 - k + exponent + 3) thousandths.
+    constexpr int64_t kLimit = 1'000'000'000'000'000'000;
+    int64_t value = 0;
+    bool roundUp = false;
+    int k = 0;
+    for (const char c : parts.digits) {
+        if (c == '.') continue;
+        const long place = static_cast<long>(parts.pointAt) - 1 - k + parts.exponent + 3;
+        ++k;
+        const int d = c - '0';
+        if (place < -1) continue;  // below the rounding digit
+        if (place == -1) {
+            roundUp = d >= 5;
+            continue;
+        }
+        if (d == 0 && value == 0) continue;  // leading zeros, however far up
+        if (place > 18) return std::nullopt;
+        int64_t term = d;
+        for (long p = 0; p < place; ++p) {
+            if (term > kLimit / 10) return std::nullopt;
+            term *= 10;
+        }
+        if (term > kLimit - value) return std::nullopt;
+        value += term;
+    }
+    if (roundUp) ++value;
+    if (value > kLimit) return std::nullopt;
+    return parts.negative ? -value : value;
+}
+
+std::optional<int> ReadTimeOfDay(std::string_view text) {
+    const std::string_view s = TrimSpaces(text);
     std::size_t i = 0;
-    const int hour = ParseUnsigned(s, i, timeText);
-    if (i >= s.size() || s[i] != ':') {
-        Raise(ErrorNumber::TypeMismatch, "h:m", timeText);
+    const int hour = ReadClockPart(s, i);
+    if (hour < 0 || i >= s.size() || s[i] != ':') {
+        return std::nullopt;
     }
     ++i;
-    const int minute = ParseUnsigned(s, i, timeText);
+    const int minute = ReadClockPart(s, i);
+    if (minute < 0) {
+        return std::nullopt;
+    }
+    int second = 0;
     if (i < s.size()) {
         if (s[i] != ':') {
-            Raise(ErrorNumber::TypeMismatch, "h:m", timeText);
+            return std::nullopt;
         }
         ++i;
-        const int second = ParseUnsigned(s, i, timeText);
-        if (second > 59 || i != s.size()) {
-            Raise(ErrorNumber::TypeMismatch, "h:m", timeText);
+        second = ReadClockPart(s, i);
+        if (second < 0 || second > 59 || i != s.size()) {
+            return std::nullopt;
         }
     }
     if (hour > 23 || minute > 59) {
+        return std::nullopt;
+    }
+    return hour * 3600 + minute * 60 + second;
+}
+
+std::string FormatHM(std::string_view timeText) {
+    const std::optional<int> seconds = ReadTimeOfDay(timeText);
+    if (!seconds) {
         Raise(ErrorNumber::TypeMismatch, "h:m", timeText);
     }
+    const int hour = *seconds / 3600;
+    const int minute = *seconds / 60 % 60;
     // Hour 0..23 and minute 0..59: at most two digits each, no leading zeros.
     std::string text;
     text.reserve(5);

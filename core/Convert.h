@@ -5,6 +5,7 @@
 // Every failure raises RuntimeError with its number.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,18 @@ std::string Mid(std::string_view text, int start, int length);
 // error 13; a value outside the target's range raises error 6.
 double ToDouble(std::string_view text);
 float ToSingle(std::string_view text);
+
+// The same grammar as ToDouble, read exactly in thousandths (12.345 -> 12345; "+2345600",
+// " 2345600 " and "2.3456e6" are 2345600000), halves beyond the third decimal away from zero.
+// Nullopt where ToDouble would fail, and for a value whose thousandths pass 10^18 (no figure
+// of a quote comes near). Never raises: for the readers beside the panels, which must accept
+// what the panels accept.
+std::optional<int64_t> ReadThousandths(std::string_view text);
+
+// A time of day as FormatHM reads it, "h:m" or "h:m:s" (up to four digits each, spaces around
+// the whole allowed, hour 0..23, minute and second 0..59), in seconds since midnight. Nullopt
+// for anything else. Never raises.
+std::optional<int> ReadTimeOfDay(std::string_view text);
 
 // Reads the leading number, ignoring spaces anywhere in it ("1 234" is 1234); 0 when the
 // text does not start with a number. Never fails.

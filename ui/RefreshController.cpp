@@ -3,7 +3,7 @@
 #include "core/QuoteParser.h"
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
-#include "ui/CurlExchange.h"
+#include "ui/net/CurlExchange.h"
 
 namespace duvanto {
 namespace {

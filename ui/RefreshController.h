@@ -10,8 +10,8 @@
 
 #include "links/BrowserOpener.h"
 #include "links/VendorLinks.h"
-#include "ui/QuoteExchange.h"
-#include "ui/RefreshOutcome.h"
+#include "ui/net/QuoteExchange.h"
+#include "ui/logic/RefreshOutcome.h"
 #include "ui/logic/Cells.h"
 #include "ui/logic/Controls.h"
 #include "ui/logic/QuoteSession.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ui/StatusModel.h"
+#include "ui/logic/StatusModel.h"
 
 namespace duvanto {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,58 @@ TEST(Convert, CheckedArithmetic) {
         {"16-bit counter", [] { return std::to_string(CheckedAdd16(-32767, -1)); }, "-32768"},
         {"32-bit overflow", [] { return std::to_string(CheckedAdd32(INT32_MAX, 1)); }, "", 6},
     });
+}
+
+
+// The exact readings beside the panels accept exactly what ToDouble and FormatHM accept.
+TEST(Convert, ExactReadingsAcceptThePanelsForms) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> thousandths;
+    };
+    const Case cases[] = {
+        {"12.345", 12345},          {"6500", 6500000},          {"+2345600", 2345600000},
+        {" 2345600 ", 2345600000},  {"2.3456e6", 2345600000},   {"2.3456E+6", 2345600000},
+        {"-1.5", -1500},            {".5", 500},                {"1.", 1000},
+        {"0.0005", 1},              {"0.00049", 0},             {"-0.0005", -1},
+        {"123456789.1234", 123456789123}, {"1e-9", 0},          {"0e999999", 0},
+        {"000000000000000000000012.5", 12500},
+        {"", std::nullopt},         {"1,000", std::nullopt},    {"1e", std::nullopt},
+        {"\t5", std::nullopt},     {"e5", std::nullopt},       {".", std::nullopt},
+        {"1e400", std::nullopt},    {"9999999999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReadThousandths(c.text), c.thousandths);
+        // Where the exact reading has a value, ToDouble reads the same number.
+        if (c.thousandths) {
+            EXPECT_NEAR(ToDouble(c.text) * 1000, static_cast<double>(*c.thousandths), 0.51);
+        }
+    }
+
+    struct TimeCase {
+        const char* text;
+        std::optional<int> seconds;
+    };
+    const TimeCase times[] = {
+        {"09:30:03", 9 * 3600 + 30 * 60 + 3}, {"9:30:03", 9 * 3600 + 30 * 60 + 3},
+        {" 14:59 ", 14 * 3600 + 59 * 60},     {"0:0:0", 0},
+        {"23:59:59", 86399},                  {"24:00:00", std::nullopt},
+        {"12:60:00", std::nullopt},           {"12:00:60", std::nullopt},
+        {"12-00-00", std::nullopt},           {"12:00:", std::nullopt},
+        {"", std::nullopt},                   {"12", std::nullopt},
+    };
+    for (const TimeCase& c : times) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReadTimeOfDay(c.text), c.seconds);
+        bool formats = true;
+        try {
+            FormatHM(c.text);
+        } catch (const RuntimeError&) {
+            formats = false;
+        }
+        EXPECT_EQ(formats, c.seconds.has_value());
+    }
 }
 
 }  // namespace

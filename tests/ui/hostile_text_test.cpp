@@ -16,7 +16,7 @@
 #include "tests/support/ProcessUsage.h"
 #include "tests/support/WindowPoll.h"
 #include "tools/test-server/ScriptedServer.h"
-#include "ui/QuoteExchange.h"
+#include "ui/net/QuoteExchange.h"
 #include "ui/gkMain.h"
 
 using namespace std::chrono_literals;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/StatusModel.h"
+#include "ui/logic/StatusModel.h"
 
 using namespace std::chrono_literals;
 using duvanto::RefreshCause;

@@ -15,7 +15,7 @@
 #include "core/Value.h"
 #include "tests/support/NullCells.h"
 #include "tools/quote-sim/SimRecord.h"
-#include "ui/QuoteBody.h"
+#include "ui/net/QuoteBody.h"
 #include "ui/logic/QuoteSession.h"
 
 namespace duvanto::estimate {

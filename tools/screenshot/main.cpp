@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "tools/test-server/ScriptedServer.h"
-#include "ui/QuoteBody.h"
+#include "ui/net/QuoteBody.h"
 #include "ui/gkMain.h"
 
 namespace {

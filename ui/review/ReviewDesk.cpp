@@ -21,7 +21,7 @@
 #include <QWidget>
 
 #include "core/QuoteRequest.h"
-#include "ui/QuoteBody.h"
+#include "ui/net/QuoteBody.h"
 #include "ui/RefreshController.h"
 #include "ui/StatusCell.h"
 #include "ui/review/CompanionWindow.h"

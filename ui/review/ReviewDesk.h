@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/RecordFile.h"
-#include "ui/QuoteExchange.h"
+#include "ui/net/QuoteExchange.h"
 #include "ui/review/IntradaySeries.h"
 
 class QAction;

@@ -1,4 +1,4 @@
-#include "ui/QuoteBody.h"
+#include "ui/net/QuoteBody.h"
 
 #include <QList>
 #include <QStringDecoder>

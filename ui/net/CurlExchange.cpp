@@ -1,4 +1,4 @@
-#include "ui/CurlExchange.h"
+#include "ui/net/CurlExchange.h"
 
 #include <QSocketNotifier>
 
@@ -6,8 +6,8 @@
 #include <cctype>
 #include <utility>
 
-#include "ui/CurlLibrary.h"
-#include "ui/QuoteBody.h"
+#include "ui/net/CurlLibrary.h"
+#include "ui/net/QuoteBody.h"
 
 namespace duvanto {
 namespace {

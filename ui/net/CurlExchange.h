@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "ui/QuoteExchange.h"
+#include "ui/net/QuoteExchange.h"
 
 class QSocketNotifier;
 

@@ -1,4 +1,4 @@
-#include "ui/StatusModel.h"
+#include "ui/logic/StatusModel.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "ui/CurlLibrary.h"
+#include "ui/net/CurlLibrary.h"
 
 #ifdef DUVANTO_CURL_AT_RUN_TIME
 #include <dlfcn.h>

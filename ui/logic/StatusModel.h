@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/RefreshOutcome.h"
+#include "ui/logic/RefreshOutcome.h"
 
 namespace duvanto {
 
