@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/RecordFile.h"
@@ -118,6 +120,134 @@ TEST(ParseAnswers, NamesWhatIsWrongWithADamagedRecording) {
         EXPECT_FALSE(ParseAnswers(c.data, &error)) << c.data;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+
+// What the window's replay reads of a damaged or foreign file: every whole answer before the
+// damage, and a note of what ended it; or a refusal at open, at once, holding nothing.
+TEST(RecordReader, KeepsEveryWholeAnswerBeforeADamagedEnd) {
+    const RecordedAnswer a{"2026-12-22T09:30:01.000", 200, "text/plain", "first"};
+    const RecordedAnswer b{"2026-12-22T09:30:02.500", 200, "text/plain", "second answer"};
+    const std::string whole = std::string(kRecordMagic) + FormatAnswer(a) + FormatAnswer(b);
+    const std::size_t lastStart = whole.size() - FormatAnswer(b).size();
+    // Cut at every byte of the last answer: the first survives, the end is named.
+    for (std::size_t cut = lastStart + 1; cut < whole.size(); ++cut) {
+        RecordReader reader;
+        ASSERT_TRUE(reader.openData(std::string_view(whole).substr(0, cut)));
+        RecordedAnswer got;
+        ASSERT_TRUE(reader.next(got)) << cut;
+        EXPECT_EQ(got.body, "first");
+        EXPECT_FALSE(reader.next(got)) << cut;
+        EXPECT_NE(reader.endNote().find("answer 2"), std::string::npos) << cut << reader.endNote();
+        EXPECT_EQ(reader.wholeBytes(), lastStart);
+    }
+    struct Case {
+        const char* what;
+        std::string data;
+        long long answers;
+        const char* note;  // "" for a whole end
+    };
+    const Case cases[] = {
+        {"whole", whole, 2, ""},
+        {"the first line again in the middle", std::string(kRecordMagic) + FormatAnswer(a) +
+                                                    kRecordMagic + FormatAnswer(b), 2, ""},
+        {"zeros after an answer", std::string(kRecordMagic) + FormatAnswer(a) + std::string(64, '\0'),
+         1, "answer 2"},
+        {"no line break after a body", std::string(kRecordMagic) + "@ t 200 3 x\nabcX", 0,
+         "no line break"},
+        {"a length beyond any number", std::string(kRecordMagic) + "@ t 200 99999999999999999999 x\n",
+         0, "bad header line"},
+        {"an endless header line", std::string(kRecordMagic) + "@ " + std::string(100000, 'x'), 0,
+         "too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordReader reader;
+        ASSERT_TRUE(reader.openData(c.data));
+        RecordedAnswer got;
+        long long n = 0;
+        while (reader.next(got)) ++n;
+        EXPECT_EQ(n, c.answers);
+        if (*c.note == '\0')
+            EXPECT_EQ(reader.endNote(), "");
+        else
+            EXPECT_NE(reader.endNote().find(c.note), std::string::npos) << reader.endNote();
+    }
+}
+
+TEST(RecordReader, SkipsAnOversizedAnswerAndRefusesWhatIsNoRecordingAtOnce) {
+    const std::string path = TempPath("oversize");
+    {
+        RecordWriter writer;
+        ASSERT_TRUE(writer.open(path));
+        ASSERT_TRUE(writer.append({"t1", 200, "text/plain", std::string(5000, 'n')}));
+        ASSERT_TRUE(writer.append({"t2", 200, "text/plain", "small"}));
+    }
+    RecordReader reader(1000);
+    ASSERT_TRUE(reader.open(path)) << reader.error();
+    RecordedAnswer got;
+    ASSERT_TRUE(reader.next(got));
+    EXPECT_TRUE(got.oversize);
+    EXPECT_TRUE(got.body.empty());
+    ASSERT_TRUE(reader.next(got));
+    EXPECT_FALSE(got.oversize);
+    EXPECT_EQ(got.body, "small");
+    EXPECT_FALSE(reader.next(got));
+    EXPECT_EQ(reader.endNote(), "");
+    std::filesystem::remove(path);
+
+    const std::string fifo = TempPath("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = TempPath("folder");
+    std::filesystem::create_directory(folder);
+    const std::string foreign = TempPath("foreign-big");
+    std::ofstream(foreign) << std::string(1 << 20, 'x');
+    const std::pair<std::string, const char*> refused[] = {
+        {fifo, "not a regular file"},     // would block an open for reading
+        {folder, "is a folder"},          //
+        {"/dev/zero", "not a regular file"},
+        {foreign, "not a duvanto-record file"},
+        {TempPath("missing"), "cannot be read"},
+    };
+    for (const auto& [file, why] : refused) {
+        RecordReader r;
+        EXPECT_FALSE(r.open(file)) << file;
+        EXPECT_NE(r.error().find(why), std::string::npos) << r.error();
+        EXPECT_FALSE(r.next(got));
+    }
+    RecordWriter writer;
+    EXPECT_FALSE(writer.open(fifo));  // a pipe would hold the writer in its open
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(folder);
+    std::filesystem::remove(foreign);
+}
+
+TEST(RecordWriter, CutsACutEndBackBeforeAppendingAndHoldsTheFileAlone) {
+    const std::string path = TempPath("repair");
+    const RecordedAnswer a{"2026-12-22T09:30:01.000", 200, "text/plain", "first"};
+    const RecordedAnswer b{"2026-12-22T09:30:02.000", 200, "text/plain", "second"};
+    const std::string cut = std::string(kRecordMagic) + FormatAnswer(a) + FormatAnswer(b).substr(0, 9);
+    std::ofstream(path, std::ios::binary) << cut;
+    {
+        RecordWriter writer;
+        ASSERT_TRUE(writer.open(path)) << writer.error();
+        EXPECT_NE(writer.repairNote().find("cut short"), std::string::npos) << writer.repairNote();
+        // A second writer, as a second window would be, is refused while the first holds it.
+        RecordWriter second;
+        EXPECT_FALSE(second.open(path));
+        EXPECT_TRUE(second.lockedByAnother());
+        ASSERT_TRUE(writer.append(b));
+    }
+    std::string error;
+    const auto answers = ReadAnswers(path, &error);
+    ASSERT_TRUE(answers) << error;
+    ASSERT_EQ(answers->size(), 2u);
+    EXPECT_EQ((*answers)[1].body, "second");
+    // Once the first has closed, another may write.
+    RecordWriter later;
+    EXPECT_TRUE(later.open(path)) << later.error();
+    EXPECT_EQ(later.repairNote(), "");
+    std::filesystem::remove(path);
 }
 
 TEST(MillisecondsOfDay, ReadsTheRecordedLocalTime) {
