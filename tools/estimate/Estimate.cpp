@@ -8,8 +8,11 @@
 #include <ostream>
 
 #include "core/Convert.h"
+#include "core/MyOrders.h"
+#include "core/OuterInnerVolume.h"
 #include "core/QuoteFieldNames.h"
 #include "core/QuoteParser.h"
+#include "core/QuoteSnapshot.h"
 #include "core/RecordFile.h"
 #include "core/RuntimeError.h"
 #include "core/Value.h"
@@ -82,7 +85,68 @@ std::string Side(const QuoteFields& fields, std::size_t first, const SideQueues&
     return out + "]";
 }
 
+// A whole number of plain digits in [1, limit].
+std::optional<long long> PositiveWhole(std::string_view text, long long limit) {
+    if (text.empty() || text.size() > 12)
+        return std::nullopt;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > limit)
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace
+
+std::optional<MyOrderOption> ParseMyOrder(std::string_view text, std::string& error) {
+    std::vector<std::string_view> parts;
+    for (std::size_t at = 0;;) {
+        const std::size_t colon = text.find(':', at);
+        parts.push_back(text.substr(at, colon == std::string_view::npos ? colon : colon - at));
+        if (colon == std::string_view::npos)
+            break;
+        at = colon + 1;
+    }
+    const std::string shown = "--my-order " + std::string(text);
+    if (parts.size() != 4) {
+        error = shown + ": expected SIDE:PRICE:LOTS:POLL";
+        return std::nullopt;
+    }
+    MyOrderOption o;
+    if (parts[0] == "bid") {
+        o.side = BookSide::Bid;
+    } else if (parts[0] == "ask") {
+        o.side = BookSide::Ask;
+    } else {
+        error = shown + ": SIDE must be bid or ask";
+        return std::nullopt;
+    }
+    const std::optional<int64_t> price = ReadThousandths(parts[1]);
+    if (!price || *price <= 0 || *price > 100'000'000) {
+        error = shown + ": PRICE must be a price above 0 as the record writes it";
+        return std::nullopt;
+    }
+    o.price = *price;
+    // Bounds far beyond any order or session: the lots of a whole day's volume, a day of polls
+    // many times over.
+    const std::optional<long long> lots = PositiveWhole(parts[2], 100'000'000);
+    if (!lots) {
+        error = shown + ": LOTS must be a whole number of lots from 1 to 100000000";
+        return std::nullopt;
+    }
+    o.lots = *lots;
+    const std::optional<long long> poll = PositiveWhole(parts[3], 1'000'000'000);
+    if (!poll) {
+        error = shown + ": POLL must be the number of an answer, from 1";
+        return std::nullopt;
+    }
+    o.poll = *poll;
+    return o;
+}
 
 std::optional<std::vector<std::string>> LoadAnswers(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -130,7 +194,12 @@ std::optional<std::vector<std::string>> LoadAnswers(const std::string& path, std
     return answers;
 }
 
-void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out) {
+void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out,
+                    const std::optional<MyOrderOption>& order) {
+    OuterInnerVolume volume;
+    MyOrders orders;
+    QuoteSnapshot snapshot;
+    std::optional<int> orderId;
     testing::NullCells cells;
     QuoteSession session;
     session.Load(cells);
@@ -148,6 +217,10 @@ void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out) 
             ok = session.processResponse(answer, cells);
             if (ok)
                 shown = fields;
+            if (ok && fields && FillSnapshot(*fields, {}, snapshot)) {
+                volume.update(snapshot);
+                orders.update(snapshot);
+            }
         } catch (const RuntimeError&) {
             // The refresh's error exit: the state stays as the steps left it.
             ok = false;
@@ -164,7 +237,21 @@ void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out) 
         } else {
             out << ", \"bid\": [], \"ask\": []";
         }
+        out << ", \"active_buy\": " << volume.activeBuy()
+            << ", \"active_sell\": " << volume.activeSell();
+        if (orderId) {
+            const MyOrder& o = *orders.find(*orderId);
+            out << ", \"my_order\": {\"ahead\": ";
+            if (o.aheadKnown || o.state != OrderState::Resting) {
+                out << o.aheadShares();
+            } else {
+                out << "null";
+            }
+            out << ", \"filled\": " << o.filled << "}";
+        }
         out << "}\n";
+        if (order && poll == order->poll)
+            orderId = orders.place({order->side, order->price, order->lots * 100, true});
     }
     session.Unload();
 }

@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "core/Convert.h"
+#include "core/MyOrders.h"
+#include "core/OuterInnerVolume.h"
+#include "core/QuoteParser.h"
+#include "core/QuoteSnapshot.h"
 #include "core/RecordFile.h"
 #include "core/RuntimeError.h"
 #include "core/Value.h"
@@ -41,10 +45,10 @@ std::string TempPath(const std::string& name) {
     return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
 }
 
-ToolRun RunTool(const std::string& path) {
+ToolRun RunTool(const std::string& path, const std::string& options = "") {
     const std::string errPath = TempPath("duvanto_estimate_stderr.txt");
-    const std::string command =
-        std::string(DUVANTO_ESTIMATE_BINARY) + " '" + path + "' 2>'" + errPath + "'";
+    const std::string command = std::string(DUVANTO_ESTIMATE_BINARY) + " " + options + " '" +
+                                path + "' 2>'" + errPath + "'";
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -220,6 +224,100 @@ TEST(EstimateTool, AFileItCannotReadGivesAClearMessageAndExitCode2) {
     const ToolRun missing = RunTool(::testing::TempDir() + "duvanto_estimate_no_such_file");
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.errors.find("cannot be read"), std::string::npos);
+}
+
+// The taker sides and the user's order as the tool writes them, against the same core features
+// fed the refresh logic's records directly.
+TEST(EstimateTool, ActiveBuyAndSellAndMyOrderAreTheCoreFeaturesOverTheSession) {
+    const Recording rec = RecordSession(400);
+    const std::string path = WriteFile("duvanto_estimate_order.rec", rec.file);
+    const ToolRun plain = RunTool(path);
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors;
+    constexpr std::size_t kPoll = 120;
+    const std::string price = sim::testjson::Parse(plain.lines[kPoll - 1])["bid"].items[1]["price"].text;
+    const ToolRun run = RunTool(path, "--my-order bid:" + price + ":5:" + std::to_string(kPoll));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), rec.utf8.size());
+
+    testing::NullCells cells;
+    QuoteSession session;
+    session.Load(cells);
+    OuterInnerVolume volume;
+    MyOrders orders;
+    std::optional<int> id;
+    QuoteSnapshot snapshot;
+    long long lastBuy = 0, lastSell = 0;
+    bool reachedTheFront = false;
+    for (std::size_t poll = 1; poll <= rec.utf8.size(); ++poll) {
+        bool ok = false;
+        try {
+            ok = session.processResponse(rec.utf8[poll - 1], cells);
+        } catch (const RuntimeError&) {
+        }
+        if (ok && FillSnapshot(*ParseQuote(rec.utf8[poll - 1]), {}, snapshot)) {
+            volume.update(snapshot);
+            orders.update(snapshot);
+        }
+        const Json line = sim::testjson::Parse(run.lines[poll - 1]);
+        const long long buy = std::llround(line["active_buy"].number);
+        const long long sell = std::llround(line["active_sell"].number);
+        EXPECT_EQ(buy, volume.activeBuy()) << "poll " << poll;
+        EXPECT_EQ(sell, volume.activeSell()) << "poll " << poll;
+        EXPECT_GE(buy, lastBuy);
+        EXPECT_GE(sell, lastSell);
+        lastBuy = buy;
+        lastSell = sell;
+        const bool carries = run.lines[poll - 1].find("\"my_order\"") != std::string::npos;
+        EXPECT_EQ(carries, poll > kPoll) << "poll " << poll;
+        if (carries) {
+            const MyOrder& o = *orders.find(*id);
+            EXPECT_EQ(std::llround(line["my_order"]["ahead"].number), o.aheadShares());
+            EXPECT_EQ(std::llround(line["my_order"]["filled"].number), o.filled);
+            reachedTheFront = reachedTheFront || o.aheadShares() == 0;
+        }
+        if (poll == kPoll)
+            id = orders.place({BookSide::Bid, *ReadThousandths(price), 500, true});
+    }
+    // The session is busy: the level-2 bid reaches the front, and both sides traded.
+    EXPECT_TRUE(reachedTheFront);
+    EXPECT_GT(lastBuy, 0);
+    EXPECT_GT(lastSell, 0);
+    session.Unload();
+}
+
+TEST(EstimateTool, AMalformedMyOrderIsAMessageAndExitCode2) {
+    testing::SampleQuote q;
+    const std::string path = WriteFile("duvanto_estimate_opts.txt", testing::SampleStatementUtf8(q));
+    struct Bad {
+        const char* options;
+        const char* message;
+    };
+    const std::vector<Bad> cases = {
+        {"--my-order buy:10.00:5:1", "SIDE must be bid or ask"},
+        {"--my-order bid:10.00:5", "expected SIDE:PRICE:LOTS:POLL"},
+        {"--my-order bid:10.00:5:1:2", "expected SIDE:PRICE:LOTS:POLL"},
+        {"--my-order bid:ten:5:1", "PRICE must be"},
+        {"--my-order bid:-1.00:5:1", "PRICE must be"},
+        {"--my-order bid:10.00:0:1", "LOTS must be"},
+        {"--my-order bid:10.00:1.5:1", "LOTS must be"},
+        {"--my-order bid:10.00:5:0", "POLL must be"},
+        {"--my-order bid:10.00:5:x", "POLL must be"},
+        // The option takes the next word whatever it is: here the file.
+        {"--my-order", "expected SIDE:PRICE:LOTS:POLL"},
+        {"--my-order bid:10.00:5:1 --my-order ask:10.00:5:1", "given twice"},
+        {"--frobnicate", "usage:"},
+    };
+    for (const Bad& c : cases) {
+        const ToolRun run = RunTool(path, c.options);
+        EXPECT_EQ(run.exitCode, 2) << c.options;
+        EXPECT_TRUE(run.lines.empty()) << c.options;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.options << ": " << run.errors;
+    }
+    // The option's well-formed spellings.
+    for (const char* good : {"--my-order ask:10.010:3:1", "--my-order=bid:9.99:1:1"}) {
+        const ToolRun run = RunTool(path, good);
+        EXPECT_EQ(run.exitCode, 0) << good << ": " << run.errors;
+    }
 }
 
 }  // namespace

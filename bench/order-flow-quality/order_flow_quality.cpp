@@ -1,0 +1,297 @@
+// Runs seeded simulator sessions and scores, per market regime:
+//
+// 1. The split of each poll interval's volume between taker buys and sells (SplitTrades on the
+//    quotes as the program reads them) against the true taker side, as the share of the volume
+//    placed on the right side, weighted by volume; beside it the quote rule (the whole
+//    interval to the buyers when the last price is above the previous quote's mid, to the
+//    sellers when below; by the previous last price when on it).
+//    The true side: the simulator runs between two polls in steps of --micro seconds, so short
+//    that a step rarely holds more than one marketable order, and each step's trades are split
+//    against the exact book at its start; a step whose trades both sides took is the truth's own
+//    uncertainty, reported as its share of the volume.
+// 2. The shares ahead of an order of ours (MyOrders, a hypothetical order, whose shares are in
+//    no quote) against the truth: the shares of the orders at its price that were in the book
+//    when it was placed and still are, while that price is among the five shown; beside it the
+//    naive rule (every share that leaves the level, fills and cancellations alike, leaves from
+//    ahead; every new share joins behind). Mean absolute error in shares over the polls from
+//    placement until the true queue ahead has emptied (or --follow polls have passed).
+//    One order is placed every --every polls at a seeded side and level 1-5.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Convert.h"
+#include "core/MyOrders.h"
+#include "core/QuoteParser.h"
+#include "core/QuoteSnapshot.h"
+#include "core/TradeSplit.h"
+#include "tools/quote-sim/Market.h"
+#include "tools/quote-sim/Rng.h"
+#include "tools/quote-sim/SimRecord.h"
+
+namespace {
+
+using namespace duvanto;
+
+// A simulator snapshot as a quote snapshot, directly (the micro steps' exact books).
+void FromSim(const sim::Snapshot& s, QuoteSnapshot& q) {
+    q.symbol = s.symbol;
+    q.date = s.date;
+    q.time = s.time;
+    const std::optional<int> seconds = ReadTimeOfDay(s.time);
+    q.seconds = seconds ? *seconds : -1;
+    q.last = s.last * 10LL;
+    q.volume = s.volume;
+    q.turnover = s.turnover;
+    for (std::size_t k = 0; k < 5; ++k) {
+        q.bid[k].price = s.bid[k].volume > 0 ? s.bid[k].price * 10LL : 0;
+        q.bid[k].volume = s.bid[k].price > 0 ? s.bid[k].volume : 0;
+        q.ask[k].price = s.ask[k].volume > 0 ? s.ask[k].price * 10LL : 0;
+        q.ask[k].volume = s.ask[k].price > 0 ? s.ask[k].volume : 0;
+    }
+}
+
+// The quote as the program reads it: the statement the service sends, parsed.
+bool FromStatement(const sim::Snapshot& s, QuoteSnapshot& q) {
+    const std::optional<QuoteFields> fields = ParseQuote(sim::RecordStatement(s));
+    return fields && FillSnapshot(*fields, s.symbol, q);
+}
+
+struct Tracked {
+    int id = 0;
+    BookSide side = BookSide::Bid;
+    int price = 0;          // cents
+    double placedAt = 0;    // session clock
+    int polls = 0;          // since placement
+    double naive = 0;       // the naive rule's shares ahead
+    int64_t naiveLast = -1;  // the level's volume when last shown, for the naive rule
+    bool done = false;
+};
+
+struct RegimeResult {
+    std::string name;
+    double volume = 0, splitRight = 0, quoteRight = 0, truthMixed = 0;
+    double aheadPolls = 0, modelError = 0, naiveError = 0;
+    long long orders = 0;
+};
+
+const sim::ShownLevel* LevelAt(const sim::Snapshot& s, BookSide side, int price) {
+    const auto& levels = side == BookSide::Bid ? s.bid : s.ask;
+    for (const sim::ShownLevel& l : levels) {
+        if (l.price == price && l.volume > 0)
+            return &l;
+    }
+    return nullptr;
+}
+
+RegimeResult RunRegime(const std::string& name, const sim::MarketParams& params,
+                       const sim::StockSpec& spec, int seeds, int polls, double interval,
+                       double micro, int every, int follow) {
+    RegimeResult r;
+    r.name = name;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        sim::Market market(spec, static_cast<uint64_t>(seed),
+                           std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 0, params);
+        sim::Rng placement(1000 + static_cast<uint64_t>(seed));
+        MyOrders orders;
+        std::vector<Tracked> tracked;
+        QuoteSnapshot before, now, microBefore, microNow;
+        sim::Snapshot shown = market.snapshot();
+        FromStatement(shown, before);
+        FromSim(shown, microBefore);
+        orders.update(before);
+        for (int poll = 1; poll <= polls; ++poll) {
+            // The true taker sides of this interval, step by step.
+            int64_t trueBuy = 0, trueSell = 0;
+            for (double t = 0; t < interval - 1e-9; t += micro) {
+                market.advanceBy(std::min(micro, interval - t));
+                FromSim(market.snapshot(), microNow);
+                if (microNow.volume != microBefore.volume) {
+                    const TradeSplit s = SplitTrades(microBefore, microNow);
+                    trueBuy += s.buyShares;
+                    trueSell += s.sellShares;
+                    if (s.buyShares > 0 && s.sellShares > 0)
+                        r.truthMixed += static_cast<double>(s.buyShares + s.sellShares);
+                }
+                std::swap(microBefore, microNow);
+            }
+            const sim::Snapshot truth = market.snapshot();
+            if (!FromStatement(truth, now))
+                continue;
+            const TradeSplit split = SplitTrades(before, now);
+            const double total = static_cast<double>(trueBuy + trueSell);
+            r.volume += total;
+            r.splitRight += static_cast<double>(std::min(split.buyShares, trueBuy) +
+                                                std::min(split.sellShares, trueSell));
+            // The quote rule.
+            if (total > 0) {
+                const int64_t mid2 = before.bid[0].price + before.ask[0].price;
+                const bool haveMid = before.bid[0].price > 0 && before.ask[0].price > 0;
+                const bool buy = haveMid && 2 * now.last != mid2 ? 2 * now.last > mid2
+                                                                  : now.last > before.last;
+                r.quoteRight += static_cast<double>(buy ? trueBuy : trueSell);
+            }
+
+            // Orders: the model, the naive rule, the truth.
+            orders.update(now);
+            for (Tracked& o : tracked) {
+                if (o.done)
+                    continue;
+                ++o.polls;
+                const auto& was = o.side == BookSide::Bid ? before.bid : before.ask;
+                const auto& is = o.side == BookSide::Bid ? now.bid : now.ask;
+                const int64_t price = o.price * 10LL;
+                int64_t fills = 0, prevVolume = -1, volume = -1;
+                for (int k = 0; k < 5; ++k) {
+                    if (was[static_cast<std::size_t>(k)].price == price) {
+                        fills = split.fillsAt(o.side, k);
+                        prevVolume = was[static_cast<std::size_t>(k)].volume;
+                    }
+                    if (is[static_cast<std::size_t>(k)].price == price)
+                        volume = is[static_cast<std::size_t>(k)].volume;
+                }
+                if (volume >= 0) {
+                    const int64_t base = prevVolume >= 0 ? prevVolume : o.naiveLast;
+                    const int64_t left =
+                        (prevVolume >= 0 ? fills : 0) +
+                        std::max<int64_t>(0, -(volume - base + (prevVolume >= 0 ? fills : 0)));
+                    o.naive = std::max(0.0, o.naive - static_cast<double>(left));
+                    o.naiveLast = volume;
+                }
+                const sim::ShownLevel* level = LevelAt(truth, o.side, o.price);
+                const MyOrder* mine = orders.find(o.id);
+                if (!level || !mine || !mine->aheadKnown) {
+                    // Not shown: the truth cannot be read; a price inside the shown range and
+                    // absent holds nothing, so the queue ahead has emptied.
+                    const auto& levels = o.side == BookSide::Bid ? truth.bid : truth.ask;
+                    const int fifth = levels[4].price;
+                    const bool empty = fifth == 0 || (o.side == BookSide::Bid ? o.price > fifth
+                                                                              : o.price < fifth);
+                    if (empty || o.polls >= follow) {
+                        o.done = true;
+                        orders.cancel(o.id);
+                    }
+                    continue;
+                }
+                double ahead = 0;
+                for (const sim::Order& order : level->orders) {
+                    if (order.arrival <= o.placedAt)
+                        ahead += static_cast<double>(order.shares);
+                }
+                r.aheadPolls += 1;
+                r.modelError += std::fabs(static_cast<double>(mine->aheadShares()) - ahead);
+                r.naiveError += std::fabs(o.naive - ahead);
+                if (ahead == 0 || o.polls >= follow) {
+                    o.done = true;
+                    orders.cancel(o.id);
+                }
+            }
+            if (poll % every == 0) {
+                const BookSide side = placement.chance(0.5) ? BookSide::Bid : BookSide::Ask;
+                const auto& levels = side == BookSide::Bid ? truth.bid : truth.ask;
+                const int k = static_cast<int>(placement.below(5));
+                const sim::ShownLevel& level = levels[static_cast<std::size_t>(k)];
+                if (level.price > 0 && level.volume > 0) {
+                    const std::optional<int> id =
+                        orders.place({side, level.price * 10LL, 5 * sim::kLot, false});
+                    if (id) {
+                        Tracked o;
+                        o.id = *id;
+                        o.side = side;
+                        o.price = level.price;
+                        o.placedAt = truth.clock;
+                        o.naive = static_cast<double>(level.volume);
+                        o.naiveLast = level.volume;
+                        tracked.push_back(o);
+                        ++r.orders;
+                    }
+                }
+            }
+            std::swap(before, now);
+        }
+    }
+    return r;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: bench_order_flow_quality [--seeds N] [--polls N] [--interval S]\n"
+                 "                                [--micro S] [--every N] [--follow N]\n"
+                 "                                [--symbol SYMBOL] [--regimes LIST]\n"
+                 "  --seeds N      sessions per regime, seeds 1..N (default 10)\n"
+                 "  --polls N      polls per session (default 2000)\n"
+                 "  --interval S   simulated seconds between polls (default 1.5)\n"
+                 "  --micro S      step of the true taker side (default 0.01)\n"
+                 "  --every N      an order of ours every N polls (default 25)\n"
+                 "  --follow N     polls an order is followed at most (default 400)\n"
+                 "  --symbol S     the stock, as the simulator takes it (default sz002066)\n"
+                 "  --regimes LIST regimes as the simulator takes them (default normal,thin,busy)\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    int seeds = 10, polls = 2000, every = 25, follow = 400;
+    double interval = 1.5, micro = 0.01;
+    std::string symbol = "sz002066", regimes = "normal,thin,busy";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return Usage();
+        const std::string value = argv[++i];
+        if (arg == "--seeds") {
+            seeds = std::atoi(value.c_str());
+        } else if (arg == "--polls") {
+            polls = std::atoi(value.c_str());
+        } else if (arg == "--interval") {
+            interval = std::atof(value.c_str());
+        } else if (arg == "--micro") {
+            micro = std::atof(value.c_str());
+        } else if (arg == "--every") {
+            every = std::atoi(value.c_str());
+        } else if (arg == "--follow") {
+            follow = std::atoi(value.c_str());
+        } else if (arg == "--symbol") {
+            symbol = value;
+        } else if (arg == "--regimes") {
+            regimes = value;
+        } else {
+            return Usage();
+        }
+    }
+    // Bounded work: at most 1,000 sessions of 100,000 polls, 10,000 steps a poll.
+    if (seeds < 1 || seeds > 1000 || polls < 1 || polls > 100000 || !(interval > 0) ||
+        interval > 3600 || !(micro > 0) || interval / micro > 10000 || every < 1 || follow < 1) {
+        return Usage();
+    }
+    const auto spec = sim::ParseStockSpec(symbol);
+    if (!spec)
+        return Usage();
+    std::printf("Order flow against the simulator's truth: %s, %d seeds x %d polls of %g s, "
+                "true side in steps of %g s\n\n",
+                symbol.c_str(), seeds, polls, interval, micro);
+    std::printf("| regime | volume | split right | quote rule right | truth two-sided | "
+                "orders | polls | ahead MAE model | ahead MAE naive | ratio |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const std::string& name : Split(regimes, ',')) {
+        const auto params = sim::ParseRegime(name);
+        if (!params)
+            return Usage();
+        const RegimeResult r =
+            RunRegime(name, *params, *spec, seeds, polls, interval, micro, every, follow);
+        const double v = std::max(r.volume, 1.0), n = std::max(r.aheadPolls, 1.0);
+        std::printf("| %s | %.0f | %.2f %% | %.2f %% | %.2f %% | %lld | %.0f | %.0f | %.0f | "
+                    "%.2f |\n",
+                    r.name.c_str(), r.volume, 100 * r.splitRight / v, 100 * r.quoteRight / v,
+                    100 * r.truthMixed / v, r.orders, r.aheadPolls, r.modelError / n,
+                    r.naiveError / n, r.naiveError > 0 ? r.modelError / r.naiveError : 0.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}

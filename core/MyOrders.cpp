@@ -1,0 +1,415 @@
+#include "core/MyOrders.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/OuterInnerVolume.h"
+#include "core/TradingDay.h"
+
+namespace duvanto {
+namespace {
+
+using Levels = std::array<SnapshotLevel, QuoteSnapshot::kLevels>;
+
+constexpr int64_t kLot = 100;
+// "Lately" for the rate at which a price's queue fills: fills weigh less with the trading time
+// since, by e^(-t / this). A few minutes: long enough to span the gaps between a stock's trades,
+// short enough to follow the day's pace.
+constexpr double kRateSeconds = 300;
+
+// The stock a quote is of: its symbol, else (a refresh that named none) its name.
+std::string_view StockKey(const QuoteSnapshot& q) {
+    return q.symbol.empty() ? std::string_view(q.name) : std::string_view(q.symbol);
+}
+
+const Levels& SideOf(const QuoteSnapshot& q, BookSide side) {
+    return side == BookSide::Bid ? q.bid : q.ask;
+}
+
+int IndexOf(const Levels& levels, int64_t price) {
+    for (int k = 0; k < QuoteSnapshot::kLevels; ++k) {
+        if (levels[static_cast<std::size_t>(k)].price == price)
+            return k;
+    }
+    return -1;
+}
+
+// Whether a price absent from the quote held nothing: a side shown with fewer than five levels
+// is shown whole, one with five up to its fifth price.
+bool ShownEmpty(const Levels& levels, BookSide side, int64_t price) {
+    const SnapshotLevel& fifth = levels[QuoteSnapshot::kLevels - 1];
+    if (fifth.price <= 0)
+        return true;
+    return side == BookSide::Bid ? price > fifth.price : price < fifth.price;
+}
+
+// Seconds of trading from one quote time to a later one of the same day, the lunch break
+// taken out; 0 when either is unknown.
+double TradingSeconds(int before, int after) {
+    if (before < 0 || after < before)
+        return 0;
+    const int lunch = std::max(0, std::min(after, TradingDay::kAfternoonOpen) -
+                                      std::max(before, TradingDay::kMorningClose));
+    return static_cast<double>(after - before - lunch);
+}
+
+}  // namespace
+
+// ---- MyOrder --------------------------------------------------------------------------------
+
+int64_t MyOrder::aheadShares() const noexcept {
+    if (state != OrderState::Resting || !aheadKnown)
+        return 0;
+    return std::max<int64_t>(std::llround(ahead), 0);
+}
+
+double MyOrder::fillRate() const noexcept {
+    return recentSeconds > 0 && recentFills >= 1 ? recentFills / recentSeconds : 0.0;
+}
+
+std::optional<double> MyOrder::secondsToFront() const noexcept {
+    if (state != OrderState::Resting || !aheadKnown)
+        return std::nullopt;
+    if (aheadShares() == 0)
+        return 0.0;
+    const double rate = fillRate();
+    if (!(rate > 0))
+        return std::nullopt;
+    return ahead / rate;
+}
+
+// ---- MyOrders -------------------------------------------------------------------------------
+
+MyOrders::Slot* MyOrders::freeSlot() noexcept {
+    if (count_ < kCapacity)
+        return &slots_[static_cast<std::size_t>(count_++)];
+    // Reuse the slot of an order that is done.
+    for (Slot& slot : slots_) {
+        if (slot.order.state != OrderState::Resting)
+            return &slot;
+    }
+    return nullptr;
+}
+
+std::optional<int> MyOrders::place(const Placement& p) {
+    if (p.price <= 0 || p.shares <= 0)
+        return std::nullopt;
+    Slot* slot = freeSlot();
+    if (!slot)
+        return std::nullopt;
+    *slot = Slot{};
+    MyOrder& o = slot->order;
+    o.id = nextId_++;
+    o.side = p.side;
+    o.price = p.price;
+    o.shares = p.shares;
+    o.counted = p.counted;
+    if (haveLast_) {
+        start(*slot, last_);
+    } else {
+        slot->awaitingQuote = true;
+    }
+    return o.id;
+}
+
+// The order joins its price's queue as `quote` shows it.
+void MyOrders::start(Slot& slot, const QuoteSnapshot& quote) const {
+    MyOrder& o = slot.order;
+    o.symbol = StockKey(quote);
+    o.date = quote.date;
+    o.placedSeconds = quote.seconds;
+    o.ownJoinPending = o.counted;
+    const BookSide other = o.side == BookSide::Bid ? BookSide::Ask : BookSide::Bid;
+    const Levels& opposite = SideOf(quote, other);
+    const auto crosses = [&](int64_t price) {
+        return price > 0 && (o.side == BookSide::Bid ? o.price >= price : o.price <= price);
+    };
+    if (crosses(opposite[0].price)) {
+        // Marketable: it takes the other side's shown levels its price reaches, and the rest
+        // opens a queue of its own at the front.
+        for (const SnapshotLevel& level : opposite) {
+            if (!crosses(level.price))
+                break;
+            o.filled += std::min(level.volume, o.remaining());
+        }
+        o.ahead = 0;
+        o.aheadKnown = true;
+        o.lastVolume = 0;
+        if (o.remaining() == 0) {
+            o.state = OrderState::Filled;
+            o.ownJoinPending = false;
+        }
+        return;
+    }
+    const Levels& own = SideOf(quote, o.side);
+    const int k = IndexOf(own, o.price);
+    if (k >= 0) {
+        o.ahead = static_cast<double>(own[static_cast<std::size_t>(k)].volume);
+        o.aheadKnown = true;
+        o.lastVolume = own[static_cast<std::size_t>(k)].volume;
+    } else if (ShownEmpty(own, o.side, o.price)) {
+        o.ahead = 0;
+        o.aheadKnown = true;
+        o.lastVolume = 0;
+    } else {
+        o.aheadKnown = false;  // beyond the fifth level: learnt when it shows
+        o.lastVolume = -1;
+    }
+}
+
+bool MyOrders::cancel(int id) noexcept {
+    for (Slot& slot : slots_) {
+        if (slot.order.id == id && slot.order.state == OrderState::Resting) {
+            slot.order.state = OrderState::Cancelled;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MyOrders::restore(const MyOrder& order) {
+    Slot* slot = freeSlot();
+    if (!slot)
+        return false;
+    *slot = Slot{};
+    slot->order = order;
+    nextId_ = std::max(nextId_, order.id + 1);
+    return true;
+}
+
+void MyOrders::clear() noexcept {
+    for (Slot& slot : slots_) slot = Slot{};
+    count_ = 0;
+    haveLast_ = false;
+    lotHistogram_.fill(0);
+    sizeSamples_ = 0;
+    sizeSum_ = 0;
+}
+
+const MyOrder* MyOrders::find(int id) const noexcept {
+    for (int k = 0; k < count_; ++k) {
+        if (at(k).id == id)
+            return &at(k);
+    }
+    return nullptr;
+}
+
+double MyOrders::meanOrderShares() const noexcept {
+    return sizeSamples_ > 0 ? sizeSum_ / static_cast<double>(sizeSamples_) : 0.0;
+}
+
+// How likely an order that joins is of exactly this size: the share of the sizes seen in its
+// lot, each lot counted once more so that none is ruled out before it has been seen.
+double MyOrders::sizeLikelihood(int64_t shares) const noexcept {
+    const auto bins = static_cast<int64_t>(lotHistogram_.size());
+    const int64_t lots = std::clamp<int64_t>((shares + kLot / 2) / kLot, 0, bins - 1);
+    return (lotHistogram_[static_cast<std::size_t>(lots)] + 1.0) /
+           (static_cast<double>(sizeSamples_) + static_cast<double>(bins));
+}
+
+// A level that grew beyond its fills between two quotes: an order (or more, seen as one) joined.
+void MyOrders::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
+                     const TradeSplit& split) {
+    for (const BookSide side : {BookSide::Bid, BookSide::Ask}) {
+        const Levels& was = SideOf(before, side);
+        const Levels& is = SideOf(now, side);
+        for (int k = 0; k < QuoteSnapshot::kLevels; ++k) {
+            const SnapshotLevel& level = was[static_cast<std::size_t>(k)];
+            if (level.price <= 0)
+                break;
+            const int j = IndexOf(is, level.price);
+            if (j < 0)
+                continue;
+            const int64_t grew =
+                is[static_cast<std::size_t>(j)].volume - level.volume + split.fillsAt(side, k);
+            if (grew <= 0)
+                continue;
+            const auto bins = static_cast<int64_t>(lotHistogram_.size());
+            ++lotHistogram_[static_cast<std::size_t>(
+                std::clamp<int64_t>((grew + kLot / 2) / kLot, 0, bins - 1))];
+            ++sizeSamples_;
+            sizeSum_ += static_cast<double>(grew);
+        }
+    }
+}
+
+// Whole orders of `shares` in all left the level, from ahead of the order or from behind it.
+// Each side of it is weighed by how many orders of exactly that size it likely holds: behind,
+// each order seen joining at that size counts whole, an order seen joining larger may have been
+// several (one of them this size), and the volume behind not seen joining counts as orders of
+// the mean size; ahead, the volume counts as orders of the mean size. An order seen joining at
+// that size goes from the list once it is the likelier of all.
+void MyOrders::depart(Slot& slot, int64_t shares, int64_t behindTotal) const {
+    MyOrder& o = slot.order;
+    const double d = static_cast<double>(shares);
+    const double mean = meanOrderShares() > 0 ? meanOrderShares() : d;
+    const double likelihood = sizeLikelihood(shares);
+    int64_t known = 0;
+    double exact = 0;
+    double larger = 0;
+    int newestExact = -1;
+    for (int k = 0; k < slot.behindCount; ++k) {
+        const int64_t g = slot.behind[static_cast<std::size_t>(k)];
+        known += g;
+        if (g == shares) {
+            exact += 1;
+            newestExact = k;
+        } else if (g > shares) {
+            larger += std::max(0.0, static_cast<double>(g) / mean - 1.0);
+        }
+    }
+    const double unseen = static_cast<double>(std::max<int64_t>(behindTotal - known, 0)) / mean;
+    const double wAhead = o.ahead / mean * likelihood;
+    const double wBehind = exact + (unseen + larger) * likelihood;
+    double fromAhead = wAhead + wBehind > 0 ? d * wAhead / (wAhead + wBehind) : 0.0;
+    // What the volume behind cannot hold came from ahead; no more than stood ahead did.
+    fromAhead = std::clamp(fromAhead, std::max(0.0, d - static_cast<double>(behindTotal)),
+                           std::max(0.0, o.ahead));
+    o.ahead -= fromAhead;
+    if (newestExact >= 0 && exact / (wAhead + wBehind) > 0.5) {
+        for (int k = newestExact; k + 1 < slot.behindCount; ++k)
+            slot.behind[static_cast<std::size_t>(k)] = slot.behind[static_cast<std::size_t>(k + 1)];
+        --slot.behindCount;
+    }
+}
+
+void MyOrders::step(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot& now,
+                    const TradeSplit& split, double seconds) {
+    MyOrder& o = slot.order;
+    const Levels& was = SideOf(before, o.side);
+    const Levels& is = SideOf(now, o.side);
+    const int kBefore = IndexOf(was, o.price);
+    const int kNow = IndexOf(is, o.price);
+    const int64_t fills = kBefore >= 0 ? split.fillsAt(o.side, kBefore) : 0;
+
+    const double decay = std::exp(-seconds / kRateSeconds);
+    o.recentFills = o.recentFills * decay + static_cast<double>(fills);
+    o.recentSeconds = o.recentSeconds * decay + seconds;
+
+    // Fills: first what stands ahead, then the order itself, then the oldest behind it.
+    int64_t rest = fills;
+    if (o.aheadKnown) {
+        const double fromAhead = std::min(static_cast<double>(rest), std::max(o.ahead, 0.0));
+        o.ahead -= fromAhead;
+        rest = std::max<int64_t>(0, std::llround(static_cast<double>(rest) - fromAhead));
+    }
+    const int64_t own = o.ahead <= 0.5 ? std::min(rest, o.remaining()) : 0;
+    o.filled += own;
+    rest -= own;
+    while (rest > 0 && slot.behindCount > 0) {
+        int64_t& front = slot.behind[0];
+        const int64_t part = std::min(rest, front);
+        front -= part;
+        rest -= part;
+        if (front == 0) {
+            for (int k = 0; k + 1 < slot.behindCount; ++k)
+                slot.behind[static_cast<std::size_t>(k)] = slot.behind[static_cast<std::size_t>(k + 1)];
+            --slot.behindCount;
+        }
+    }
+    if (o.remaining() <= 0) {
+        o.state = OrderState::Filled;
+        o.ahead = 0;
+        return;
+    }
+
+    if (kNow < 0) {
+        if (ShownEmpty(is, o.side, o.price)) {
+            // Its price holds nothing: every order there has gone, a real one of ours filled.
+            o.ahead = 0;
+            o.aheadKnown = true;
+            o.lastVolume = 0;
+            slot.behindCount = 0;
+            if (o.counted && !o.ownJoinPending) {
+                o.filled = o.shares;
+                o.state = OrderState::Filled;
+            }
+        }
+        return;  // else beyond the fifth level: the estimate waits for the price to return
+    }
+
+    const int64_t volume = is[static_cast<std::size_t>(kNow)].volume;
+    const int64_t mine = o.counted ? o.remaining() : 0;
+    if (!o.aheadKnown) {
+        // First seen since it was placed beyond the shown levels: all the rest stands ahead.
+        o.ahead = static_cast<double>(std::max<int64_t>(volume - mine, 0));
+        o.aheadKnown = true;
+        o.ownJoinPending = false;
+        o.lastVolume = volume;
+        slot.behindCount = 0;
+        return;
+    }
+    const int64_t base = kBefore >= 0 ? was[static_cast<std::size_t>(kBefore)].volume
+                                      : (o.lastVolume >= 0 ? o.lastVolume : volume);
+    int64_t net = volume - base + fills;
+    const int64_t mineBefore = o.counted && !o.ownJoinPending ? mine + own : 0;
+    if (o.ownJoinPending) {
+        net -= o.remaining() + own;  // the order's own shares joined in this interval
+        o.ownJoinPending = false;
+    }
+    const int64_t behindBefore =
+        std::max<int64_t>(base - fills - std::llround(o.ahead) - mineBefore, 0);
+    if (net > 0) {
+        if (slot.behindCount == kBehindKnown) {
+            for (int k = 0; k + 1 < kBehindKnown; ++k)
+                slot.behind[static_cast<std::size_t>(k)] = slot.behind[static_cast<std::size_t>(k + 1)];
+            --slot.behindCount;
+        }
+        slot.behind[static_cast<std::size_t>(slot.behindCount++)] = net;
+    } else if (net < 0) {
+        depart(slot, -net, behindBefore);
+    }
+    // The queue holds exactly the level's volume: ahead, the order, behind.
+    o.ahead = std::clamp(o.ahead, 0.0, static_cast<double>(std::max<int64_t>(volume - mine, 0)));
+    int64_t behind = std::max<int64_t>(volume - mine - std::llround(o.ahead), 0);
+    int64_t known = 0;
+    for (int k = 0; k < slot.behindCount; ++k) known += slot.behind[static_cast<std::size_t>(k)];
+    while (known > behind && slot.behindCount > 0) {
+        known -= slot.behind[static_cast<std::size_t>(slot.behindCount - 1)];
+        --slot.behindCount;
+    }
+    o.lastVolume = volume;
+}
+
+void MyOrders::update(const QuoteSnapshot& now) {
+    if (haveLast_ && now.sameQuote(last_) && now.symbol == last_.symbol)
+        return;
+    const std::string_view stock = StockKey(now);
+    const bool interval = haveLast_ && !StartsAfresh(last_, now);
+    TradeSplit split;
+    if (interval) {
+        split = SplitTrades(last_, now);
+        learn(last_, now, split);
+    }
+    const double seconds = interval ? TradingSeconds(last_.seconds, now.seconds) : 0.0;
+    for (int k = 0; k < count_; ++k) {
+        Slot& slot = slots_[static_cast<std::size_t>(k)];
+        MyOrder& o = slot.order;
+        if (slot.awaitingQuote) {
+            // Placed before any quote: it joins this one.
+            slot.awaitingQuote = false;
+            start(slot, now);
+            continue;
+        }
+        if (o.state != OrderState::Resting || o.symbol != stock)
+            continue;
+        if (o.date != now.date) {
+            o.state = OrderState::Expired;  // a day's orders end with it
+            continue;
+        }
+        if (interval) {
+            step(slot, last_, now, split, seconds);
+        } else {
+            // No interval to read (another stock in between, a restart of the program): the
+            // level's net change since it was last seen, as for a price that returns.
+            static const QuoteSnapshot kNone{};
+            step(slot, kNone, now, TradeSplit{}, 0.0);
+        }
+        if (o.state == OrderState::Resting && now.seconds >= TradingDay::kClose)
+            o.state = OrderState::Expired;
+    }
+    last_ = now;
+    haveLast_ = true;
+}
+
+}  // namespace duvanto

@@ -1,0 +1,48 @@
+#include "core/OuterInnerVolume.h"
+
+#include "core/TradingDay.h"
+
+namespace duvanto {
+
+bool StartsAfresh(const QuoteSnapshot& before, const QuoteSnapshot& now) noexcept {
+    // A refresh that named no stock keeps the one before; the name tells stocks apart then.
+    const bool otherStock = now.symbol.empty() || before.symbol.empty()
+                                ? now.name != before.name
+                                : now.symbol != before.symbol;
+    return otherStock || now.date != before.date || now.volume < before.volume;
+}
+
+void OuterInnerVolume::restart() noexcept {
+    started_ = false;
+    split_ = {};
+    buy_ = sell_ = auction_ = unattributed_ = 0;
+    buyTurnover_ = sellTurnover_ = 0;
+    ++restarts_;
+}
+
+bool OuterInnerVolume::update(const QuoteSnapshot& now) {
+    if (started_ && now.sameQuote(last_) && now.symbol == last_.symbol)
+        return false;
+    if (started_ && StartsAfresh(last_, now))
+        restart();
+    if (!started_) {
+        // What the first quote already shows: the opening auction's match if it came before
+        // continuous trading, else trades no interval seen holds.
+        const bool beforeOpen = now.seconds >= 0 && now.seconds < TradingDay::kMorningOpen;
+        (beforeOpen ? auction_ : unattributed_) = now.volume;
+        started_ = true;
+        last_ = now;
+        return false;
+    }
+    split_ = SplitTrades(last_, now);
+    buy_ += split_.buyShares;
+    sell_ += split_.sellShares;
+    buyTurnover_ += split_.buyTurnover;
+    sellTurnover_ += split_.sellTurnover;
+    auction_ += split_.auctionShares;
+    unattributed_ += split_.unsplitShares;
+    last_ = now;
+    return true;
+}
+
+}  // namespace duvanto
