@@ -14,6 +14,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   fonts-wqy-zenhei librsvg2-bin
+  dbus-daemon
 )
 
 missing=()

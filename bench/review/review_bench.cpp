@@ -12,8 +12,12 @@
 //   Companion/UpdateAndRepaint  the update and then the repaint of chart and queue view;
 //   Queue/Repaint            painting the queue view of a busy book;
 //   Refresh/Logic            the window's own refresh logic on the same polls, into a null sink,
-//                            for scale.
-// Targets: a full day's repaint <= 2 ms, the update <= 0.5 ms per refresh.
+//                            for scale;
+//   Alerts/Refresh/N         the alert engine's look at one refresh's snapshot with N conditions
+//                            set (prices and changes on both sides of the day's range, a big
+//                            order, the status), the snapshots made beforehand as the refresh
+//                            makes them for every feature.
+// Targets: a full day's repaint <= 2 ms, the update <= 0.5 ms per refresh, alerts <= 2 us.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +31,9 @@
 #include <vector>
 
 #include "bench/support/SimAnswers.h"
+#include "core/Alerts.h"
+#include "core/QuoteParser.h"
+#include "core/QuoteSnapshot.h"
 #include "tests/support/NullCells.h"
 #include "ui/logic/QuoteSession.h"
 #include "ui/review/ChartWidget.h"
@@ -180,6 +187,42 @@ void BM_RefreshLogic(benchmark::State& state) {
     session.Unload();
 }
 
+void BM_AlertsRefresh(benchmark::State& state) {
+    static const std::vector<QuoteSnapshot> snapshots = [] {
+        std::vector<QuoteSnapshot> list;
+        for (const std::string& answer : Day()) {
+            QuoteSnapshot s;
+            if (auto fields = ParseQuote(answer); fields && FillSnapshot(*fields, "sz002066", s))
+                list.push_back(std::move(s));
+        }
+        return list;
+    }();
+    // Conditions a user sets around the day's price (it runs from 9.98 to 10.09 on a previous
+    // close of 10.00), so that they fire and re-arm as it moves, and some beyond it; repeated
+    // up to the count asked for.
+    const char* kTexts[] = {"price>=10.05", "price<=10.00", "change>=0.5%", "change<=-0.1%",
+                            "order>=30",    "failing",      "price>=10.30", "change<=-3%"};
+    std::vector<alerts::Condition> conditions;
+    for (int i = 0; i < state.range(0); ++i)
+        conditions.push_back(*alerts::ParseCondition(kTexts[i % 8]).value);
+    alerts::AlertEngine engine;
+    engine.setSymbol("sz002066");
+    engine.setConditions(conditions);
+    const alerts::LevelOneChange flow[] = {{alerts::LevelOneChange::Side::Bid, true, 3000, 10050},
+                                           {alerts::LevelOneChange::Side::Ask, false, 800, 10060}};
+    alerts::RefreshInputs inputs;
+    inputs.levelOneKnown = true;
+    inputs.levelOne = flow;
+    std::size_t at = 0;
+    int64_t fired = 0;
+    for (auto _ : state) {
+        fired += static_cast<int64_t>(engine.onQuote(snapshots[at], inputs, false).size());
+        at = (at + 1) % snapshots.size();
+    }
+    state.counters["fired"] = static_cast<double>(fired);  // in all the iterations
+}
+
+BENCHMARK(BM_AlertsRefresh)->Name("Alerts/Refresh")->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartRepaintFullDay)->Name("Chart/RepaintFullDay")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartRepaintFullDayNewScale)
     ->Name("Chart/RepaintFullDayNewScale")

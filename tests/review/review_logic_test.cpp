@@ -119,6 +119,54 @@ ChartPoll Poll(const std::string& time, double last, double volume, double turno
     return ChartPoll{symbol, "瑞泰科技", date, time, 10.0, last, volume, turnover};
 }
 
+TEST(ChartGeometry, LimitPricesAreTheWindowsRoundedToTheCent) {
+    struct Case {
+        double prevClose, up, down;
+    };
+    const Case cases[] = {
+        {10.00, 11.00, 9.00},
+        {9.87, 10.86, 8.88},   // 10.857 and 8.883
+        {3.35, 3.69, 3.02},    // 3.685 and 3.015, halves up as the window rounds them
+        {1.15, 1.27, 1.04},    // 1.265 and 1.035
+        {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const LimitPrices limits = LimitPricesOf(c.prevClose);
+        EXPECT_DOUBLE_EQ(limits.up, c.up) << c.prevClose;
+        EXPECT_DOUBLE_EQ(limits.down, c.down) << c.prevClose;
+    }
+    const PriceScale scale{10.0, 1.0};
+    EXPECT_TRUE(InsideScale(11.0, scale));
+    EXPECT_TRUE(InsideScale(9.0, scale));
+    EXPECT_FALSE(InsideScale(11.01, scale));
+    EXPECT_FALSE(InsideScale(0, PriceScale{}));
+}
+
+TEST(ChartGeometry, TheVolumeScaleTopIsARoundNumberOfLotsAtOrAboveTheLargestMinute) {
+    struct Case {
+        double maxShares;
+        double topLots;
+        const char* label;
+    };
+    const Case cases[] = {
+        {0, 100, "100"},               // never below 100 lots
+        {9'999, 100, "100"},
+        {10'001, 150, "150"},
+        {29'000, 300, "300"},
+        {4'500'000, 50'000, "50000"},
+        {8'100'000, 100'000, "10万"},
+        {15'000'000, 150'000, "15万"},  // exactly on a step: that step
+        {123'000'000, 1'500'000, "150万"},
+    };
+    for (const Case& c : cases) {
+        const double top = VolumeScaleTop(c.maxShares);
+        EXPECT_DOUBLE_EQ(top, c.topLots * 100) << c.maxShares;
+        EXPECT_GE(top, c.maxShares);
+        EXPECT_EQ(VolumeScaleLabel(top), c.label) << c.maxShares;
+    }
+    EXPECT_EQ(VolumeScaleLabel(12'345'600), "12.35万");
+}
+
 TEST(IntradaySeries, BucketsThePollsOfEachMinute) {
     IntradaySeries s;
     EXPECT_TRUE(s.empty());

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+
+#include "core/Convert.h"
 
 namespace duvanto::review {
 namespace {
@@ -94,6 +97,44 @@ double YToPrice(double y, const PriceScale& scale, double top, double height) {
     if (height <= 0)
         return scale.prevClose;
     return scale.prevClose + (top + height / 2 - y) / (height / 2) * scale.halfRange;
+}
+
+LimitPrices LimitPricesOf(double prevClose) {
+    if (!(prevClose > 0) || !std::isfinite(prevClose) || prevClose > 1e9)
+        return {};
+    // The window's own rounding of the same products, read back.
+    const auto shown = [](double value) { return std::strtod(Format00(value).c_str(), nullptr); };
+    return {shown(prevClose * 1.1), shown(prevClose * 0.9)};
+}
+
+bool InsideScale(double price, const PriceScale& scale) {
+    return price > 0 && scale.halfRange > 0 && price >= scale.prevClose - scale.halfRange &&
+           price <= scale.prevClose + scale.halfRange;
+}
+
+double VolumeScaleTop(double maxMinuteShares) {
+    constexpr double kSteps[] = {1, 1.5, 2, 3, 4, 5, 6, 8, 10};
+    const double lots = std::max(maxMinuteShares / 100, 100.0);
+    if (!std::isfinite(lots))
+        return 100 * 100;
+    double power = std::pow(10.0, std::floor(std::log10(lots)));
+    for (;;) {
+        for (const double step : kSteps) {
+            if (step * power >= lots * (1 - 1e-12))
+                return step * power * 100;
+        }
+        power *= 10;
+    }
+}
+
+std::string VolumeScaleLabel(double shares) {
+    const double lots = shares / 100;
+    char text[32];
+    if (lots >= 100'000) {
+        std::snprintf(text, sizeof text, "%.4g万", lots / 10'000);
+        return text;
+    }
+    return std::to_string(std::llround(lots));
 }
 
 std::string PercentText(double price, double prevClose) {

@@ -44,6 +44,23 @@ PriceScale MakePriceScale(double prevClose, double low, double high);
 double PriceToY(double price, const PriceScale& scale, double top, double height);
 double YToPrice(double y, const PriceScale& scale, double top, double height);
 
+// The daily price limits as the window's summary shows them: the previous close times 1.1 and
+// 0.9, rounded to the cent. Zero without a previous close.
+struct LimitPrices {
+    double up = 0;
+    double down = 0;
+};
+LimitPrices LimitPricesOf(double prevClose);
+// Whether a price falls within the scale's range (its lines are drawn only then).
+bool InsideScale(double price, const PriceScale& scale);
+
+// The volume pane's scale: its top in shares, a round number of lots (1, 1.5, 2, 3, 4, 5, 6 or
+// 8 times a power of ten) at or above the largest minute, so that the labels read at a glance
+// and the top moves only when a minute passes the next round number. 100 lots at least.
+double VolumeScaleTop(double maxMinuteShares);
+// Shares as the volume scale labels them, in lots: "800", "45000", "15万" from 100,000 lots.
+std::string VolumeScaleLabel(double shares);
+
 // Percent change against the previous close: "+1.23%", "-0.50%", "0.00%"; "" without a close.
 std::string PercentText(double price, double prevClose);
 // A price with two decimals, "10.50".

@@ -1,6 +1,7 @@
 #include "ui/review/ChartWidget.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -49,6 +50,12 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("intradayChart"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A click or Tab gives it the keys for the crosshair.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+double ChartWidget::volumeScaleTop() const {
+    return VolumeScaleTop(series_ ? series_->maxMinuteVolume() : 0);
 }
 
 void ChartWidget::setSeries(const IntradaySeries* series) {
@@ -81,7 +88,7 @@ QString ChartWidget::crosshairText(int minute) const {
 // day's lines and bars, so it is kept as a picture and painted again only when one of those
 // changes (in a session, when a new high or low widens the scale).
 void ChartWidget::paintFrame(QPainter& p, const ChartAreas& a, bool hasDay,
-                             const PriceScale& scale) {
+                             const PriceScale& scale, double volumeTop) {
     p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), ChartColours::background());
     const QFontMetricsF metrics(font());
     const double ascent = metrics.ascent();
@@ -124,6 +131,49 @@ void ChartWidget::paintFrame(QPainter& p, const ChartAreas& a, bool hasDay,
                     ascent);
         texts_.draw(p, QPointF(a.price.right() + 6, ty), Q(PercentText(price, prevClose)), ascent);
     }
+    if (hasDay) {
+        // The volume scale: the round top and its half, in lots, left of the pane, and the
+        // unit right of it. The top's label sits inside the pane, clear of the price labels.
+        const double halfY = std::round(a.volume.bottom() - a.volume.height() / 2) + 0.5;
+        p.setPen(QPen(ChartColours::grid(), 1));
+        p.drawLine(QPointF(a.volume.left(), halfY), QPointF(a.volume.right(), halfY));
+        p.setPen(ChartColours::flat());
+        const QString top = Q(VolumeScaleLabel(volumeTop));
+        const QString half = Q(VolumeScaleLabel(volumeTop / 2));
+        const double topY = a.volume.top() + ascent;
+        texts_.draw(p, QPointF(labelW - texts_.width(p.font(), top), topY), top, ascent);
+        if (halfY + ascent / 2 - 1 > topY + ascent)
+            texts_.draw(p, QPointF(labelW - texts_.width(p.font(), half), halfY + ascent / 2 - 1),
+                        half, ascent);
+        texts_.draw(p, QPointF(a.volume.right() + 6, topY), QStringLiteral("手"), ascent);
+
+        // The day's limit prices, where the scale reaches them: a faint line each, named at its
+        // right end, above the line for the limit up and below it for the limit down.
+        const LimitPrices limits = LimitPricesOf(prevClose);
+        const struct {
+            double price;
+            QColor colour;
+            QString name;
+            bool above;
+        } lines[] = {{limits.up, ChartColours::limitUp(), QStringLiteral("涨停"), true},
+                     {limits.down, ChartColours::limitDown(), QStringLiteral("跌停"), false}};
+        for (const auto& line : lines) {
+            if (!InsideScale(line.price, scale))
+                continue;
+            const double y =
+                std::round(PriceToY(line.price, scale, a.price.top(), a.price.height())) + 0.5;
+            p.setPen(QPen(line.colour, 1));
+            p.drawLine(QPointF(a.price.left() + 1, y), QPointF(a.price.right() - 1, y));
+            const QString label = line.name + QLatin1Char(' ') + Q(PriceText(line.price));
+            const double w = texts_.width(p.font(), label);
+            const double ty =
+                line.above ? std::max(y - 3, a.price.top() + ascent + 1)
+                           : std::min(y + ascent + 2, a.price.bottom() - metrics.descent() - 1);
+            p.setPen(line.above ? ChartColours::up() : ChartColours::down());
+            texts_.draw(p, QPointF(a.price.right() - w - 4, ty), label, ascent);
+        }
+    }
+
     // The previous close: the middle line, solid.
     const double closeY =
         hasDay ? std::round(PriceToY(prevClose, scale, a.price.top(), a.price.height())) + 0.5
@@ -141,24 +191,25 @@ void ChartWidget::paintEvent(QPaintEvent*) {
     const PriceScale scale =
         hasDay ? MakePriceScale(prevClose, series_->low(), series_->high()) : PriceScale{};
 
-    const FrameKey key{size(), devicePixelRatioF(), font(),
-                       hasDay, scale.prevClose,     scale.halfRange};
+    const double volumeTop = hasDay ? VolumeScaleTop(series_->maxMinuteVolume()) : 0;
+    const FrameKey key{size(),  devicePixelRatioF(), font(),   hasDay,
+                       scale.prevClose, scale.halfRange, volumeTop};
     if (!(key == frameKey_) || frame_.isNull()) {
         frame_ = QPixmap(size() * devicePixelRatioF());
         frame_.setDevicePixelRatio(devicePixelRatioF());
         QPainter framePainter(&frame_);
         framePainter.setFont(font());
-        paintFrame(framePainter, a, hasDay, scale);
+        paintFrame(framePainter, a, hasDay, scale, volumeTop);
         frameKey_ = key;
     }
     p.drawPixmap(0, 0, frame_);
     if (!hasDay)
         return;
 
-    // Volume bars, from the bottom of their area; red when the minute closed at or above the
-    // minute before.
+    // Volume bars, from the bottom of their area against the scale's round top; red when the
+    // minute closed at or above the minute before.
     const double slice = a.volume.width() / kSessionMinutes;
-    const double maxVolume = std::max(1.0, series_->maxMinuteVolume());
+    const double maxVolume = std::max(1.0, volumeTop);
     double before = prevClose;
     for (int m = 0; m < kSessionMinutes; ++m) {
         const MinuteBucket& b = series_->bucket(m);
@@ -213,7 +264,12 @@ void ChartWidget::paintEvent(QPaintEvent*) {
         const double x = std::round(MinuteCentreX(*hover_, a.price.left(), a.price.width())) + 0.5;
         p.setPen(QPen(ChartColours::crosshair(), 1, Qt::DashLine));
         p.drawLine(QPointF(x, a.price.top()), QPointF(x, a.volume.bottom()));
-        const double y = std::clamp(hoverY_, a.price.top(), a.volume.bottom());
+        // From the keys the line goes through the minute's price; from the mouse, the mouse.
+        const MinuteBucket& hovered = series_->bucket(*hover_);
+        const double y =
+            fromKeys_ && hovered.filled
+                ? std::round(PriceToY(hovered.close, scale, a.price.top(), a.price.height())) + 0.5
+                : std::clamp(hoverY_, a.price.top(), a.volume.bottom());
         p.drawLine(QPointF(a.price.left(), y), QPointF(a.price.right(), y));
         const QString text = crosshairText(*hover_);
         const double w = metrics.horizontalAdvance(text) + 10;
@@ -238,20 +294,75 @@ void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
     std::optional<int> minute;
     if (inside)
         minute = MinuteAtX(at.x(), a.price.left(), a.price.width());
-    if (minute != hover_ || at.y() != hoverY_) {
+    if (minute != hover_ || at.y() != hoverY_ || fromKeys_) {
         hover_ = minute;
         hoverY_ = at.y();
+        fromKeys_ = false;
         update();
     }
     QWidget::mouseMoveEvent(event);
 }
 
 void ChartWidget::leaveEvent(QEvent* event) {
-    if (hover_) {
+    // The mouse's crosshair goes with the mouse; the keys' stays until Esc.
+    if (hover_ && !fromKeys_) {
         hover_.reset();
         update();
     }
     QWidget::leaveEvent(event);
+}
+
+void ChartWidget::crosshairTo(int minute) {
+    fromKeys_ = true;
+    if (hover_ != minute) {
+        hover_ = minute;
+        update();
+    }
+}
+
+void ChartWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);  // the window's shortcuts (Ctrl+G, …) go on
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        if (hover_) {
+            hover_.reset();
+            fromKeys_ = false;
+            update();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The keys move over the minutes the day has so far: from its first filled minute to its
+    // latest one (the minutes after it have not happened).
+    if (!series_ || series_->empty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int first = 0;
+    while (first < series_->lastMinute() && !series_->bucket(first).filled) ++first;
+    const int last = series_->lastMinute();
+    const int at = hover_ ? std::clamp(*hover_, first, last) : -1;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            crosshairTo(at < 0 ? last : std::max(first, at - 1));
+            break;
+        case Qt::Key_Right:
+            crosshairTo(at < 0 ? last : std::min(last, at + 1));
+            break;
+        case Qt::Key_Home:
+            crosshairTo(first);
+            break;
+        case Qt::Key_End:
+            crosshairTo(last);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
 }
 
 }  // namespace duvanto::review

@@ -1,9 +1,15 @@
 #include "ui/review/CompanionWindow.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileDialog>
 #include <QHideEvent>
+#include <QImageWriter>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -47,6 +53,7 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     headline_->setTextFormat(Qt::PlainText);
     layout->addWidget(headline_);
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter_ = splitter;
     chart_ = new ChartWidget(splitter);
     queues_ = new QueueView(splitter);
     splitter->addWidget(chart_);
@@ -98,6 +105,39 @@ QString CompanionWindow::headline() const {
 }
 QString CompanionWindow::status() const {
     return status_->text();
+}
+
+QImage CompanionWindow::picture() const {
+    return splitter_->grab().toImage();
+}
+
+bool CompanionWindow::savePicture(const QString& path, QString* error) const {
+    QImageWriter writer(path, "png");
+    if (writer.write(picture()))
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
+}
+
+void CompanionWindow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* save = menu.addAction(QStringLiteral("保存图片…"));
+    save->setObjectName(QStringLiteral("savePicture"));
+    connect(save, &QAction::triggered, this, [this] {
+        const QString suggested =
+            QStringLiteral("duvanto-%1.png")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), suggested,
+                                                          QStringLiteral("PNG 图片 (*.png)"));
+        if (path.isEmpty())
+            return;
+        QString why;
+        if (!savePicture(path, &why))
+            QMessageBox::warning(this, QStringLiteral("保存图片"),
+                                 QStringLiteral("无法保存 %1：%2").arg(path, why));
+    });
+    menu.exec(event->globalPos());
 }
 
 void CompanionWindow::saveGeometry() const {

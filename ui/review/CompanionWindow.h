@@ -1,11 +1,14 @@
 #pragma once
 
 // 走势与队列: the intraday chart above the queue view, in a normal resizable window that keeps its
-// size and place between runs.
+// size and place between runs. Its context menu saves the chart and the queue view, as shown, as
+// a picture (保存图片…).
 
+#include <QImage>
 #include <QWidget>
 
 class QLabel;
+class QSplitter;
 
 namespace duvanto::review {
 
@@ -31,12 +34,18 @@ public:
     QString headline() const;
     QString status() const;
 
+    // The chart and the queue view as they are shown, in one picture.
+    QImage picture() const;
+    // Saves picture() as PNG; false, with `error` saying why, when it cannot be written.
+    bool savePicture(const QString& path, QString* error = nullptr) const;
+
     // The settings key of the saved geometry.
     static QString geometryKey();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void saveGeometry() const;
@@ -44,6 +53,7 @@ private:
     QLabel* headline_ = nullptr;
     ChartWidget* chart_ = nullptr;
     QueueView* queues_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     QLabel* status_ = nullptr;
 };
 

@@ -1,0 +1,631 @@
+#include "core/Alerts.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/QuoteSnapshot.h"
+#include "core/Utf8.h"
+
+namespace duvanto::alerts {
+namespace {
+
+constexpr std::size_t kMaxConditionText = 64;
+// Bounds of what a condition may say, wide of any quote: a price up to 100,000 yuan, a change
+// between -100% and +1000% (a new listing's first day has no limit), up to 10 million lots.
+constexpr int64_t kMaxPrice = 100'000'000;          // thousandths
+constexpr int64_t kMinChange = -10'000;             // hundredths of a percent, exclusive
+constexpr int64_t kMaxChange = 100'000;
+constexpr int64_t kMaxLots = 10'000'000;
+// A snapshot's figure past this (a billion yuan a share) is no quote to compare with.
+constexpr int64_t kMaxQuotePrice = 1'000'000'000'000;
+
+std::string_view TrimSpaces(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool IsBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// What a message quotes of a text the user gave: at most 24 characters, well-formed, no
+// control or bidirectional character ("?" stands in), so a message is always one clean line.
+std::string Quoted(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    int count = 0;
+    while (i < text.size() && count < 24) {
+        const Utf8Char c = DecodeUtf8(text, i);
+        if (c.length == 0) {
+            out += '?';
+            ++i;
+        } else {
+            if (c.code < 0x20 || (c.code >= 0x7F && c.code < 0xA0) || IsBidiControl(c.code))
+                out += '?';
+            else
+                out.append(text.substr(i, c.length));
+            i += c.length;
+        }
+        ++count;
+    }
+    if (i < text.size())
+        out += "…";
+    return out;
+}
+
+ParseError Error(std::string zh, std::string en) {
+    return {std::move(zh), std::move(en)};
+}
+
+enum class NumberFault : uint8_t { None, Empty, NotANumber, Decimals, TooLarge };
+
+struct Fixed {
+    int64_t value = 0;
+    NumberFault fault = NumberFault::None;
+};
+
+// A decimal "[-]digits[.digits]" scaled by 10^scale, with at most `scale` decimals. Twelve
+// digits before the point at most, so nothing overflows.
+Fixed ReadFixed(std::string_view text, int scale, bool signAllowed) {
+    text = TrimSpaces(text);
+    if (text.empty())
+        return {0, NumberFault::Empty};
+    bool negative = false;
+    if (signAllowed && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int64_t value = 0;
+    int whole = 0;
+    int decimals = -1;  // -1 before the point
+    bool digits = false;
+    for (const char c : text) {
+        if (c == '.') {
+            if (decimals >= 0)
+                return {0, NumberFault::NotANumber};
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return {0, NumberFault::NotANumber};
+        digits = true;
+        if (decimals >= 0) {
+            if (++decimals > scale)
+                return {0, NumberFault::Decimals};
+        } else if (++whole > 12) {
+            return {0, NumberFault::TooLarge};
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (!digits)
+        return {0, NumberFault::NotANumber};
+    for (int d = std::max(decimals, 0); d < scale; ++d) value *= 10;
+    return {negative ? -value : value, NumberFault::None};
+}
+
+// Thousandths as a price: two decimals when the third is zero ("10.05"), else three.
+std::string PriceString(int64_t thousandths) {
+    const bool negative = thousandths < 0;
+    const int64_t v = negative ? -thousandths : thousandths;
+    char text[40];
+    if (v % 10 == 0)
+        std::snprintf(text, sizeof text, "%s%lld.%02lld", negative ? "-" : "",
+                      static_cast<long long>(v / 1000), static_cast<long long>(v % 1000 / 10));
+    else
+        std::snprintf(text, sizeof text, "%s%lld.%03lld", negative ? "-" : "",
+                      static_cast<long long>(v / 1000), static_cast<long long>(v % 1000));
+    return text;
+}
+
+// Hundredths of a percent without trailing zeros: 200 -> "2", 250 -> "2.5", -235 -> "-2.35".
+std::string PercentString(int64_t hundredths) {
+    const bool negative = hundredths < 0;
+    const int64_t v = negative ? -hundredths : hundredths;
+    std::string text = (negative ? "-" : "") + std::to_string(v / 100);
+    if (v % 100 != 0) {
+        char frac[4];
+        std::snprintf(frac, sizeof frac, "%02lld", static_cast<long long>(v % 100));
+        text += '.';
+        text += frac;
+        if (text.back() == '0')
+            text.pop_back();
+    }
+    return text;
+}
+
+// The change of `last` against `prevClose` in hundredths of a percent, halves away from zero.
+int64_t ChangeHundredths(int64_t last, int64_t prevClose) {
+    const int64_t numerator = (last - prevClose) * 10'000;
+    const int64_t half = prevClose / 2;
+    return numerator >= 0 ? (numerator + half) / prevClose : -((-numerator + half) / prevClose);
+}
+
+std::string SignedPercent(int64_t hundredths) {
+    char text[32];
+    const int64_t v = hundredths < 0 ? -hundredths : hundredths;
+    std::snprintf(text, sizeof text, "%s%lld.%02lld%%",
+                  hundredths > 0 ? "+" : hundredths < 0 ? "-" : "", static_cast<long long>(v / 100),
+                  static_cast<long long>(v % 100));
+    return text;
+}
+
+std::string LotsString(int64_t shares) {
+    return std::to_string((shares + 50) / 100);
+}
+
+bool PriceKnown(const QuoteSnapshot& s) {
+    return s.last > 0 && s.last <= kMaxQuotePrice;
+}
+
+bool ChangeKnown(const QuoteSnapshot& s) {
+    return PriceKnown(s) && s.prevClose > 0 && s.prevClose <= kMaxQuotePrice;
+}
+
+}  // namespace
+
+bool HasValue(Kind kind) {
+    return kind != Kind::StatusFailing && kind != Kind::MyOrderFilled;
+}
+
+std::string ValueText(const Condition& c) {
+    switch (c.kind) {
+        case Kind::PriceAtLeast:
+        case Kind::PriceAtMost:
+            return PriceString(c.value);
+        case Kind::ChangeAtLeast:
+        case Kind::ChangeAtMost:
+            return PercentString(c.value) + "%";
+        case Kind::LevelOneOrder:
+        case Kind::MyOrderAhead:
+            return std::to_string(c.value);
+        case Kind::StatusFailing:
+        case Kind::MyOrderFilled:
+            break;
+    }
+    return {};
+}
+
+std::string ConditionText(const Condition& c) {
+    switch (c.kind) {
+        case Kind::PriceAtLeast:
+            return "price>=" + ValueText(c);
+        case Kind::PriceAtMost:
+            return "price<=" + ValueText(c);
+        case Kind::ChangeAtLeast:
+            return "change>=" + ValueText(c);
+        case Kind::ChangeAtMost:
+            return "change<=" + ValueText(c);
+        case Kind::LevelOneOrder:
+            return "order>=" + ValueText(c);
+        case Kind::StatusFailing:
+            return "failing";
+        case Kind::MyOrderFilled:
+            return "filled";
+        case Kind::MyOrderAhead:
+            return "ahead<" + ValueText(c);
+    }
+    return {};
+}
+
+std::string KindLabel(Kind kind) {
+    switch (kind) {
+        case Kind::PriceAtLeast:
+            return "最新价 ≥";
+        case Kind::PriceAtMost:
+            return "最新价 ≤";
+        case Kind::ChangeAtLeast:
+            return "涨跌幅 ≥ (%)";
+        case Kind::ChangeAtMost:
+            return "涨跌幅 ≤ (%)";
+        case Kind::LevelOneOrder:
+            return "一档大单进出 ≥ (手)";
+        case Kind::StatusFailing:
+            return "刷新失败超过一分钟";
+        case Kind::MyOrderFilled:
+            return "我的委托成交";
+        case Kind::MyOrderAhead:
+            return "我的委托前方 < (手)";
+    }
+    return {};
+}
+
+Parsed<Condition> ParseValue(Kind kind, std::string_view text) {
+    Parsed<Condition> result;
+    Condition c;
+    c.kind = kind;
+    const std::string shown = Quoted(TrimSpaces(text));
+    switch (kind) {
+        case Kind::PriceAtLeast:
+        case Kind::PriceAtMost: {
+            const Fixed f = ReadFixed(text, 3, false);
+            switch (f.fault) {
+                case NumberFault::Empty:
+                    result.error = Error("缺少价格", "the price is missing");
+                    return result;
+                case NumberFault::NotANumber:
+                    result.error = Error("价格“" + shown + "”不是数字",
+                                         "the price '" + shown + "' is not a number");
+                    return result;
+                case NumberFault::Decimals:
+                    result.error = Error("价格最多三位小数", "a price has at most three decimals");
+                    return result;
+                case NumberFault::TooLarge:
+                case NumberFault::None:
+                    break;
+            }
+            if (f.fault == NumberFault::TooLarge || f.value > kMaxPrice) {
+                result.error = Error("价格过大（最高 100000 元）", "the price is beyond 100000 yuan");
+                return result;
+            }
+            if (f.value <= 0) {
+                result.error = Error("价格须大于 0", "the price must be above 0");
+                return result;
+            }
+            c.value = f.value;
+            break;
+        }
+        case Kind::ChangeAtLeast:
+        case Kind::ChangeAtMost: {
+            std::string_view number = TrimSpaces(text);
+            if (!number.empty() && number.back() == '%')
+                number.remove_suffix(1);
+            const Fixed f = ReadFixed(number, 2, true);
+            switch (f.fault) {
+                case NumberFault::Empty:
+                    result.error = Error("缺少涨跌幅", "the percent is missing");
+                    return result;
+                case NumberFault::NotANumber:
+                    result.error = Error("涨跌幅“" + shown + "”不是数字",
+                                         "the percent '" + shown + "' is not a number");
+                    return result;
+                case NumberFault::Decimals:
+                    result.error =
+                        Error("涨跌幅最多两位小数", "a percent has at most two decimals");
+                    return result;
+                case NumberFault::TooLarge:
+                case NumberFault::None:
+                    break;
+            }
+            if (f.fault == NumberFault::TooLarge || f.value <= kMinChange || f.value > kMaxChange) {
+                result.error = Error("涨跌幅须大于 -100% 且不超过 1000%",
+                                     "the percent must be above -100% and at most 1000%");
+                return result;
+            }
+            c.value = f.value;
+            break;
+        }
+        case Kind::LevelOneOrder:
+        case Kind::MyOrderAhead: {
+            const Fixed f = ReadFixed(text, 0, false);
+            if (f.fault == NumberFault::Empty) {
+                result.error = Error("缺少手数", "the number of lots is missing");
+                return result;
+            }
+            if (f.fault == NumberFault::NotANumber || f.fault == NumberFault::Decimals ||
+                (f.fault == NumberFault::None && f.value <= 0)) {
+                result.error = Error("手数“" + shown + "”须为正整数",
+                                     "the lots '" + shown + "' must be a whole number above 0");
+                return result;
+            }
+            if (f.fault == NumberFault::TooLarge || f.value > kMaxLots) {
+                result.error = Error("手数过大（最多 10000000 手）",
+                                     "the lots are beyond 10000000");
+                return result;
+            }
+            c.value = f.value;
+            break;
+        }
+        case Kind::StatusFailing:
+        case Kind::MyOrderFilled:
+            break;
+    }
+    result.value = c;
+    return result;
+}
+
+Parsed<Condition> ParseCondition(std::string_view text) {
+    Parsed<Condition> result;
+    const std::string_view t = TrimSpaces(text);
+    if (t.empty()) {
+        result.error = Error("提醒条件为空", "the alert condition is empty");
+        return result;
+    }
+    if (t.size() > kMaxConditionText) {
+        result.error = Error("提醒条件过长（最多 64 个字符）",
+                             "the alert condition is too long (64 characters at most)");
+        return result;
+    }
+    // The key: letters up to the operator, any case.
+    std::size_t keyEnd = 0;
+    while (keyEnd < t.size() && ((t[keyEnd] >= 'a' && t[keyEnd] <= 'z') ||
+                                 (t[keyEnd] >= 'A' && t[keyEnd] <= 'Z')))
+        ++keyEnd;
+    std::string key(t.substr(0, keyEnd));
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::string_view rest = TrimSpaces(t.substr(keyEnd));
+    const auto takeOperator = [&rest](std::string_view op) {
+        if (rest.substr(0, op.size()) != op)
+            return false;
+        rest.remove_prefix(op.size());
+        return true;
+    };
+    const std::string shown = Quoted(t);
+    const ParseError unknown =
+        Error("无法识别的提醒条件“" + shown +
+                  "”：应为 price>=10.05、price<=9.90、change>=2%、change<=-2% 之类的形式",
+              "unknown alert condition '" + shown +
+                  "': expected a form such as price>=10.05, price<=9.90, change>=2% or "
+                  "change<=-2%");
+    Kind kind{};
+    if (key == "price" || key == "change") {
+        const bool price = key == "price";
+        if (takeOperator(">=")) {
+            kind = price ? Kind::PriceAtLeast : Kind::ChangeAtLeast;
+        } else if (takeOperator("<=")) {
+            kind = price ? Kind::PriceAtMost : Kind::ChangeAtMost;
+        } else {
+            result.error = Error(key + " 之后应为 >= 或 <=", key + " takes >= or <=");
+            return result;
+        }
+        if (!price && (rest.empty() || rest.back() != '%')) {
+            result.error =
+                Error("涨跌幅应以 % 结尾，例如 change>=2%", "a change ends in %, as in change>=2%");
+            return result;
+        }
+    } else if (key == "order") {
+        if (!takeOperator(">=")) {
+            result.error = Error("order 之后应为 >=", "order takes >=");
+            return result;
+        }
+        kind = Kind::LevelOneOrder;
+    } else if (key == "ahead") {
+        if (!takeOperator("<")) {
+            result.error = Error("ahead 之后应为 <", "ahead takes <");
+            return result;
+        }
+        kind = Kind::MyOrderAhead;
+    } else if (key == "failing" || key == "filled") {
+        if (!rest.empty()) {
+            result.error = unknown;
+            return result;
+        }
+        kind = key == "failing" ? Kind::StatusFailing : Kind::MyOrderFilled;
+    } else {
+        result.error = unknown;
+        return result;
+    }
+    return ParseValue(kind, rest);
+}
+
+int64_t Tick(std::string_view symbol) {
+    if (symbol.size() == 8) {
+        const std::string_view market = symbol.substr(0, 2);
+        const char first = symbol[2];
+        if ((market == "sh" && first == '5') || (market == "sz" && first == '1'))
+            return 1;
+    }
+    return 10;
+}
+
+void AlertEngine::setSymbol(std::string symbol) {
+    symbol_ = std::move(symbol);
+    tick_ = Tick(symbol_);
+    failingSince_.reset();
+    date_.clear();
+    rearmAll();
+}
+
+bool AlertEngine::setConditions(std::vector<Condition> conditions) {
+    if (conditions.size() > kMaxConditions)
+        return false;
+    // A condition left as it was keeps its state, so that editing one in the dialog does not
+    // make the others that hold fire again.
+    std::vector<uint8_t> armed(conditions.size(), 1);
+    std::vector<bool> taken(conditions_.size(), false);
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        for (std::size_t j = 0; j < conditions_.size(); ++j) {
+            if (!taken[j] && conditions_[j] == conditions[i]) {
+                taken[j] = true;
+                armed[i] = armed_[j];
+                break;
+            }
+        }
+    }
+    conditions_ = std::move(conditions);
+    armed_ = std::move(armed);
+    events_.reserve(conditions_.size());
+    return true;
+}
+
+bool AlertEngine::armed(std::size_t index) const {
+    return index < armed_.size() && armed_[index] != 0;
+}
+
+void AlertEngine::rearmAll() {
+    std::fill(armed_.begin(), armed_.end(), uint8_t{1});
+}
+
+AlertEngine::Truth AlertEngine::evaluate(const Condition& c, const QuoteSnapshot& s,
+                                         const RefreshInputs& in) const {
+    switch (c.kind) {
+        case Kind::PriceAtLeast:
+            if (!PriceKnown(s))
+                return Truth::Unknown;
+            if (s.last >= c.value)
+                return Truth::True;
+            return s.last + tick_ < c.value ? Truth::False : Truth::Hovering;
+        case Kind::PriceAtMost:
+            if (!PriceKnown(s))
+                return Truth::Unknown;
+            if (s.last <= c.value)
+                return Truth::True;
+            return s.last - tick_ > c.value ? Truth::False : Truth::Hovering;
+        case Kind::ChangeAtLeast: {
+            // (last - prevClose) / prevClose * 10000 >= value, multiplied out: exact.
+            if (!ChangeKnown(s))
+                return Truth::Unknown;
+            const int64_t line = c.value * s.prevClose;
+            if ((s.last - s.prevClose) * 10'000 >= line)
+                return Truth::True;
+            return (s.last + tick_ - s.prevClose) * 10'000 < line ? Truth::False
+                                                                  : Truth::Hovering;
+        }
+        case Kind::ChangeAtMost: {
+            if (!ChangeKnown(s))
+                return Truth::Unknown;
+            const int64_t line = c.value * s.prevClose;
+            if ((s.last - s.prevClose) * 10'000 <= line)
+                return Truth::True;
+            return (s.last - tick_ - s.prevClose) * 10'000 > line ? Truth::False
+                                                                  : Truth::Hovering;
+        }
+        case Kind::LevelOneOrder: {
+            if (!in.levelOneKnown)
+                return Truth::Unknown;
+            const int64_t shares = c.value * 100;
+            for (const LevelOneChange& change : in.levelOne) {
+                if (change.shares >= shares)
+                    return Truth::True;
+            }
+            return Truth::False;
+        }
+        case Kind::StatusFailing:
+            return Truth::Unknown;  // onStatus decides
+        case Kind::MyOrderFilled:
+            if (!in.myOrder)
+                return Truth::Unknown;
+            return in.myOrder->filled ? Truth::True : Truth::False;
+        case Kind::MyOrderAhead:
+            if (!in.myOrder || in.myOrder->filled)
+                return Truth::Unknown;
+            return in.myOrder->sharesAhead < c.value * 100 ? Truth::True : Truth::False;
+    }
+    return Truth::Unknown;
+}
+
+std::span<const AlertEvent> AlertEngine::onQuote(const QuoteSnapshot& snapshot,
+                                                 const RefreshInputs& inputs, bool replay) {
+    events_.clear();
+    if (conditions_.empty() || snapshot.symbol != symbol_ || (replay && !replayAlerts_))
+        return {};
+    // Another day, or the switch between a replay and the live market: another course of
+    // prices, on which every condition starts afresh.
+    if (replay != lastReplay_ || snapshot.date != date_) {
+        rearmAll();
+        lastReplay_ = replay;
+        date_ = snapshot.date;
+    }
+    if (name_ != snapshot.name)
+        name_ = snapshot.name;
+    for (std::size_t i = 0; i < conditions_.size(); ++i) {
+        const Condition& c = conditions_[i];
+        if (!c.enabled)
+            continue;
+        switch (evaluate(c, snapshot, inputs)) {
+            case Truth::True:
+                if (armed_[i]) {
+                    armed_[i] = 0;
+                    fire(i, &snapshot, &inputs, replay);
+                }
+                break;
+            case Truth::False:
+                armed_[i] = 1;
+                break;
+            case Truth::Unknown:
+            case Truth::Hovering:
+                break;
+        }
+    }
+    return events_;
+}
+
+std::span<const AlertEvent> AlertEngine::onStatus(bool failing, Clock::time_point now) {
+    events_.clear();
+    if (!failing) {
+        failingSince_.reset();
+        for (std::size_t i = 0; i < conditions_.size(); ++i) {
+            if (conditions_[i].kind == Kind::StatusFailing)
+                armed_[i] = 1;
+        }
+        return {};
+    }
+    if (!failingSince_)
+        failingSince_ = now;
+    if (now - *failingSince_ <= kFailingFor)
+        return {};
+    for (std::size_t i = 0; i < conditions_.size(); ++i) {
+        if (conditions_[i].kind == Kind::StatusFailing && conditions_[i].enabled && armed_[i]) {
+            armed_[i] = 0;
+            fire(i, nullptr, nullptr, false);
+        }
+    }
+    return events_;
+}
+
+void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshInputs* in,
+                       bool replay) {
+    const Condition& c = conditions_[index];
+    AlertEvent e;
+    e.index = index;
+    e.condition = c;
+    e.replay = replay;
+    e.symbol = symbol_;
+    if (s)
+        e.quoteTime = s->time;
+    std::string name = Quoted(name_);
+    e.title = std::string(replay ? "回放提醒 · " : "提醒 · ") + (name.empty() ? "" : name + " ") +
+              symbol_;
+    std::string what;
+    std::string brief;
+    switch (c.kind) {
+        case Kind::PriceAtLeast:
+        case Kind::PriceAtMost: {
+            const char* op = c.kind == Kind::PriceAtLeast ? "≥" : "≤";
+            what = "最新价 " + PriceString(s->last) + "，已" + op + " " + ValueText(c);
+            brief = std::string("价") + op + ValueText(c);
+            break;
+        }
+        case Kind::ChangeAtLeast:
+        case Kind::ChangeAtMost: {
+            const char* op = c.kind == Kind::ChangeAtLeast ? "≥" : "≤";
+            what = "涨跌幅 " + SignedPercent(ChangeHundredths(s->last, s->prevClose)) + "，已" +
+                   op + " " + ValueText(c) + "（最新价 " + PriceString(s->last) + "）";
+            brief = std::string("涨跌") + op + ValueText(c);
+            break;
+        }
+        case Kind::LevelOneOrder: {
+            const LevelOneChange* biggest = nullptr;
+            for (const LevelOneChange& change : in->levelOne) {
+                if (!biggest || change.shares > biggest->shares)
+                    biggest = &change;
+            }
+            what = std::string(biggest->side == LevelOneChange::Side::Bid ? "买一" : "卖一") +
+                   (biggest->joined ? "新进" : "离开") + "一笔 " + LotsString(biggest->shares) +
+                   " 手（" + PriceString(biggest->price) + "），≥ " + ValueText(c) + " 手";
+            brief = "大单" + LotsString(biggest->shares) + "手";
+            break;
+        }
+        case Kind::StatusFailing:
+            what = "行情刷新失败已超过 1 分钟";
+            brief = "刷新失败";
+            break;
+        case Kind::MyOrderFilled:
+            what = "我的委托已成交";
+            brief = "委托成交";
+            break;
+        case Kind::MyOrderAhead:
+            what = "我的委托前方约 " + LotsString(in->myOrder->sharesAhead) + " 手，已少于 " +
+                   ValueText(c) + " 手";
+            brief = "前方<" + ValueText(c) + "手";
+            break;
+    }
+    const std::string when = e.quoteTime.empty() ? "" : "（" + Quoted(e.quoteTime) + "）";
+    e.text = (replay ? "回放 " : "") + what + when;
+    e.brief = std::string(replay ? "回放提醒 " : "提醒 ") + brief;
+    events_.push_back(std::move(e));
+}
+
+}  // namespace duvanto::alerts
