@@ -18,19 +18,9 @@ std::string FormatAnswer(const RecordedAnswer& a) {
 }
 
 bool AppendAnswer(const std::string& path, const RecordedAnswer& answer) {
-    bool fresh = true;
-    {
-        std::ifstream existing(path, std::ios::binary | std::ios::ate);
-        fresh = !existing || existing.tellg() <= 0;
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out)
-        return false;
-    if (fresh)
-        out << kRecordMagic;
-    out << FormatAnswer(answer);
-    out.flush();
-    return static_cast<bool>(out);
+    RecordWriter writer;
+    const bool appended = writer.open(path) && writer.append(answer);
+    return writer.close() && appended;
 }
 
 std::optional<std::vector<RecordedAnswer>> ParseAnswers(std::string_view data, std::string* error) {
