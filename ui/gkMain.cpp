@@ -303,20 +303,27 @@ void gkMain::buildInputControls() {
                 break;
             }
         }
-        widget->setObjectName(QString::fromStdString(layout::ControlObjectName(design)));
+        const QString name = QString::fromStdString(layout::ControlObjectName(design));
+        widget->setObjectName(name);
         widget->setGeometry(PixelRect(design.left, design.top, design.width, design.height));
         widget->setEnabled(design.enabled);
         ApplyFont(*widget, design.font);
         if (qobject_cast<QAbstractButton*>(widget))
             widget->installEventFilter(this);
+        // The controls the window works itself, kept as they are made.
+        if (name == QLatin1String("Command1"))
+            Command1 = qobject_cast<QPushButton*>(widget);
+        else if (name == QLatin1String("Command2"))
+            Command2 = qobject_cast<QPushButton*>(widget);
+        else if (name == QLatin1String("Check1"))
+            Check1 = qobject_cast<QCheckBox*>(widget);
+        else if (name == QLatin1String("Text3_0"))
+            Text3_0 = qobject_cast<QLineEdit*>(widget);
+        else if (name == QLatin1String("Option1_0"))
+            Option1_0 = qobject_cast<QRadioButton*>(widget);
+        else if (name == QLatin1String("Option1_1"))
+            Option1_1 = qobject_cast<QRadioButton*>(widget);
     }
-    const auto direct = Qt::FindDirectChildrenOnly;
-    Command1 = findChild<QPushButton*>(QStringLiteral("Command1"), direct);
-    Command2 = findChild<QPushButton*>(QStringLiteral("Command2"), direct);
-    Check1 = findChild<QCheckBox*>(QStringLiteral("Check1"), direct);
-    Text3_0 = findChild<QLineEdit*>(QStringLiteral("Text3_0"), direct);
-    Option1_0 = findChild<QRadioButton*>(QStringLiteral("Option1_0"), direct);
-    Option1_1 = findChild<QRadioButton*>(QStringLiteral("Option1_1"), direct);
     Q_ASSERT(Command1 && Command2 && Check1 && Text3_0 && Option1_0 && Option1_1);
 }
 
