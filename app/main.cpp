@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
-#include "ui/CommandLine.h"
+#include "app/CommandLine.h"
 #include "ui/gkMain.h"
+#include "ui/review/ReviewDesk.h"
 
+// The program put together: the window, the review desk built on the window's interface, and
+// the command line acting on both.
 int main(int argc, char* argv[]) {
     // Read before the application object exists: --help, --version and a malformed line need
     // no display and open no window.
@@ -24,8 +27,9 @@ int main(int argc, char* argv[]) {
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
     duvanto::gkMain window;
+    duvanto::review::ReviewDesk desk(window);
     duvanto::ApplyStartOptions(window, commandLine.options);
     window.show();
-    duvanto::StartWhenShown(window, commandLine.options);
+    duvanto::StartWhenShown(window, desk, commandLine.options);
     return app.exec();
 }

@@ -164,11 +164,30 @@ bool IsRecordFormError(const RuntimeError& error) {
     return error.operation() == kParseQuoteOperation || error.operation() == kRecordFieldOperation;
 }
 
-bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol) {
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The one reading of a statement's name: the last word before the first "=" of the first
+// statement ("var hq_str_sz002066=..." gives "hq_str_sz002066"); nullopt without "=".
+std::optional<std::string_view> StatementName(std::string_view responseText) {
     const std::string_view statement = responseText.substr(0, responseText.find(';'));
     const std::size_t eq = statement.find('=');
     if (eq == std::string_view::npos) {
-        return true;
+        return std::nullopt;
     }
     std::string_view name = statement.substr(0, eq);
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -180,24 +199,43 @@ bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol
         --start;
     }
     name.remove_prefix(start);
-    constexpr std::string_view kPrefix = "hq_str_";
-    if (name.size() != kPrefix.size() + symbol.size()) {
-        return false;
+    return name;
+}
+
+constexpr std::string_view kSymbolPrefix = "hq_str_";
+
+bool HasSymbolPrefix(std::string_view name) {
+    return name.size() >= kSymbolPrefix.size() &&
+           EqualIgnoringCase(name.substr(0, kSymbolPrefix.size()), kSymbolPrefix);
+}
+
+}  // namespace
+
+bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol) {
+    const std::optional<std::string_view> name = StatementName(responseText);
+    if (!name) {
+        return true;
     }
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char expected = i < kPrefix.size() ? kPrefix[i] : symbol[i - kPrefix.size()];
-        if (lower(name[i]) != lower(expected)) {
-            return false;
-        }
+    return HasSymbolPrefix(*name) &&
+           EqualIgnoringCase(name->substr(kSymbolPrefix.size()), symbol);
+}
+
+std::optional<std::string_view> StatementSymbol(std::string_view responseText) {
+    const std::optional<std::string_view> name = StatementName(responseText);
+    if (!name || !HasSymbolPrefix(*name)) {
+        return std::nullopt;
     }
-    return true;
+    return name->substr(kSymbolPrefix.size());
 }
 
 std::string DisplayName(std::string_view name) {
     std::string shown;
+    DisplayNameInto(name, shown);
+    return shown;
+}
+
+void DisplayNameInto(std::string_view name, std::string& shown) {
+    shown.clear();
     shown.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {
         const auto b0 = static_cast<unsigned char>(name[i]);
@@ -229,7 +267,6 @@ std::string DisplayName(std::string_view name) {
         }
         i += length;
     }
-    return shown;
 }
 
 std::string QuoteCaption(const QuoteFields& fields) {

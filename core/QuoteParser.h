@@ -58,10 +58,18 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText);
 // it passes here and the parser reports it.
 bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol);
 
+// The symbol the first statement of a response names, as written ("sz002066" of
+// "var hq_str_sz002066=..."): the same reading of the statement's name as StatementNamesSymbol.
+// Nullopt for a statement without "=" or whose name is not hq_str_ and a symbol. A view into
+// `responseText`.
+std::optional<std::string_view> StatementSymbol(std::string_view responseText);
+
 // The stock name of field 0 as it may go into a title: control characters (which cut a title
 // short or break it into lines) and bidirectional controls (which reorder what follows them)
 // are dropped. A byte that is not part of a UTF-8 character becomes U+FFFD.
 std::string DisplayName(std::string_view name);
+// The same into `out`, whose storage is reused.
+void DisplayNameInto(std::string_view name, std::string& out);
 
 // "          股票名称：" + name + "     日期：" + date + "   时间：" + time, each as
 // DisplayName gives it.

@@ -1,5 +1,6 @@
 #include "core/QuoteSnapshot.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "core/Convert.h"
@@ -58,11 +59,17 @@ bool QuoteSnapshot::sameQuote(const QuoteSnapshot& other) const noexcept {
 }
 
 bool FillSnapshot(const QuoteFields& fields, std::string_view symbol, QuoteSnapshot& out) {
-    if (fields.size() <= Field::Time) return false;
     out.symbol.assign(symbol);
-    out.name = DisplayName(fields[Field::Name]);
-    out.date = DisplayName(fields[Field::Date]);
-    out.time = DisplayName(fields[Field::Time]);
+    if (fields.size() <= Field::Time) {
+        out.name.clear();
+        out.date.clear();
+        out.time.clear();
+        out.seconds = -1;
+        return false;
+    }
+    DisplayNameInto(fields[Field::Name], out.name);
+    DisplayNameInto(fields[Field::Date], out.date);
+    DisplayNameInto(fields[Field::Time], out.time);
     const std::optional<int> seconds = ReadTimeOfDay(fields[Field::Time]);
     out.seconds = seconds ? *seconds : -1;
     if (!ReadInto(fields[Field::Open], out.open) || !ReadInto(fields[Field::PrevClose], out.prevClose) ||
@@ -79,6 +86,14 @@ bool FillSnapshot(const QuoteFields& fields, std::string_view symbol, QuoteSnaps
         }
     }
     return true;
+}
+
+std::string QuoteClock(const QuoteSnapshot& quote) {
+    if (quote.seconds < 0) return quote.time;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", quote.seconds / 3600 % 100,
+                  quote.seconds / 60 % 60, quote.seconds % 60);
+    return text;
 }
 
 }  // namespace duvanto

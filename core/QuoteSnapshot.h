@@ -54,7 +54,12 @@ struct QuoteSnapshot {
 // allocates nothing here). A level whose price or volume is zero or negative is empty (both
 // zero, its price text kept). False, with `out` unspecified, when a figure the snapshot holds
 // does not read in exact units (ReadThousandths): the panels took it, but it is beyond any real
-// quote, and no feature should build on it. Never raises.
+// quote, and no feature should build on it; the symbol, texts and seconds, which need no exact
+// reading, are filled all the same. Never raises.
 bool FillSnapshot(const QuoteFields& fields, std::string_view symbol, QuoteSnapshot& out);
+
+// The quote time as the status tells it: "09:30:03" for the record's "9:30:03" (every form the
+// panels read gives the same text), the record's cleaned text when it is no time of day.
+std::string QuoteClock(const QuoteSnapshot& quote);
 
 }  // namespace duvanto

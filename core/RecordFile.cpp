@@ -26,7 +26,8 @@ std::string FormatAnswer(const RecordedAnswer& a) {
 
 bool AppendAnswer(const std::string& path, const RecordedAnswer& answer) {
     RecordWriter writer;
-    return writer.open(path) && writer.append(answer) && writer.close();
+    const bool appended = writer.open(path) && writer.append(answer);
+    return writer.close() && appended;
 }
 
 std::optional<std::vector<RecordedAnswer>> ParseAnswers(std::string_view data, std::string* error) {

@@ -35,7 +35,8 @@ inline constexpr const char* kRecordMagic = "duvanto-record 1\n";
 // The block of one answer, without the file's first line.
 std::string FormatAnswer(const RecordedAnswer& answer);
 
-// Appends to `path`, writing the first line when the file is new or empty. False on an I/O error.
+// One answer appended through a RecordWriter (open, append, close): the same first line for a
+// new or empty file, the same refusal of a file that is not a recording. False on any failure.
 bool AppendAnswer(const std::string& path, const RecordedAnswer& answer);
 
 // Every answer in `data` (a whole file), in order; nullopt (and a reason in `error`) for data

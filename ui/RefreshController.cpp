@@ -1,9 +1,12 @@
 #include "ui/RefreshController.h"
 
+#include <optional>
+
 #include "core/QuoteParser.h"
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
 #include "ui/net/CurlExchange.h"
+#include "ui/net/QuoteBody.h"
 
 namespace duvanto {
 namespace {
@@ -48,6 +51,32 @@ RefreshCause AnswerCause(int status, const RuntimeError* error) {
     }
     return RefreshCause::Conversion;
 }
+
+// An exchange that answers with a recorded answer instead of the network, as the network would:
+// later, from the event loop, exactly once, its body decoded by its content type.
+class RecordedExchange final : public QuoteExchange {
+public:
+    explicit RecordedExchange(const RecordedAnswer* recorded) {
+        if (!recorded)
+            return;
+        QuoteAnswer answer;
+        answer.status = recorded->status;
+        answer.contentType = QByteArray::fromStdString(recorded->contentType);
+        answer.body = QByteArray::fromStdString(recorded->body);
+        answer.text = DecodeQuoteBody(answer.body, answer.contentType);
+        answer_ = std::move(answer);
+    }
+
+    bool send(const QuoteRequest&) override {
+        if (!answer_)
+            return false;
+        QTimer::singleShot(0, this, [this] { Q_EMIT finished(*answer_); });
+        return true;
+    }
+
+private:
+    std::optional<QuoteAnswer> answer_;
+};
 
 }  // namespace
 
@@ -103,6 +132,7 @@ void RefreshController::start() {
     }
     QuoteSession::showQueueColumns(cells_, QueueDepth);
     controls_.setStartEnabled(false);
+    polling_ = true;
     Q_EMIT pollingChanged(true);
     // Timer1 is enabled when this first refresh has ended, unless Stop comes first.
     startPending_ = true;
@@ -116,6 +146,7 @@ void RefreshController::start() {
 void RefreshController::stop() {
     timer_.stop();
     startPending_ = false;
+    polling_ = false;
     controls_.setStartEnabled(true);
     Q_EMIT pollingChanged(false);
 }
@@ -124,6 +155,33 @@ void RefreshController::tick() {
     if (Busy == 0) {
         RefreshQuote();
     }
+}
+
+void RefreshController::setPollSource(PollSource* source) {
+    source_ = source;
+    // A paced poll is one wait at a time; the network's polls come every interval.
+    timer_.setSingleShot(source_ != nullptr);
+    if (!source_)
+        timer_.setInterval(settings_.pollInterval);
+}
+
+void RefreshController::repace() {
+    if (!polling_ || !source_ || startPending_)
+        return;  // the first refresh's end, or the next Start, asks
+    schedulePoll();
+}
+
+void RefreshController::schedulePoll() {
+    if (!source_) {
+        timer_.setInterval(settings_.pollInterval);
+        timer_.start();
+        return;
+    }
+    timer_.setInterval(source_->nextPollWait());
+    if (source_->pollsHeld())
+        timer_.stop();
+    else if (Busy == 0)
+        timer_.start();
 }
 
 void RefreshController::label1Click(int /*index*/) {
@@ -140,7 +198,10 @@ void RefreshController::RefreshQuote() {
     outcome_ = RefreshOutcome{};
     outcome_.symbol = StockSymbol;
     outcome_.address = request.url;
-    if (exchangeFactory_) {
+    quoteShown_ = false;
+    if (source_) {
+        request_ = std::make_unique<RecordedExchange>(source_->nextAnswer());
+    } else if (exchangeFactory_) {
         request_ = exchangeFactory_();
     } else {
         ExchangeLimits limits;
@@ -178,8 +239,11 @@ void RefreshController::finishRefreshQuote(const QuoteAnswer& answer) {
     try {
         // An empty record is a normal end too: it only clears the flags.
         if (session_.processResponse(answer.text, StockSymbol, cells_)) {
-            outcome_.quoteDate = session_.quoteDate();
-            outcome_.quoteTime = session_.quoteTime();
+            // The status tells the quote's time as the snapshot reads it.
+            const QuoteSnapshot& shown = session_.snapshot();
+            outcome_.quoteDate = shown.date;
+            outcome_.quoteTime = QuoteClock(shown);
+            quoteShown_ = session_.snapshotComplete();
             outcome_.cause = RefreshCause::Quote;  // whatever the status: a record is a record
         } else {
             outcome_.cause = AnswerCause(answer.status, nullptr);
@@ -202,11 +266,15 @@ void RefreshController::endRefresh(bool completed) {
         request_.release()->deleteLater();
     }
     Busy = 0;
-    if (startPending_) {
+    // The next poll's wait is settled before anyone hears of the end, so that nothing a
+    // listener does depends on the order in which the listeners run.
+    if (startPending_ || (polling_ && source_)) {
         startPending_ = false;
-        timer_.start();
+        schedulePoll();
     }
     Q_EMIT refreshEnded(completed);
+    if (completed && quoteShown_)
+        Q_EMIT quoteShown(session_.snapshot());
     Q_EMIT refreshOutcome(outcome_);
 }
 

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "core/QuoteSnapshot.h"
+#include "core/RecordFile.h"
+
 #include "links/BrowserOpener.h"
 #include "links/VendorLinks.h"
 #include "ui/net/QuoteExchange.h"
@@ -38,6 +41,24 @@ struct RefreshSettings {
 
 // The quote service address in force: DUVANTO_QUOTE_SERVICE when set, else the built-in one.
 std::string DefaultQuoteServiceBase();
+
+// A source of answers in place of the network that also sets the pace of the polls: a replay.
+// The controller asks it, when a refresh has ended and whenever the source says its pace has
+// changed (RefreshController::repace), how long to wait before the next poll and whether to
+// poll at all; the source never touches the poll timer.
+class PollSource {
+public:
+    // The answer to the next poll, as recorded; null when there is none (the poll then fails).
+    // It is read before the call returns.
+    virtual const RecordedAnswer* nextAnswer() = 0;
+    // The wait from now (the end of a refresh, or a change of pace) to the next poll.
+    virtual std::chrono::milliseconds nextPollWait() const = 0;
+    // While true no further poll starts (paused, or nothing left to hand out).
+    virtual bool pollsHeld() const = 0;
+
+protected:
+    ~PollSource() = default;
+};
 
 // Start, Stop, the poll timer and RefreshQuote. The exchange runs asynchronously on the
 // window's thread: RefreshQuote sends the request with Busy set, and the rest of the refresh
@@ -70,8 +91,19 @@ public:
     using ExchangeFactory = std::function<std::unique_ptr<QuoteExchange>()>;
     void setExchangeFactory(ExchangeFactory factory) { exchangeFactory_ = std::move(factory); }
 
+    // Where the answers come from and when the polls go: null (the default) is the network at
+    // the poll interval; a source set before its Start paces every poll from then on. Set and
+    // cleared while stopped.
+    void setPollSource(PollSource* source);
+    PollSource* pollSource() const { return source_; }
+    // The source's pace or hold has changed: the wait before the next poll is taken anew from
+    // it (a refresh in flight takes it at its end). Nothing while not polling or without one.
+    void repace();
+
     bool busy() const { return Busy != 0; }
-    QTimer& Timer1() { return timer_; }
+    bool polling() const { return polling_; }
+    // Read-only: the timer is driven by Start, Stop, the end of each refresh and repace().
+    const QTimer& Timer1() const { return timer_; }
     QuoteSession& session() { return session_; }
     const RefreshSettings& settings() const { return settings_; }
     // The symbol of the last request, market prefix plus trimmed code.
@@ -85,7 +117,11 @@ Q_SIGNALS:
     void answerReceived(const duvanto::QuoteAnswer& answer, const std::string& symbol);
     // Start (before its first refresh) and Stop.
     void pollingChanged(bool polling);
-    // After refreshEnded: what the refresh came to, for the status and the log.
+    // After refreshEnded of a completed refresh that showed a quote whose figures all read: the
+    // quote as shown, typed. A failed refresh, an empty record, and an answer for another stock
+    // publish nothing. The reference is the session's, valid until the next refresh.
+    void quoteShown(const duvanto::QuoteSnapshot& quote);
+    // After refreshEnded (and quoteShown): what the refresh came to, for the status and the log.
     void refreshOutcome(const duvanto::RefreshOutcome& outcome);
 
 private:
@@ -94,6 +130,8 @@ private:
     // The end of every refresh, completed or ended by a runtime error: release the request
     // object and clear Busy.
     void endRefresh(bool completed);
+    // Starts the wait before the next poll: the poll interval, or the source's pace.
+    void schedulePoll();
 
     CellSink& cells_;
     InputControls& controls_;
@@ -103,6 +141,7 @@ private:
     QTimer timer_;
     std::unique_ptr<QuoteExchange> request_;
     ExchangeFactory exchangeFactory_;
+    PollSource* source_ = nullptr;
     PromoDraw promo_;
 
     RefreshOutcome outcome_;  // of the refresh under way
@@ -111,6 +150,8 @@ private:
     int16_t Busy = 0;         // -1 while a request is in flight, else 0
     int16_t QueueDepth = 0;   // queue columns shown: 5, or 10 with 十档数据 ticked
     bool startPending_ = false;  // Start waits for its first refresh before enabling Timer1
+    bool polling_ = false;       // between Start and Stop
+    bool quoteShown_ = false;    // the refresh under way showed a whole quote
 };
 
 }  // namespace duvanto

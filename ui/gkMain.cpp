@@ -1,7 +1,9 @@
 #include "ui/gkMain.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
@@ -14,12 +16,12 @@
 
 #include <functional>
 
+#include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
 #include "links/DesktopBrowserOpener.h"
 #include "links/VendorLinks.h"
 #include "ui/QtColours.h"
 #include "ui/StatusCell.h"
-#include "ui/review/ReviewDesk.h"
 
 // The icon lives in a static library: its resources must be registered by name.
 static void InitWindowResources() {
@@ -165,7 +167,7 @@ std::string VendorCaption(layout::VendorText text) {
 }  // namespace
 
 gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
-    : QWidget(parent),
+    : QuoteWindow(parent),
       ownOpener_(opener ? nullptr : std::make_unique<DesktopBrowserOpener>()),
       controller_(*this, *this, opener ? *opener : *ownOpener_, std::move(settings)) {
     InitWindowResources();
@@ -178,6 +180,9 @@ gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
     setAutoFillBackground(true);
     setFixedSize(layout::Pixels(layout::kClientWidth), layout::Pixels(layout::kClientHeight));
 
+    // A right click anywhere but in the code box is the window's, for whoever offers a menu.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
     buildLines();
     buildInputControls();
     buildCells();
@@ -186,10 +191,12 @@ gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
     // First, so that a refresh's texts are all on its cells before anyone hears it ended.
     connect(&controller_, &RefreshController::refreshEnded, this, &gkMain::applyHeldClears);
     connect(Command1, &QPushButton::clicked, this, [this] { controller_.start(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { controller_.stop(); });
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        controller_.stop();
+        Q_EMIT stopPressed();
+    });
 
     controller_.Load();
-    review_ = std::make_unique<review::ReviewDesk>(*this, controller_, status_);
 }
 
 gkMain::~gkMain() {
@@ -197,8 +204,24 @@ gkMain::~gkMain() {
 }
 
 void gkMain::closeEvent(QCloseEvent* event) {
+    if (!unloaded_)
+        Q_EMIT closing();
     unload();
     event->accept();  // the close is never refused
+}
+
+// A disabled button swallows the context menu request: the designed disabled buttons hand it
+// to the window.
+bool gkMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu) {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && !button->isEnabled()) {
+            const QPoint at = mapFromGlobal(static_cast<QContextMenuEvent*>(event)->globalPos());
+            Q_EMIT customContextMenuRequested(at);
+            return true;
+        }
+    }
+    return QuoteWindow::eventFilter(watched, event);
 }
 
 void gkMain::unload() {
@@ -222,6 +245,8 @@ void gkMain::buildCells() {
                 box->setGeometry(PixelRect(design.left, design.top, design.width, design.height));
                 box->setText(text);
                 box->setCursorPosition(0);  // a box too narrow for its text shows its start
+                // A display cell: its right click is the window's.
+                box->setContextMenuPolicy(Qt::NoContextMenu);
                 widget = box;
             } else {
                 auto* label = new CellLabel(this);
@@ -278,18 +303,28 @@ void gkMain::buildInputControls() {
                 break;
             }
         }
-        widget->setObjectName(QString::fromStdString(layout::ControlObjectName(design)));
+        const QString name = QString::fromStdString(layout::ControlObjectName(design));
+        widget->setObjectName(name);
         widget->setGeometry(PixelRect(design.left, design.top, design.width, design.height));
         widget->setEnabled(design.enabled);
         ApplyFont(*widget, design.font);
+        if (qobject_cast<QAbstractButton*>(widget))
+            widget->installEventFilter(this);
+        // The controls the window works itself, kept as they are made.
+        if (name == QLatin1String("Command1"))
+            Command1 = qobject_cast<QPushButton*>(widget);
+        else if (name == QLatin1String("Command2"))
+            Command2 = qobject_cast<QPushButton*>(widget);
+        else if (name == QLatin1String("Check1"))
+            Check1 = qobject_cast<QCheckBox*>(widget);
+        else if (name == QLatin1String("Text3_0"))
+            Text3_0 = qobject_cast<QLineEdit*>(widget);
+        else if (name == QLatin1String("Option1_0"))
+            Option1_0 = qobject_cast<QRadioButton*>(widget);
+        else if (name == QLatin1String("Option1_1"))
+            Option1_1 = qobject_cast<QRadioButton*>(widget);
     }
-    const auto direct = Qt::FindDirectChildrenOnly;
-    Command1 = findChild<QPushButton*>(QStringLiteral("Command1"), direct);
-    Command2 = findChild<QPushButton*>(QStringLiteral("Command2"), direct);
-    Check1 = findChild<QCheckBox*>(QStringLiteral("Check1"), direct);
-    Text3_0 = findChild<QLineEdit*>(QStringLiteral("Text3_0"), direct);
-    Option1_0 = findChild<QRadioButton*>(QStringLiteral("Option1_0"), direct);
-    Q_ASSERT(Command1 && Command2 && Check1 && Text3_0 && Option1_0);
+    Q_ASSERT(Command1 && Command2 && Check1 && Text3_0 && Option1_0 && Option1_1);
 }
 
 void gkMain::buildLines() {
@@ -498,6 +533,23 @@ bool gkMain::tenLevelsTicked() const {
 
 void gkMain::setStartEnabled(bool enabled) {
     Command1->setEnabled(enabled);
+}
+
+std::string gkMain::askedSymbol() const {
+    return ComposeStockSymbol(shanghaiSelected(), stockCode());
+}
+
+void gkMain::setStock(std::optional<bool> shanghai, const std::optional<QString>& code) {
+    if (shanghai)
+        (*shanghai ? Option1_0 : Option1_1)->setChecked(true);
+    if (code) {
+        Text3_0->setText(*code);
+        Text3_0->setCursorPosition(0);
+    }
+}
+
+void gkMain::pressStart() {
+    Command1->click();  // a disabled button takes no click
 }
 
 }  // namespace duvanto

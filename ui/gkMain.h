@@ -8,16 +8,17 @@
 #include <QHash>
 #include <QSize>
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "links/BrowserOpener.h"
+#include "ui/QuoteWindow.h"
 #include "ui/RefreshController.h"
 #include "ui/logic/Cells.h"
 #include "ui/logic/Controls.h"
@@ -32,12 +33,9 @@ class QRadioButton;
 
 namespace duvanto {
 
-namespace review {
-class ReviewDesk;
-}
 class StatusCell;
 
-class gkMain final : public QWidget, public CellSink, public InputControls {
+class gkMain final : public QuoteWindow, public CellSink, public InputControls {
     Q_OBJECT
 
 public:
@@ -46,11 +44,12 @@ public:
                     QWidget* parent = nullptr);
     ~gkMain() override;
 
-    RefreshController& controller() { return controller_; }
-    // The context menu, the companion window, recording and replay.
-    review::ReviewDesk& review() { return *review_; }
-    // The label that tells whether the figures are live.
-    StatusCell& statusCell() { return *status_; }
+    // QuoteWindow.
+    RefreshController& controller() override { return controller_; }
+    StatusCell& statusCell() override { return *status_; }
+    std::string askedSymbol() const override;
+    void setStock(std::optional<bool> shanghai, const std::optional<QString>& code) override;
+    void pressStart() override;
 
     // CellSink. An element the window does not have raises error 9 (subscript out of range).
     void setCaption(CellArray array, int index, std::string_view text) override;
@@ -72,6 +71,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildCells();
@@ -106,11 +106,11 @@ private:
     QPushButton* Command2 = nullptr;  // 停止: stop polling
     QCheckBox* Check1 = nullptr;      // 十档数据: ten queue columns instead of five
     QLineEdit* Text3_0 = nullptr;     // the stock code box
-    QRadioButton* Option1_0 = nullptr;  // SH; its partner Option1(1) is SZ
+    QRadioButton* Option1_0 = nullptr;  // SH
+    QRadioButton* Option1_1 = nullptr;  // SZ
     StatusCell* status_ = nullptr;
     bool unloaded_ = false;
-    RefreshController controller_;                // it is given references to the window
-    std::unique_ptr<review::ReviewDesk> review_;  // after the controller, which it uses
+    RefreshController controller_;  // it is given references to the window
 };
 
 }  // namespace duvanto

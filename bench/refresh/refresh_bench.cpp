@@ -16,8 +16,11 @@
 #include <QThread>
 #include <QWindow>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +34,26 @@
 #include "ui/gkMain.h"
 #include "ui/logic/Layout.h"
 #include "ui/logic/QuoteSession.h"
+
+namespace {
+
+std::atomic<long long> gAllocations{0};
+
+}  // namespace
+
+// Every allocation of the program counts; the logic's run reads the count around its loop.
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -185,8 +208,16 @@ void NullCellsRun(benchmark::State& state) {
     NullCells cells;
     QuoteSession session;
     session.Load(cells);
+    // Warm: once through every poll, so the session's storage has grown to its size.
+    for (const std::string& answer : answers) {
+        try {
+            session.processResponse(answer, cells);
+        } catch (const RuntimeError&) {
+        }
+    }
     std::size_t i = 0;
     long long errors = 0;
+    const long long allocationsBefore = gAllocations.load();
     for (auto _ : state) {
         try {
             session.processResponse(answers[i], cells);
@@ -195,9 +226,14 @@ void NullCellsRun(benchmark::State& state) {
         }
         i = (i + 1) % answers.size();
     }
+    const long long allocations = gAllocations.load() - allocationsBefore;
     session.Unload();
     state.counters["errors"] =
         benchmark::Counter(static_cast<double>(errors), benchmark::Counter::kAvgIterations);
+    // Every operator new in the timed loop, per refresh: the parse's own two and whatever the
+    // rest of the refresh adds.
+    state.counters["allocs_per_refresh"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
 void WindowRun(benchmark::State& state) {

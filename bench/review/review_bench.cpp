@@ -5,9 +5,9 @@
 //                            that the chart's kept frame (grid, labels) is painted anew;
 //   Chart/RepaintEmpty       the same widget with no day yet: frame, grid and labels only, the
 //                            baseline that any chart pays;
-//   Companion/Update         what the companion does when a refresh ends: read the record's
-//                            figures, add the poll to its minute, read the estimator's queues and
-//                            hand both to the window (the repaint it asks for is Chart/Repaint*
+//   Companion/Update         what the companion does when a refresh shows a quote: add the
+//                            shown quote to its minute, read the estimator's queues and hand
+//                            both to the window (the repaint it asks for is Chart/Repaint*
 //                            and Queue/Repaint);
 //   Companion/UpdateAndRepaint  the update and then the repaint of chart and queue view;
 //   Queue/Repaint            painting the queue view of a busy book;
@@ -55,13 +55,27 @@ const std::vector<std::string>& Day() {
     return answers;
 }
 
+// The quotes of the day as the window's refreshes show them.
+const std::vector<QuoteSnapshot>& DayQuotes() {
+    static const std::vector<QuoteSnapshot> quotes = [] {
+        std::vector<QuoteSnapshot> shown;
+        QuoteSession session;
+        testing::NullCells cells;
+        session.Load(cells);
+        for (const std::string& answer : Day()) {
+            if (session.processResponse(answer, "sz002066", cells) && session.snapshotComplete())
+                shown.push_back(session.snapshot());
+        }
+        session.Unload();
+        return shown;
+    }();
+    return quotes;
+}
+
 const review::IntradaySeries& FullDay() {
     static const review::IntradaySeries series = [] {
         review::IntradaySeries s;
-        for (const std::string& answer : Day()) {
-            if (auto poll = review::ChartPollFromResponse(answer, "sz002066"))
-                s.add(*poll);
-        }
+        for (const QuoteSnapshot& quote : DayQuotes()) s.add(quote);
         return s;
     }();
     return series;
@@ -88,11 +102,9 @@ void BM_ChartRepaintFullDay(benchmark::State& state) {
 void BM_ChartRepaintFullDayNewScale(benchmark::State& state) {
     static const review::IntradaySeries other = [] {
         review::IntradaySeries s;
-        for (const std::string& answer : Day()) {
-            if (auto poll = review::ChartPollFromResponse(answer, "sz002066")) {
-                poll->prevClose += 0.01;
-                s.add(*poll);
-            }
+        for (QuoteSnapshot quote : DayQuotes()) {
+            quote.prevClose += 10;  // a cent
+            s.add(quote);
         }
         return s;
     }();
@@ -136,10 +148,11 @@ void CompanionRun(benchmark::State& state, bool repaint) {
             series.clear();
         }
         const std::string& answer = day[at++];
-        session.processResponse(answer, cells);
+        const bool shown = session.processResponse(answer, "sz002066", cells) &&
+                           session.snapshotComplete();
         state.ResumeTiming();
-        if (auto poll = review::ChartPollFromResponse(answer, "sz002066"))
-            series.add(*poll);
+        if (shown)
+            series.add(session.snapshot());
         companion.showRefresh(series, review::ShownQueueEstimate(session));
         if (repaint) {
             companion.chart().render(&chartImage);

@@ -53,6 +53,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Duvanto"));
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
     duvanto::gkMain window;
+    duvanto::review::ReviewDesk desk(window);
 
     int refreshes = 0;
     int completed = 0;
@@ -77,10 +78,10 @@ int main(int argc, char* argv[]) {
     }
     if (companion) {
         window.show();
-        window.review().showCompanion();
+        desk.companion().show();
     }
     duvanto::bench::FirstFrame firstFrame(
-        companion ? static_cast<QWidget&>(window.review().companion()) : window, afterFirstFrame);
+        companion ? static_cast<QWidget&>(desk.companion().window()) : window, afterFirstFrame);
     window.show();
     const int status = app.exec();
     if (pollSeconds > 0) {

@@ -73,6 +73,8 @@ TEST(RecordWriter, RefusesToAppendToAFileThatIsNotARecord) {
     EXPECT_FALSE(writer.open(path));
     EXPECT_NE(writer.error().find("not a duvanto-record file"), std::string::npos);
     EXPECT_FALSE(writer.append({"t", 200, "", "x"}));
+    // The one-shot append is the same writer: it refuses the file as well.
+    EXPECT_FALSE(AppendAnswer(path, {"t", 200, "", "x"}));
     EXPECT_EQ(Contents(path), "some notes\n");
     std::filesystem::remove(path);
 }

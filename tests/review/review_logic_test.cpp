@@ -7,33 +7,17 @@
 #include <string>
 
 #include "core/RecordFile.h"
+#include "tests/support/ChartQuote.h"
 #include "tests/support/NullCells.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/review/ChartGeometry.h"
 #include "ui/review/IntradaySeries.h"
 #include "ui/review/QueueEstimate.h"
 #include "ui/review/QueueView.h"
-#include "ui/review/ReviewDesk.h"
+#include "ui/review/ReplaySource.h"
 
 namespace duvanto::review {
 namespace {
-
-TEST(SessionMinute, FoldsTheDayIntoTwoHundredFortyMinutesWithoutTheLunchBreak) {
-    struct Case {
-        const char* time;
-        int minute;
-    };
-    const Case cases[] = {
-        {"09:15:00", 0},   {"09:25:03", 0},   {"09:30:00", 0},   {"09:30:59", 0},
-        {"09:31:00", 1},   {"9:45:00", 15},   {"10:30:00", 60},  {"11:29:59", 119},
-        {"11:30:00", 119}, {"12:15:00", 119}, {"13:00:00", 120}, {"13:00:59", 120},
-        {"14:00:00", 180}, {"14:59:59", 239}, {"15:00:00", 239}, {"15:02:10", 239},
-        {"14:03", 183},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SessionMinute(c.time), c.minute) << c.time;
-    for (const char* bad : {"", "abc", "25:00:00", "14:60:00", "14:3x:00", "14:03:7x", "1403"})
-        EXPECT_FALSE(SessionMinute(bad)) << bad;
-}
 
 TEST(ChartGeometry, MinutesSitSideBySideAcrossTheLunchGap) {
     // 480 pixels for 240 minutes: two pixels a minute, from x = 100.
@@ -114,9 +98,10 @@ TEST(ChartGeometry, PercentLabelsAndTones) {
     EXPECT_FALSE(VolumeBarIsUp(9.99, 10.0));
 }
 
-ChartPoll Poll(const std::string& time, double last, double volume, double turnover,
-               const std::string& symbol = "sz002066", const std::string& date = "2026-12-22") {
-    return ChartPoll{symbol, "瑞泰科技", date, time, 10.0, last, volume, turnover};
+QuoteSnapshot Poll(const std::string& time, double last, double volume, double turnover,
+                   const std::string& symbol = "sz002066",
+                   const std::string& date = "2026-12-22") {
+    return testing::ChartQuote(time, 10.0, last, volume, turnover, symbol, date);
 }
 
 TEST(ChartGeometry, LimitPricesAreTheWindowsRoundedToTheCent) {
@@ -207,7 +192,7 @@ TEST(IntradaySeries, StartsAtTheFirstPollAndSkipsMinutesWithoutPolls) {
 TEST(IntradaySeries, AnotherStockOrDateOrAnEarlierTimeStartsAfresh) {
     struct Case {
         const char* what;
-        ChartPoll next;
+        QuoteSnapshot next;
     };
     const Case cases[] = {
         {"stock", Poll("10:05:07", 20.0, 100, 2000, "sh600000")},
@@ -221,7 +206,7 @@ TEST(IntradaySeries, AnotherStockOrDateOrAnEarlierTimeStartsAfresh) {
         EXPECT_FALSE(s.bucket(30).filled) << c.what;
         EXPECT_EQ(s.symbol(), c.next.symbol) << c.what;
         EXPECT_EQ(s.date(), c.next.date) << c.what;
-        EXPECT_EQ(s.lastMinute(), *SessionMinute(c.next.time)) << c.what;
+        EXPECT_EQ(s.lastMinute(), TradingDay::SessionMinute(c.next.seconds)) << c.what;
     }
 }
 
@@ -230,31 +215,6 @@ TEST(IntradaySeries, IgnoresPollsWithoutATradeOrATime) {
     EXPECT_FALSE(s.add(Poll("09:20:00", 0, 0, 0)));  // before the opening auction's price
     EXPECT_FALSE(s.add(Poll("not a time", 10, 1, 10)));
     EXPECT_TRUE(s.empty());
-}
-
-TEST(ChartPollFromResponse, ReadsTheFieldsTheChartNeeds) {
-    testing::SampleQuote q;
-    q.time = "10:15:02";
-    const auto poll = ChartPollFromResponse(testing::SampleStatementUtf8(q), "sz002066");
-    ASSERT_TRUE(poll);
-    EXPECT_EQ(poll->symbol, "sz002066");
-    EXPECT_EQ(poll->name, q.name);
-    EXPECT_EQ(poll->date, q.date);
-    EXPECT_EQ(poll->time, "10:15:02");
-    EXPECT_DOUBLE_EQ(poll->prevClose, 10.05);
-    EXPECT_DOUBLE_EQ(poll->last, 10.1);
-    EXPECT_DOUBLE_EQ(poll->volume, 1234500);
-    EXPECT_DOUBLE_EQ(poll->turnover, 12456789.12);
-
-    testing::SampleQuote bad = q;
-    bad.last = 0;
-    std::string notANumber = testing::SampleStatementUtf8(bad);
-    notANumber.replace(notANumber.find(",0.000,"), 7, ",x,");
-    for (const std::string& text :
-         {testing::EmptyStatement("sz002066"), std::string("<html>busy</html>"), std::string(),
-          std::string("var a=\"1,2,3\";"), notANumber}) {
-        EXPECT_FALSE(ChartPollFromResponse(text, "sz002066")) << text;
-    }
 }
 
 TEST(QueueBarRects, OneBarPerOrderOldestLeftWidthBySize) {

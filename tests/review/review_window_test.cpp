@@ -25,13 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "core/QuoteFieldNames.h"
 #include "core/RecordFile.h"
+#include "tests/support/ChartQuote.h"
 #include "tests/support/NoBrowser.h"
 #include "tests/support/ProcessUsage.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
 #include "tools/test-server/ScriptedServer.h"
-#include "ui/CommandLine.h"
+#include "app/CommandLine.h"
 #include "ui/QtColours.h"
 #include "ui/StatusCell.h"
 #include "ui/gkMain.h"
@@ -138,6 +140,16 @@ QColor PixelAt(const QImage& image, double x, double y) {
     return image.pixelColor(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
 }
 
+// A statement of `q` with some of its fields written otherwise, UTF-8.
+std::string Rewritten(const duvanto::testing::SampleQuote& q,
+                      const std::vector<std::pair<std::size_t, std::string>>& changes) {
+    QStringList fields =
+        QString::fromStdString(duvanto::testing::SampleRecordText(q)).split(QLatin1Char(','));
+    for (const auto& [field, text] : changes)
+        fields[static_cast<qsizetype>(field)] = QString::fromStdString(text);
+    return "var hq_str_" + q.symbol + "=\"" + fields.join(QLatin1Char(',')).toStdString() + "\";\n";
+}
+
 }  // namespace
 
 class ReviewWindowTest final : public QObject {
@@ -148,23 +160,39 @@ private:
     QTemporaryDir files;
     std::unique_ptr<ScriptedServer> server;
     std::unique_ptr<CountingOpener> opener;
-    std::vector<std::unique_ptr<duvanto::gkMain>> windows;
+    // A window and the desk built on it, as the program puts them together; the desk goes first.
+    struct Session {
+        std::unique_ptr<duvanto::gkMain> window;
+        std::unique_ptr<ReviewDesk> desk;
+    };
+    std::vector<Session> windows;
     QStringList messages;
+
+    ReviewDesk& deskOf(duvanto::gkMain& window) {
+        for (Session& s : windows) {
+            if (s.window.get() == &window)
+                return *s.desk;
+        }
+        qFatal("a window without a desk");
+    }
 
     duvanto::gkMain& makeWindow(std::chrono::milliseconds interval = 30ms) {
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = server->base();
         settings.pollInterval = interval;
-        windows.push_back(std::make_unique<duvanto::gkMain>(settings, opener.get()));
-        duvanto::gkMain& window = *windows.back();
-        window.review().setMessenger([this](const QString& title, const QString& text) {
+        Session session;
+        session.window = std::make_unique<duvanto::gkMain>(settings, opener.get());
+        session.desk = std::make_unique<ReviewDesk>(*session.window);
+        windows.push_back(std::move(session));
+        duvanto::gkMain& window = *windows.back().window;
+        deskOf(window).actions().setMessenger([this](const QString& title, const QString& text) {
             messages << title + QLatin1Char('|') + text;
         });
         window.show();
         return window;
     }
-    static QAction* action(duvanto::gkMain& window, const char* name) {
-        auto* a = window.review().findChild<QAction*>(QString::fromLatin1(name));
+    QAction* action(duvanto::gkMain& window, const char* name) {
+        auto* a = deskOf(window).actions().findChild<QAction*>(QString::fromLatin1(name));
         if (!a)
             qFatal("no action %s", name);
         return a;
@@ -217,8 +245,9 @@ private Q_SLOTS:
         for (int m = 0; m < 150; ++m) {
             const double price = m < 60 ? 10.0 + m * 0.005 : 10.3 - (m - 60) * 0.006;
             const std::string time = duvanto::review::MinuteClock(m) + ":05";
-            QVERIFY(series.add({"sz002066", "瑞泰科技", "2026-12-22", time, 10.0, price,
-                                1000.0 * (m + 1) * (m + 2), price * 1000.0 * (m + 1) * (m + 2)}));
+            QVERIFY(series.add(duvanto::testing::ChartQuote(time, 10.0, price,
+                                                            1000.0 * (m + 1) * (m + 2),
+                                                            price * 1000.0 * (m + 1) * (m + 2))));
         }
         duvanto::review::ChartWidget chart;
         chart.setSeries(&series);
@@ -302,7 +331,7 @@ private Q_SLOTS:
     void rightButtonOpensTheMenuLeftButtonOnALabelStillOpensTheHomePage() {
         duvanto::gkMain& window = makeWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QMenu& menu = window.review().menu();
+        QMenu& menu = deskOf(window).actions().menu();
         QSignalSpy shown(&menu, &QMenu::aboutToShow);
         // A Label1 cell, a disabled designed button, a queue text box, the input controls: the
         // menu, and no browser.
@@ -330,7 +359,7 @@ private Q_SLOTS:
     void menuItemsAndShortcutsDoWhatTheySay() {
         duvanto::gkMain& window = makeWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QMenu& menu = window.review().menu();
+        QMenu& menu = deskOf(window).actions().menu();
         // The items, with their shortcuts shown.
         QStringList items;
         for (QAction* a : menu.actions()) {
@@ -348,12 +377,12 @@ private Q_SLOTS:
         QTRY_VERIFY(menu.isVisible());
         QTest::mouseClick(&menu, Qt::LeftButton, {},
                           menu.actionGeometry(action(window, "actionCompanion")).center());
-        QTRY_VERIFY(window.review().hasCompanion() && window.review().companion().isVisible());
-        window.review().companion().close();
+        QTRY_VERIFY(deskOf(window).companion().hasWindow() && deskOf(window).companion().window().isVisible());
+        deskOf(window).companion().window().close();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_G, Qt::ControlModifier);
-        QTRY_VERIFY(window.review().companion().isVisible());
+        QTRY_VERIFY(deskOf(window).companion().window().isVisible());
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_F1);
@@ -362,18 +391,18 @@ private Q_SLOTS:
         QVERIFY(messages[0].contains(QStringLiteral("MIT")));
         QVERIFY(messages[0].contains(QString::fromStdString(server->base())));
         // Recording by the shortcut: the item turns into 停止记录.
-        window.review().setFileChooser(
-            [this](ReviewDesk::FilePurpose purpose, const QString& suggested) {
-                return purpose == ReviewDesk::FilePurpose::Record &&
+        deskOf(window).actions().setFileChooser(
+            [this](duvanto::review::ReviewActions::FilePurpose purpose, const QString& suggested) {
+                return purpose == duvanto::review::ReviewActions::FilePurpose::Record &&
                                suggested.endsWith(QStringLiteral(".duvrec"))
                            ? file("shortcut.duvrec")
                            : QString();
             });
         QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
-        QVERIFY(window.review().recording());
+        QVERIFY(deskOf(window).recording().recording());
         QCOMPARE(action(window, "actionRecord")->text(), QStringLiteral("停止记录"));
         QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
-        QVERIFY(!window.review().recording());
+        QVERIFY(!deskOf(window).recording().recording());
         QCOMPARE(action(window, "actionRecord")->text(), QStringLiteral("记录行情…"));
     }
 
@@ -388,9 +417,9 @@ private Q_SLOTS:
         r.contentType = "application/javascript; charset=utf-8";
         server->setDefault(r);
         duvanto::gkMain& window = makeWindow();
-        window.review().showCompanion();
+        deskOf(window).companion().show();
         pollLive(window, 1);
-        const QString headline = window.review().companion().headline();
+        const QString headline = deskOf(window).companion().window().headline();
         QVERIFY2(headline.startsWith(QStringLiteral("瑞泰科技  sz002066   2026-12-22 10:15:02")),
                  qPrintable(headline));
     }
@@ -400,16 +429,16 @@ private Q_SLOTS:
         q.time = "10:15:02";
         server->setDefault(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(q)));
         duvanto::gkMain& window = makeWindow();
-        window.review().showCompanion();
-        auto& companion = window.review().companion();
-        QSignalSpy updated(&window.review(), &ReviewDesk::companionUpdated);
+        deskOf(window).companion().show();
+        auto& companion = deskOf(window).companion().window();
+        QSignalSpy updated(&deskOf(window).companion(), &duvanto::review::CompanionFeed::updated);
         pollLive(window, 2);
         QVERIFY(updated.count() >= 2);
         QVERIFY2(companion.headline().contains(QStringLiteral("sz002066")),
                  qPrintable(companion.headline()));
         QVERIFY(companion.headline().contains(QStringLiteral("10:15:02")));
         QVERIFY(companion.headline().startsWith(QStringLiteral("瑞泰科技  sz002066")));
-        QCOMPARE(window.review().series().lastMinute(), 45);
+        QCOMPARE(deskOf(window).companion().series().lastMinute(), 45);
         QCOMPARE(companion.queues().estimate().bid[0].orders.size(), std::size_t(1));
 
         companion.resize(810, 640);
@@ -418,6 +447,98 @@ private Q_SLOTS:
         QCOMPARE(again.size(), QSize(810, 640));
         QVERIFY(QFile::exists(settingsDir.filePath(
             QStringLiteral("duvanto-review-tests/duvanto-review-tests.conf"))));
+    }
+
+    // The other forms of a figure and a time that the panels read (a sign, spaces, an exponent,
+    // an hour without its leading zero) give the chart and the status's quote time exactly what
+    // the plain answers give.
+    void otherFormsOfTheAnswersGiveTheSameChartAndQuoteTime() {
+        using duvanto::testing::SampleQuote;
+        using Changes = std::vector<std::pair<std::size_t, std::string>>;
+        namespace F = duvanto::Field;
+        // Three minutes of a morning, the volume and turnover growing.
+        const struct {
+            const char* time;
+            const char* hour;  // the same time without its leading zero
+            long long last, volume, turnover;
+        } polls[] = {
+            {"09:30:03", "9:30:03", 10100, 1234500, 12456789120},
+            {"09:30:06", "9:30:06", 10110, 1240000, 12512394120},
+            {"09:31:03", "9:31:03", 10090, 1300000, 13117794120},
+            {"09:33:00", "9:33:00", 10120, 1350000, 13623794120},
+        };
+        const auto forms = [](const SampleQuote& q, const char* hour) {
+            const std::string volume = std::to_string(q.volume);
+            const std::string turnover = duvanto::testing::FormatMilli(q.turnover);
+            const std::string last = duvanto::testing::FormatMilli(q.last);
+            return std::vector<std::pair<const char*, Changes>>{
+                {"plain", {}},
+                {"sign", {{F::Volume, "+" + volume}, {F::TradePrice, "+" + last}}},
+                {"spaces", {{F::Volume, " " + volume + " "}, {F::Turnover, " " + turnover}}},
+                {"exponent",
+                 {{F::Volume, volume.substr(0, 1) + "." + volume.substr(1) + "e" +
+                                  std::to_string(volume.size() - 1)}}},
+                {"hour", {{F::Time, hour}}},
+            };
+        };
+        struct Seen {
+            QStringList quoteTimes;
+            QStringList buckets;
+            int lastMinute = -1;
+        };
+        std::vector<std::pair<QString, Seen>> seen;
+        for (std::size_t form = 0; form < forms(SampleQuote{}, "").size(); ++form) {
+            QString name;
+            for (const auto& p : polls) {
+                SampleQuote q;
+                q.time = p.time;
+                q.last = p.last;
+                q.volume = p.volume;
+                q.turnover = p.turnover;
+                const auto variant = forms(q, p.hour)[form];
+                name = QString::fromLatin1(variant.first);
+                ScriptedResponse r = ScriptedResponse::record(Rewritten(q, variant.second));
+                r.contentType = "application/javascript; charset=utf-8";
+                server->enqueue(r);
+                server->setDefault(r);  // polls beyond the four see the last again
+            }
+            duvanto::gkMain& window = makeWindow();
+            Seen s;
+            connect(&window.controller(), &duvanto::RefreshController::refreshOutcome, this,
+                    [&s](const duvanto::RefreshOutcome& outcome) {
+                        s.quoteTimes << (outcome.showsQuote()
+                                             ? QString::fromStdString(outcome.quoteTime)
+                                             : QStringLiteral("failed: ") +
+                                                   QString::fromStdString(outcome.detail));
+                    });
+            pollLive(window, static_cast<int>(std::size(polls)));
+            const duvanto::review::IntradaySeries& series = deskOf(window).companion().series();
+            for (int m = 0; m <= series.lastMinute(); ++m) {
+                const auto& b = series.bucket(m);
+                s.buckets << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                                 .arg(m)
+                                 .arg(b.filled)
+                                 .arg(b.open)
+                                 .arg(b.high)
+                                 .arg(b.close)
+                                 .arg(b.volume)
+                                 .arg(b.average, 0, 'g', 17);
+            }
+            s.lastMinute = series.lastMinute();
+            s.quoteTimes = s.quoteTimes.mid(0, static_cast<qsizetype>(std::size(polls)));
+            seen.emplace_back(name, s);
+        }
+        const Seen& plain = seen.front().second;
+        QCOMPARE(plain.lastMinute, 3);
+        QCOMPARE(plain.quoteTimes.first(), QStringLiteral("09:30:03"));
+        QCOMPARE(plain.quoteTimes.size(), static_cast<qsizetype>(std::size(polls)));
+        for (const auto& [name, other] : seen) {
+            QVERIFY2(other.buckets == plain.buckets,
+                     qPrintable(name + QLatin1Char(':') + other.buckets.join(QLatin1Char('|'))));
+            QVERIFY2(other.quoteTimes == plain.quoteTimes,
+                     qPrintable(name + QLatin1Char(':') + other.quoteTimes.join(QLatin1Char(' '))));
+            QCOMPARE(other.lastMinute, plain.lastMinute);
+        }
     }
 
     void aRecordingReplayedShowsTheSameWindowCellByCell() {
@@ -438,13 +559,13 @@ private Q_SLOTS:
         }
         server->setDefault(ScriptedResponse::record(day.back().body));
         duvanto::gkMain& live = makeWindow();
-        live.review().setFileChooser(
-            [this](ReviewDesk::FilePurpose, const QString&) { return file("roundtrip.duvrec"); });
+        deskOf(live).actions().setFileChooser(
+            [this](duvanto::review::ReviewActions::FilePurpose, const QString&) { return file("roundtrip.duvrec"); });
         action(live, "actionRecord")->trigger();
-        QVERIFY(live.review().recording());
+        QVERIFY(deskOf(live).recording().recording());
         pollLive(live, 45);
         action(live, "actionRecord")->trigger();
-        QVERIFY(!live.review().recording());
+        QVERIFY(!deskOf(live).recording().recording());
         const QStringList liveFace = Face(live);
 
         std::string error;
@@ -457,9 +578,9 @@ private Q_SLOTS:
 
         duvanto::gkMain& replay = makeWindow();
         const QStringList before = Face(replay);
-        QSignalSpy progress(&replay.review(), &ReviewDesk::replayProgress);
-        QSignalSpy ended(&replay.review(), &ReviewDesk::replayEnded);
-        QVERIFY(replay.review().startReplay(file("roundtrip.duvrec"), ReplaySpeed::Max));
+        QSignalSpy progress(&deskOf(replay).replay(), &duvanto::review::ReplaySource::progress);
+        QSignalSpy ended(&deskOf(replay).replay(), &duvanto::review::ReplaySource::ended);
+        QVERIFY(deskOf(replay).actions().replayFile(file("roundtrip.duvrec"), ReplaySpeed::Max));
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 20000);
         const QStringList replayFace = Face(replay);
         QVERIFY(replayFace != before);
@@ -492,12 +613,12 @@ private Q_SLOTS:
         const std::size_t requests = server->requestCount();
         for (const char* name : {"cut.duvrec", "missing.duvrec"}) {
             messages.clear();
-            QVERIFY(!window.review().startReplay(file(name), ReplaySpeed::Max));
+            QVERIFY(!deskOf(window).actions().replayFile(file(name), ReplaySpeed::Max));
             QCOMPARE(messages.size(), qsizetype(1));
             QVERIFY2(messages[0].contains(QString::fromLatin1(name)), qPrintable(messages[0]));
         }
         QVERIFY2(messages[0].contains(QStringLiteral("cannot be read")), qPrintable(messages[0]));
-        QVERIFY(!window.review().replaying());
+        QVERIFY(!deskOf(window).replay().running());
         QTest::qWait(100);
         CompareFaces(Face(window), before);
         QVERIFY(!window.controller().Timer1().isActive());
@@ -511,16 +632,16 @@ private Q_SLOTS:
             QSKIP("no /dev/full");
         server->setDefault(ScriptedResponse::record(duvanto::testing::SampleStatementGbk({})));
         duvanto::gkMain& window = makeWindow();
-        window.review().showCompanion();
-        QSignalSpy failed(&window.review(), &ReviewDesk::recordingFailed);
+        deskOf(window).companion().show();
+        QSignalSpy failed(&deskOf(window).recording(), &duvanto::review::RecordingSink::recordingFailed);
         QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        QVERIFY(window.review().startRecording(QStringLiteral("/dev/full")));
+        QVERIFY(deskOf(window).actions().recordTo(QStringLiteral("/dev/full")));
         QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(failed.count() == 1, 10000);
         QVERIFY2(failed.first().at(0).toString().contains(QStringLiteral("/dev/full")),
                  qPrintable(failed.first().at(0).toString()));
-        QVERIFY(!window.review().recording());
-        QVERIFY(window.review().companion().status().contains(QStringLiteral("记录已停止")));
+        QVERIFY(!deskOf(window).recording().recording());
+        QVERIFY(deskOf(window).companion().window().status().contains(QStringLiteral("记录已停止")));
         QTRY_VERIFY2(window.statusCell().text().contains(QStringLiteral("记录已停止")),
                      qPrintable(window.statusCell().text()));
         const auto refreshes = ended.count();
@@ -535,29 +656,29 @@ private Q_SLOTS:
         server->setDefault(ScriptedResponse::record(day[0].body));
         duvanto::gkMain& window = makeWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        ReviewDesk& desk = window.review();
-        QVERIFY(desk.startReplay(file("paced.duvrec"), ReplaySpeed::Recorded));
-        QTRY_VERIFY(desk.replayPosition() >= 3);
+        ReviewDesk& desk = deskOf(window);
+        QVERIFY(desk.actions().replayFile(file("paced.duvrec"), ReplaySpeed::Recorded));
+        QTRY_VERIFY(desk.replay().position() >= 3);
         QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
-        QVERIFY(desk.replayPaused());
+        QVERIFY(desk.replay().paused());
         QCOMPARE(action(window, "actionPauseReplay")->text(), QStringLiteral("继续回放"));
         QTRY_VERIFY(!window.controller().busy());
-        const int at = desk.replayPosition();
+        const int at = desk.replay().position();
         // The status cell tells the replay's place and the recorded quote time.
+        // The recorded answers' local times are their quotes' times.
         const QString place =
             QStringLiteral("回放 %1/60 %2")
                 .arg(at)
-                .arg(QString::fromStdString(duvanto::review::ChartPollFromResponse(
-                                                day[static_cast<std::size_t>(at - 1)].body, {})
-                                                ->time));
+                .arg(QString::fromStdString(
+                    day[static_cast<std::size_t>(at - 1)].localTime.substr(11, 8)));
         QTRY_VERIFY2(window.statusCell().text().startsWith(place),
                      qPrintable(window.statusCell().text()));
         QVERIFY(window.statusCell().text().contains(QStringLiteral("已暂停")));
         QTest::qWait(400);  // four recorded gaps
-        QCOMPARE(desk.replayPosition(), at);
+        QCOMPARE(desk.replay().position(), at);
         QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
-        QVERIFY(!desk.replayPaused());
-        QTRY_VERIFY(desk.replayPosition() > at);
+        QVERIFY(!desk.replay().paused());
+        QTRY_VERIFY(desk.replay().position() > at);
         // 20×: a recorded gap of 100 ms becomes 5 ms.
         QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
         QVERIFY(action(window, "actionSpeed20")->isChecked());
@@ -565,13 +686,13 @@ private Q_SLOTS:
         QTRY_COMPARE(window.controller().Timer1().interval(), 5);
         QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);  // back to the recorded pace
         QCOMPARE(window.controller().Timer1().interval(), 100);
-        QVERIFY(desk.replaying());
+        QVERIFY(desk.replay().running());
         // The window's own Stop ends the replay.
-        QSignalSpy ended(&desk, &ReviewDesk::replayEnded);
+        QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
         QTest::mouseClick(child<QPushButton>(window, "Command2"), Qt::LeftButton);
         QCOMPARE(ended.count(), 1);
-        QVERIFY(!desk.replaying());
-        QVERIFY(desk.replayPosition() < static_cast<int>(day.size()));
+        QVERIFY(!desk.replay().running());
+        QVERIFY(desk.replay().position() < static_cast<int>(day.size()));
         QVERIFY2(!window.statusCell().text().contains(QStringLiteral("回放")),
                  qPrintable(window.statusCell().text()));
         QVERIFY(!action(window, "actionStopReplay")->isEnabled());
@@ -584,15 +705,15 @@ private Q_SLOTS:
         const std::vector<RecordedAnswer> day = SimulatedDay(12, 0.1);
         QVERIFY(WriteRecording(file("resumed.duvrec"), day));
         duvanto::gkMain& window = makeWindow();
-        ReviewDesk& desk = window.review();
-        QTimer& timer = window.controller().Timer1();
-        QSignalSpy ended(&desk, &ReviewDesk::replayEnded);
-        QVERIFY(desk.startReplay(file("resumed.duvrec"), ReplaySpeed::Recorded));
-        QTRY_VERIFY(desk.replayPosition() >= 2);
-        desk.pauseReplay();
+        ReviewDesk& desk = deskOf(window);
+        const QTimer& timer = window.controller().Timer1();
+        QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
+        QVERIFY(desk.actions().replayFile(file("resumed.duvrec"), ReplaySpeed::Recorded));
+        QTRY_VERIFY(desk.replay().position() >= 2);
+        desk.replay().pause();
         QTRY_VERIFY(!window.controller().busy());
         // The speed chosen while paused is the pace of the first wait after the resume.
-        desk.setReplaySpeed(ReplaySpeed::Twenty);
+        desk.replay().setSpeed(ReplaySpeed::Twenty);
         QCOMPARE(timer.interval(), 5);
         QVERIFY(!timer.isActive());
         // Paused and resumed again while the next replayed refresh is out: its end goes on.
@@ -602,15 +723,15 @@ private Q_SLOTS:
             if (!armed)
                 return;
             armed = false;
-            desk.pauseReplay();
+            desk.replay().pause();
             outWhenResumed = window.controller().busy();
-            desk.resumeReplay();
+            desk.replay().resume();
         });
-        desk.resumeReplay();
+        desk.replay().resume();
         QTRY_VERIFY(!armed);
         QVERIFY(outWhenResumed);
         QTRY_COMPARE(ended.count(), qsizetype(1));
-        QCOMPARE(desk.replayPosition(), static_cast<int>(day.size()));
+        QCOMPARE(desk.replay().position(), static_cast<int>(day.size()));
     }
 
     void theReplayAsksForTheRecordedStockAndWaitsForALivePoll() {
@@ -628,9 +749,9 @@ private Q_SLOTS:
         QTRY_VERIFY(server->requestCount() >= 1);
         QVERIFY(window.controller().busy());
 
-        QSignalSpy progress(&window.review(), &ReviewDesk::replayProgress);
-        QSignalSpy ended(&window.review(), &ReviewDesk::replayEnded);
-        QVERIFY(window.review().startReplay(file("other.duvrec"), ReplaySpeed::Max));
+        QSignalSpy progress(&deskOf(window).replay(), &duvanto::review::ReplaySource::progress);
+        QSignalSpy ended(&deskOf(window).replay(), &duvanto::review::ReplaySource::ended);
+        QVERIFY(deskOf(window).actions().replayFile(file("other.duvrec"), ReplaySpeed::Max));
         QTest::qWait(100);
         QCOMPARE(progress.count(), 0);  // nothing replayed while the live poll is out
         server->releaseStalled();
@@ -670,11 +791,11 @@ private Q_SLOTS:
             QCommandLineParser parser;
             duvanto::review::AddReviewOptions(parser);
             QVERIFY(parser.parse(QStringList(QStringLiteral("duvanto")) + c.args));
-            const QString error = duvanto::review::ApplyReviewOptions(parser, window.review());
+            const QString error = duvanto::review::ApplyReviewOptions(parser, deskOf(window));
             QVERIFY2(error.contains(c.error), qPrintable(error));
             QCoreApplication::processEvents();
-            QVERIFY(!window.review().replaying());
-            QVERIFY(!window.review().recording());
+            QVERIFY(!deskOf(window).replay().running());
+            QVERIFY(!deskOf(window).recording().recording());
         }
 
         // The program's own command line takes the same options.
@@ -711,10 +832,10 @@ private Q_SLOTS:
         QCOMPARE(replayLine.options.review.speed, ReplaySpeed::Twenty);
         {
             duvanto::gkMain& shown = makeWindow();
-            QSignalSpy shownEnded(&shown.review(), &ReviewDesk::replayEnded);
-            duvanto::StartWhenShown(shown, replayLine.options);
-            QVERIFY(!shown.review().replaying());  // from the event loop, once shown
-            QTRY_VERIFY(shown.review().replaying() || shownEnded.count() == 1);
+            QSignalSpy shownEnded(&deskOf(shown).replay(), &duvanto::review::ReplaySource::ended);
+            duvanto::StartWhenShown(shown, deskOf(shown), replayLine.options);
+            QVERIFY(!deskOf(shown).replay().running());  // from the event loop, once shown
+            QTRY_VERIFY(deskOf(shown).replay().running() || shownEnded.count() == 1);
             QTRY_COMPARE_WITH_TIMEOUT(shownEnded.count(), qsizetype(1), 10000);
         }
 
@@ -723,9 +844,9 @@ private Q_SLOTS:
         duvanto::review::AddReviewOptions(recordLine);
         QVERIFY(recordLine.parse(
             {QStringLiteral("duvanto"), QStringLiteral("--record"), file("cli-out.duvrec")}));
-        QCOMPARE(duvanto::review::ApplyReviewOptions(recordLine, recorder.review()), QString());
-        QVERIFY(recorder.review().recording());
-        QCOMPARE(recorder.review().recordingPath(), file("cli-out.duvrec"));
+        QCOMPARE(duvanto::review::ApplyReviewOptions(recordLine, deskOf(recorder)), QString());
+        QVERIFY(deskOf(recorder).recording().recording());
+        QCOMPARE(deskOf(recorder).recording().path(), file("cli-out.duvrec"));
 
         duvanto::gkMain& window = makeWindow();
         QCommandLineParser parser;
@@ -733,24 +854,25 @@ private Q_SLOTS:
         QVERIFY(
             parser.parse({QStringLiteral("duvanto"), QStringLiteral("--replay"), file("cli.duvrec"),
                           QStringLiteral("--speed"), QStringLiteral("max")}));
-        QSignalSpy ended(&window.review(), &ReviewDesk::replayEnded);
-        QCOMPARE(duvanto::review::ApplyReviewOptions(parser, window.review()), QString());
-        QVERIFY(!window.review().replaying());  // it starts from the event loop, once shown
+        QSignalSpy ended(&deskOf(window).replay(), &duvanto::review::ReplaySource::ended);
+        QCOMPARE(duvanto::review::ApplyReviewOptions(parser, deskOf(window)), QString());
+        QVERIFY(!deskOf(window).replay().running());  // it starts from the event loop, once shown
         QTRY_COMPARE(ended.count(), 1);
-        QCOMPARE(window.review().replayPosition(), 20);
-        QCOMPARE(window.review().series().lastPoll().time,
-                 duvanto::review::ChartPollFromResponse(day.back().body, {})->time);
+        QCOMPARE(deskOf(window).replay().position(), 20);
+        // The recorded answers' local times are their quotes' times.
+        QCOMPARE(deskOf(window).companion().series().lastQuote().time,
+                 day.back().localTime.substr(11, 8));
     }
 
     void aRecordedDayReplaysAtFullSpeedInUnderAMinute() {
         const std::vector<RecordedAnswer> day = SimulatedDay(9600);
         QVERIFY(WriteRecording(file("day.duvrec"), day));
         duvanto::gkMain& window = makeWindow();
-        window.review().showCompanion();
-        QSignalSpy ended(&window.review(), &ReviewDesk::replayEnded);
+        deskOf(window).companion().show();
+        QSignalSpy ended(&deskOf(window).replay(), &duvanto::review::ReplaySource::ended);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(window.review().startReplay(file("day.duvrec"), ReplaySpeed::Max));
+        QVERIFY(deskOf(window).actions().replayFile(file("day.duvrec"), ReplaySpeed::Max));
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 120000);
         const qint64 ms = clock.elapsed();
         qInfo("a day of %zu answers replayed in %lld ms with the companion open", day.size(),
@@ -759,9 +881,9 @@ private Q_SLOTS:
         // build.
         if (!duvanto::testing::kAddressSanitizer)
             QVERIFY2(ms < 60000, qPrintable(QString::number(ms)));
-        QCOMPARE(window.review().series().lastMinute(), 239);
+        QCOMPARE(deskOf(window).companion().series().lastMinute(), 239);
         QVERIFY(
-            window.review().companion().status().startsWith(QStringLiteral("回放结束 9600/9600")));
+            deskOf(window).companion().window().status().startsWith(QStringLiteral("回放结束 9600/9600")));
     }
 };
 

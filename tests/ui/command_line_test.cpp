@@ -13,7 +13,7 @@
 #include "tests/support/NoBrowser.h"
 #include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
-#include "ui/CommandLine.h"
+#include "app/CommandLine.h"
 #include "ui/gkMain.h"
 
 using namespace std::chrono_literals;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Polls a quote service address a bounded number of times and appends each raw answer, with the
-// local time it arrived, to a file that the simulator's --replay serves back.
+// Polls a quote service address a bounded number of times with the window's own request and
+// appends each raw answer, with the local time it arrived, to a recording through the window's
+// own writer: a file the simulator's --replay and the window's replay serve back.
 
 #include <chrono>
 #include <iosfwd>
@@ -10,16 +11,22 @@
 #include <utility>
 #include <vector>
 
+#include "core/QuoteRequest.h"
+
 namespace duvanto::sim {
 
 struct RecorderOptions {
-    std::string url;  // the whole request address, e.g. http://hq.sinajs.cn/list=sz002066
-    std::string out;  // file appended to
+    // The whole request address, e.g. http://hq.sinajs.cn/list=sz002066; empty: serviceBase
+    // followed by symbol, as the window composes it.
+    std::string url;
+    std::string serviceBase{kQuoteServiceBase};
+    std::string symbol;
+    std::string out;  // the recording appended to (created if new)
     int polls = 100;
     std::chrono::milliseconds interval{1500};  // from the start of one poll to the next
     std::chrono::milliseconds timeout{5000};   // per exchange
     bool post = true;  // POST with an empty body, as the program asks; false: GET
-    // Sent besides the program's own three (accept-language, accept, content-type).
+    // Each in place of the program's header of the same name (any case), or besides them.
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
@@ -29,6 +36,10 @@ struct RecordSummary {
     int recorded = 0;  // answers appended
     int failed = 0;    // exchanges that brought no answer
 };
+
+// The request each poll sends: the window's (ComposeQuoteRequest: its method, headers and
+// Referer), at the options' address, with GET for `post` false and the options' headers.
+QuoteRequest RecorderRequest(const RecorderOptions& options);
 
 // "http://host:port/path?q" -> ("http://host:port", "/path?q"); nullopt unless http or https
 // with a host. A missing path is "/".

@@ -9,24 +9,29 @@
 namespace {
 
 void Usage(std::ostream& out) {
-    out << "usage: duvanto-quote-record --url URL --out FILE [options]\n"
+    out << "usage: duvanto-quote-record (--symbol SYMBOL [--service BASE] | --url URL) --out FILE\n"
+           "                            [options]\n"
            "\n"
-           "Polls URL (the whole address, e.g. http://hq.sinajs.cn/list=sz002066) the way the\n"
-           "program does (POST, empty body, accept-language zh-cn, accept text/html, content-type\n"
-           "application/x-www-form-urlencoded) and appends each answer, bytes as received with "
-           "the\n"
-           "local time, to FILE; duvanto-quote-sim --replay FILE serves them back in order.\n"
+           "Polls the quote service with the program's own request (POST, empty body, its\n"
+           "headers and Referer) and appends each answer, bytes as received with the local time,\n"
+           "to FILE, as the program's recording does; duvanto-quote-sim --replay FILE and the\n"
+           "program's replay serve them back in order.\n"
            "\n"
-           "  --url URL         address to poll (http or https)\n"
-           "  --out FILE        file to append to (created with its header line if new)\n"
+           "  --symbol SYMBOL   the stock to ask for, e.g. sz002066, at the service's address\n"
+           "  --service BASE    the address the symbol is appended to (default "
+        << duvanto::kQuoteServiceBase
+        << ")\n"
+           "  --url URL         the whole address to poll instead (http or https)\n"
+           "  --out FILE        the recording to append to (created if new; a file that is\n"
+           "                    not a recording is refused)\n"
            "  --polls N         number of polls, 1.."
         << duvanto::sim::kMaxPolls
         << " (default 100)\n"
            "  --interval MS     milliseconds from one poll to the next (default 1500)\n"
            "  --timeout MS      per exchange (default 5000); a poll without an answer is skipped\n"
            "  --get             GET instead of POST\n"
-           "  --header 'N: V'   an extra request header, repeatable (some services want a\n"
-           "                    Referer)\n"
+           "  --header 'N: V'   a request header in place of the program's of that name, or\n"
+           "                    besides them; repeatable\n"
            "  --help            this text\n";
 }
 
@@ -56,6 +61,10 @@ int main(int argc, char* argv[]) {
         const bool isNumber = !value.empty() && *end == '\0';
         if (arg == "--url") {
             options.url = value;
+        } else if (arg == "--symbol") {
+            options.symbol = value;
+        } else if (arg == "--service") {
+            options.serviceBase = value;
         } else if (arg == "--out") {
             options.out = value;
         } else if (arg == "--polls") {
@@ -82,8 +91,8 @@ int main(int argc, char* argv[]) {
             return bad("unknown option " + arg);
         }
     }
-    if (options.url.empty() || options.out.empty())
-        return bad("--url and --out are needed");
+    if ((options.url.empty() == options.symbol.empty()) || options.out.empty())
+        return bad("--out and one of --symbol and --url are needed");
 
     const auto summary = duvanto::sim::RecordPolls(options, std::cerr);
     if (!summary)

@@ -76,12 +76,12 @@ int main(int argc, char* argv[]) {
     settings.pollInterval = std::chrono::milliseconds(20);
     duvanto::gkMain window(settings, &browser);
     window.show();
-    duvanto::review::ReviewDesk& desk = window.review();
-    desk.setMessenger([](const QString&, const QString& text) {
+    duvanto::review::ReviewDesk desk(window);
+    desk.actions().setMessenger([](const QString&, const QString& text) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     });
-    desk.showCompanion();
-    duvanto::review::CompanionWindow& companion = desk.companion();
+    desk.companion().show();
+    duvanto::review::CompanionWindow& companion = desk.companion().window();
     companion.resize(900, 760);
 
     int status = 1;
@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
                 Save(window, out.filePath(QStringLiteral("window-%1.png").arg(n)));
             // The context menu as it opens over the window, right-clicked near the volume.
             QPixmap picture = window.grab();
-            QMenu& menu = desk.menu();
+            QMenu& menu = desk.actions().menu();
             menu.ensurePolished();
             menu.adjustSize();
             {
@@ -110,27 +110,28 @@ int main(int argc, char* argv[]) {
     };
     int ended = 0;
     if (live) {
-        if (!desk.startRecording(out.filePath(QStringLiteral("live.duvrec"))))
+        if (!desk.actions().recordTo(out.filePath(QStringLiteral("live.duvrec"))))
             return 1;
         QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
                          [&](bool) {
                              if (++ended == count) {
                                  window.controller().stop();
-                                 desk.stopRecording();
+                                 desk.recording().stop();
                                  finish("live");
                              }
                          });
         window.controller().start();
     } else {
-        QObject::connect(&desk, &duvanto::review::ReviewDesk::replayProgress, &app,
+        QObject::connect(&desk.replay(), &duvanto::review::ReplaySource::progress, &app,
                          [&](int position, int, const QString&) {
                              if (position == count) {
-                                 desk.pauseReplay();
-                                 Hover(companion.chart(), desk.series().lastMinute() * 2 / 3);
+                                 desk.replay().pause();
+                                 Hover(companion.chart(),
+                                       desk.companion().series().lastMinute() * 2 / 3);
                                  finish("replay");
                              }
                          });
-        if (!desk.startReplay(args[2], duvanto::review::ReplaySpeed::Max))
+        if (!desk.actions().replayFile(args[2], duvanto::review::ReplaySpeed::Max))
             return 1;
     }
     QTimer::singleShot(240000, &app, [&] {

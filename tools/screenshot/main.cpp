@@ -88,9 +88,9 @@ int main(int argc, char* argv[]) {
                              if (!completed)
                                  ++failed;
                              if (ended == wanted) {
-                                 if (polling)
-                                     window.controller().Timer1().stop();
-                                 else
+                                 // While polling the window keeps its polling face: no
+                                 // further poll runs once the loop has quit.
+                                 if (!polling)
                                      window.controller().stop();
                                  app.quit();
                              }

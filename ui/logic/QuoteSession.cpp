@@ -119,9 +119,9 @@ bool QuoteSession::processResponse(std::string_view responseText, std::string_vi
     if (!symbol.empty()) {
         symbol_.assign(symbol);
     }
-    quoteDate_ = fields[Field::Date];
-    quoteTime_ = now;
     pending_.commitTo(cells);
+    // After the commit, never instead of it: the panels have read the record their own way.
+    snapshotComplete_ = FillSnapshot(fields, symbol_, snapshot_);
     if (!sameStock)
         tradeAware_.Restart();
     tradeAware_.Update(fields);

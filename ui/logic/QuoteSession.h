@@ -5,6 +5,7 @@
 
 #include "core/Book.h"
 #include "core/OrderQueues.h"
+#include "core/QuoteSnapshot.h"
 #include "core/TradeAwareEstimator.h"
 #include "ui/logic/Cells.h"
 #include "ui/logic/PendingCells.h"
@@ -41,9 +42,13 @@ public:
 
     // The stock whose figures the kept state holds; empty before the first record.
     const std::string& symbol() const noexcept { return symbol_; }
-    // Fields 30 and 31 of the last record shown, as sent.
-    const std::string& quoteDate() const noexcept { return quoteDate_; }
-    const std::string& quoteTime() const noexcept { return quoteTime_; }
+    // The record the last completed refresh showed, typed, filled after its commit (its storage
+    // reused: a warm refresh allocates nothing for it). A refresh that fails or brings an empty
+    // record leaves it as it was; before the first record it is empty.
+    const QuoteSnapshot& snapshot() const noexcept { return snapshot_; }
+    // Whether every figure of that record read in exact units (FillSnapshot): only then do the
+    // features beside the panels take it. Its texts and time are filled either way.
+    bool snapshotComplete() const noexcept { return snapshotComplete_; }
 
     MarketBook book;
     PreviousBook previous;
@@ -66,8 +71,8 @@ private:
     SideQueues nextAsk_;
     PendingCells pending_;
     std::string symbol_;
-    std::string quoteDate_;
-    std::string quoteTime_;
+    QuoteSnapshot snapshot_;
+    bool snapshotComplete_ = false;
 };
 
 }  // namespace duvanto

@@ -1,7 +1,6 @@
 #include "ui/review/ChartGeometry.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,59 +8,17 @@
 #include "core/Convert.h"
 
 namespace duvanto::review {
-namespace {
-
-constexpr int kMorningOpen = 9 * 60 + 30;    // 09:30
-constexpr int kMorningClose = 11 * 60 + 30;  // 11:30
-constexpr int kAfternoonOpen = 13 * 60;      // 13:00
-constexpr int kMorningMinutes = kMorningClose - kMorningOpen;
-
-std::optional<int> TwoDigits(std::string_view text, int limit) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || text.size() > 2 ||
-        value < 0 || value > limit)
-        return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
-std::optional<int> SessionMinute(std::string_view quoteTime) {
-    const std::size_t colon = quoteTime.find(':');
-    if (colon == std::string_view::npos)
-        return std::nullopt;
-    const std::size_t second = quoteTime.find(':', colon + 1);
-    const auto hour = TwoDigits(quoteTime.substr(0, colon), 23);
-    const auto minute = TwoDigits(
-        quoteTime.substr(colon + 1, second == std::string_view::npos ? std::string_view::npos
-                                                                     : second - colon - 1),
-        59);
-    if (!hour || !minute)
-        return std::nullopt;
-    if (second != std::string_view::npos && !TwoDigits(quoteTime.substr(second + 1), 60))
-        return std::nullopt;
-    const int clock = *hour * 60 + *minute;
-    if (clock < kMorningOpen)
-        return 0;
-    if (clock < kMorningClose)
-        return clock - kMorningOpen;
-    if (clock < kAfternoonOpen)
-        return kMorningMinutes - 1;
-    return std::min(kMorningMinutes + clock - kAfternoonOpen, kSessionMinutes - 1);
-}
 
 std::string MinuteClock(int minute) {
-    minute = std::clamp(minute, 0, kSessionMinutes);
-    const int clock = minute < kMorningMinutes ? kMorningOpen + minute
-                                               : kAfternoonOpen + minute - kMorningMinutes;
+    // 240, the end of the last minute, is 15:00.
+    const int clock = TradingDay::MinuteStart(std::clamp(minute, 0, kSessionMinutes)) / 60;
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", clock / 60 % 100, clock % 60);
     return text;
 }
 
 std::string AxisTimeLabel(int boundary) {
-    if (boundary == kMorningMinutes)
+    if (boundary == TradingDay::kMorningMinutes)
         return "11:30/13:00";
     return MinuteClock(boundary);
 }

@@ -4,19 +4,14 @@
 // checked by tables without a widget. The trading day is 240 minutes, 09:30-11:30 and
 // 13:00-15:00, the lunch break taken out: minute 119 (11:29) is followed by minute 120 (13:00).
 
-#include <optional>
 #include <string>
-#include <string_view>
+
+#include "core/TradingDay.h"
 
 namespace duvanto::review {
 
-inline constexpr int kSessionMinutes = 240;
-
-// The minute of the trading day, 0..239, that a quote time "HH:MM:SS" (or "HH:MM") falls in.
-// Before 09:30 counts as the first minute (the opening auction), the lunch break as the last
-// minute of the morning, 15:00 and after as the last minute. Nullopt for a text that is not a
-// time of day.
-std::optional<int> SessionMinute(std::string_view quoteTime);
+// The minutes of the session (core/TradingDay places a quote time in them).
+inline constexpr int kSessionMinutes = TradingDay::kSessionMinutes;
 
 // The clock time that starts session minute `minute` ("09:30" for 0, "13:00" for 120), and the
 // label of a tick on the time axis at boundary `minute` (0..240): "11:30/13:00" at 120.

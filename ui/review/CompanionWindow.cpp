@@ -14,7 +14,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "core/QuoteParser.h"
 #include "ui/review/ChartWidget.h"
 #include "ui/review/IntradaySeries.h"
 #include "ui/review/QueueView.h"
@@ -81,19 +80,21 @@ void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate es
         headline_->setText(QString::fromStdString(series.symbol()));
         return;
     }
-    const ChartPoll& poll = series.lastPoll();
-    // The record's texts as the title shows them (no control or bidirectional characters), and
-    // a name of any length stays one short line.
+    const QuoteSnapshot& quote = series.lastQuote();
+    // The record's texts as the title shows them (the snapshot holds them cleaned of control and
+    // bidirectional characters), and a name of any length stays one short line.
     const auto shown = [](const std::string& text) {
-        return QString::fromStdString(DisplayName(text)).simplified();
+        return QString::fromStdString(text).simplified();
     };
-    QString name = shown(poll.name);
+    QString name = shown(quote.name);
     if (name.size() > 24)
         name = name.left(24) + QStringLiteral("…");
-    headline_->setText(QStringLiteral("%1  %2   %3 %4   %5   %6")
-                           .arg(name, QString::fromStdString(poll.symbol), shown(poll.date),
-                                shown(poll.time), QString::fromStdString(PriceText(poll.last)),
-                                QString::fromStdString(PercentText(poll.last, poll.prevClose))));
+    const double last = IntradaySeries::Yuan(quote.last);
+    headline_->setText(
+        QStringLiteral("%1  %2   %3 %4   %5   %6")
+            .arg(name, QString::fromStdString(quote.symbol), shown(quote.date), shown(quote.time),
+                 QString::fromStdString(PriceText(last)),
+                 QString::fromStdString(PercentText(last, series.prevClose()))));
 }
 
 void CompanionWindow::setStatus(const QString& text) {

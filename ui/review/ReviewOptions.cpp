@@ -59,12 +59,12 @@ std::optional<ReviewLaunch> ReadReviewOptions(const QCommandLineParser& parser, 
 }
 
 QString ApplyReviewLaunch(const ReviewLaunch& launch, ReviewDesk& desk) {
-    if (launch.record && !desk.startRecording(*launch.record))
+    if (launch.record && !desk.actions().recordTo(*launch.record))
         return QStringLiteral("cannot record to %1").arg(*launch.record);
     if (launch.replay) {
         // Not called once the desk is gone: the desk is the call's context.
         QTimer::singleShot(0, &desk, [&desk, file = *launch.replay, speed = launch.speed] {
-            desk.startReplay(file, speed);
+            desk.actions().replayFile(file, speed);
         });
     }
     return {};

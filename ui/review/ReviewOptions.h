@@ -10,11 +10,13 @@
 
 #include <optional>
 
-#include "ui/review/ReviewDesk.h"
+#include "ui/review/ReplaySource.h"
 
 class QCommandLineParser;
 
 namespace duvanto::review {
+
+class ReviewDesk;
 
 // What the options ask for, read before the window exists.
 struct ReviewLaunch {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "core/QuoteRequest.h"
 #include "core/RecordFile.h"
 #include "tools/quote-record/Recorder.h"
 #include "tools/quote-sim/SimServer.h"
@@ -37,7 +38,7 @@ TEST(Recorder, AppendsEachAnswerAsReceivedAndReplayServesItBack) {
     options.out = out;
     options.polls = 4;
     options.interval = std::chrono::milliseconds(20);
-    options.headers = {{"Referer", "http://example.invalid/"}};
+    options.headers = {{"referer", "http://example.invalid/"}};  // in place of the window's
     std::ostringstream log;
     const auto summary = RecordPolls(options, log);
     ASSERT_TRUE(summary) << log.str();
@@ -89,6 +90,64 @@ TEST(Recorder, AppendsEachAnswerAsReceivedAndReplayServesItBack) {
     ASSERT_TRUE(more);
     ASSERT_EQ(more->size(), 4u);
     EXPECT_EQ(more->back().body, "later");
+    std::remove(out.c_str());
+}
+
+TEST(Recorder, SendsTheWindowsOwnRequestUnlessToldOtherwise) {
+    RecorderOptions options;
+    options.serviceBase = "http://127.0.0.1:8080/list=";
+    options.symbol = "sz002066";
+    const QuoteRequest window = ComposeQuoteRequest(options.serviceBase, options.symbol);
+    const QuoteRequest sent = RecorderRequest(options);
+    EXPECT_EQ(sent.method, window.method);
+    EXPECT_EQ(sent.url, window.url);
+    EXPECT_EQ(sent.headers, window.headers);  // the Referer the service requires included
+    EXPECT_EQ(sent.body, "");
+
+    // A whole address is asked as the window would ask it; --get and --header change only what
+    // they name.
+    options.url = "http://127.0.0.1:9/list=sh600000";
+    options.post = false;
+    options.headers = {{"REFERER", "http://example.invalid/"}, {"x-extra", "1"}};
+    const QuoteRequest changed = RecorderRequest(options);
+    EXPECT_EQ(changed.url, options.url);
+    EXPECT_EQ(changed.method, "GET");
+    ASSERT_EQ(changed.headers.size(), window.headers.size() + 1);
+    for (std::size_t i = 0; i < window.headers.size(); ++i) {
+        EXPECT_EQ(changed.headers[i].first, window.headers[i].first);
+        EXPECT_EQ(changed.headers[i].second, window.headers[i].first == "Referer"
+                                                 ? "http://example.invalid/"
+                                                 : window.headers[i].second);
+    }
+    EXPECT_EQ(changed.headers.back(), (std::pair<std::string, std::string>{"x-extra", "1"}));
+}
+
+TEST(Recorder, RefusesAFileThatIsNotARecordingAsTheWindowDoes) {
+    ScriptedServer service;
+    service.setDefault(ScriptedResponse::record(testing::SampleStatementGbk({})));
+    const std::string out = ::testing::TempDir() + "duvanto_recorder_notes.txt";
+    {
+        std::FILE* f = std::fopen(out.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("my notes\n", f);
+        std::fclose(f);
+    }
+    RecorderOptions options;
+    options.url = service.base() + "sz002066";
+    options.out = out;
+    options.polls = 1;
+    std::ostringstream log;
+    EXPECT_FALSE(RecordPolls(options, log));
+    EXPECT_NE(log.str().find("not a duvanto-record file"), std::string::npos) << log.str();
+    EXPECT_EQ(service.requestCount(), 0u);  // refused before asking
+    RecordWriter window;
+    EXPECT_FALSE(window.open(out));  // the window's recording refuses it alike
+    std::string kept(64, '\0');
+    std::FILE* f = std::fopen(out.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    kept.resize(std::fread(kept.data(), 1, kept.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(kept, "my notes\n");
     std::remove(out.c_str());
 }
 

@@ -1,16 +1,13 @@
-#include "ui/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
 
-#include "ui/gkMain.h"
+#include "ui/QuoteWindow.h"
 #include "ui/review/ReviewDesk.h"
 
 namespace duvanto {
@@ -163,28 +160,18 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return result;
 }
 
-void ApplyStartOptions(gkMain& window, const StartOptions& options) {
-    if (options.code) {
-        window.findChild<QLineEdit*>(QStringLiteral("Text3_0"))->setText(*options.code);
-    }
-    if (options.shanghai) {
-        const QString name =
-            *options.shanghai ? QStringLiteral("Option1_0") : QStringLiteral("Option1_1");
-        window.findChild<QRadioButton*>(name)->click();
-    }
+void ApplyStartOptions(QuoteWindow& window, const StartOptions& options) {
+    window.setStock(options.shanghai, options.code);
 }
 
-void StartWhenShown(gkMain& window, const StartOptions& options) {
-    if (const QString why = review::ApplyReviewLaunch(options.review, window.review());
-        !why.isEmpty()) {
+void StartWhenShown(QuoteWindow& window, review::ReviewDesk& desk, const StartOptions& options) {
+    if (const QString why = review::ApplyReviewLaunch(options.review, desk); !why.isEmpty()) {
         std::fprintf(stderr, "duvanto: %s\n", why.toLocal8Bit().constData());
     }
     if (!options.start) {
         return;
     }
-    QTimer::singleShot(0, &window, [&window] {
-        window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-    });
+    QTimer::singleShot(0, &window, [&window] { window.pressStart(); });
 }
 
 }  // namespace duvanto

@@ -14,7 +14,10 @@
 
 namespace duvanto {
 
-class gkMain;
+class QuoteWindow;
+namespace review {
+class ReviewDesk;
+}
 
 struct StartOptions {
     std::optional<QString> code;   // six digits, for the code box
@@ -35,10 +38,10 @@ struct CommandLine {
 // (-platform, -style, …) are let through for the application object to take.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// Sets the code box and clicks the market button as a user would, before the window shows.
-void ApplyStartOptions(gkMain& window, const StartOptions& options);
+// Sets the code box and the market as a user would, before the window shows.
+void ApplyStartOptions(QuoteWindow& window, const StartOptions& options);
 // With --start: clicks 获取数据 once the event loop runs, after the window is shown. With
 // --record: records from now on; with --replay: replays once the window is shown.
-void StartWhenShown(gkMain& window, const StartOptions& options);
+void StartWhenShown(QuoteWindow& window, review::ReviewDesk& desk, const StartOptions& options);
 
 }  // namespace duvanto

@@ -1,0 +1,61 @@
+#pragma once
+
+// Recording a session: every answer the window receives, bytes as received with the time, status
+// and content type, goes to a recording file through a buffer that reaches the disk at least once
+// a second, so a recording never holds up a poll. A write error stops the recording, never the
+// polling. A replay's answers are not recorded again.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <string>
+
+#include "core/RecordFile.h"
+
+namespace duvanto {
+class RefreshController;
+struct QuoteAnswer;
+}  // namespace duvanto
+
+namespace duvanto::review {
+
+// The short notice of a recording that stopped on an error.
+inline QString RecordingFailedNotice() {
+    return QStringLiteral("记录已停止");
+}
+
+class RecordingSink final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RecordingSink(RefreshController& controller);
+    ~RecordingSink() override;
+
+    // Records to `path` (created, or continued when it is a recording) until stop(), a write
+    // error or the end of the sink. "" when recording; else why not, and nothing records.
+    QString start(const QString& path);
+    void stop();
+    bool recording() const { return writer_.isOpen(); }
+    QString path() const;
+    // A recording stopped on a write error and none has started since.
+    bool failed() const { return failed_; }
+
+Q_SIGNALS:
+    // Started or stopped, on request or by an error.
+    void changed();
+    // The recording stopped on a write error (after changed()).
+    void recordingFailed(const QString& why);
+
+private:
+    void onAnswer(const QuoteAnswer& answer, const std::string& symbol);
+    void flush();
+    void fail(const QString& why);
+
+    RefreshController& controller_;
+    RecordWriter writer_;
+    QTimer flushTimer_;
+    bool failed_ = false;
+};
+
+}  // namespace duvanto::review
