@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "core/QuoteSnapshot.h"
+#include "core/TradingDay.h"
 #include "ui/review/ChartGeometry.h"
 #include "ui/review/ChartWidget.h"
 #include "ui/review/CompanionWindow.h"
@@ -35,8 +37,17 @@ IntradaySeries Day(const std::string& symbol, double prevClose, double peak, int
         const double t = static_cast<double>(m - from) / std::max(1, to - from);
         const double price = std::round((prevClose + (peak - prevClose) * std::sin(t * 3.14159)) * 100) / 100;
         volume += 1000.0 * (m + 1);
-        series.add({symbol, "测试", "2026-12-22", duvanto::review::MinuteClock(m) + ":05", prevClose,
-                    price, volume, volume * price});
+        duvanto::QuoteSnapshot quote;
+        quote.symbol = symbol;
+        quote.name = "测试";
+        quote.date = "2026-12-22";
+        quote.time = duvanto::review::MinuteClock(m) + ":05";
+        quote.seconds = duvanto::TradingDay::MinuteStart(m) + 5;
+        quote.prevClose = std::llround(prevClose * 1000);
+        quote.last = std::llround(price * 1000);
+        quote.volume = std::llround(volume);
+        quote.turnover = std::llround(volume * price * 1000);
+        series.add(quote);
     }
     return series;
 }
