@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ui/CommandLine.h"
+#include "ui/Translations.h"
 #include "ui/gkMain.h"
 
 int main(int argc, char* argv[]) {
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duvanto"));
+    duvanto::InstallQtTranslations(app);
     // No display name: Qt would append it to every window title, and the title is the quote's.
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
