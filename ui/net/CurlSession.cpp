@@ -28,6 +28,13 @@ CURL* Easy(void* p) {
 constexpr int kFreeActivations = 16;
 constexpr std::chrono::milliseconds kReadPace{10};
 
+// A body may come in as many pieces as it likes until it has come in this many; from then on
+// its pieces must hold this much on average. libcurl calls the write callback once per chunk
+// of a chunked body, so a body of one-byte chunks would cost a call and the chunk's framing
+// for every byte, a million of them before the size bound; no server sends a quote so.
+constexpr qint64 kFreePieces = 256;
+constexpr qint64 kMinPieceBytes = 64;
+
 // The certificate store is read once and kept in the multi handle this long.
 constexpr long kCaCacheSeconds = 24L * 3600;
 
@@ -458,6 +465,8 @@ bool CurlSession::startTransfer(const std::string& url, const std::string& metho
     headerBytes_ = 0;
     headersTooLarge_ = false;
     bodyTooLarge_ = false;
+    bodyFragmented_ = false;
+    bodyPieces_ = 0;
     received_.clear();
     errorText_[0] = '\0';
     activations_ = 0;
@@ -564,6 +573,12 @@ size_t CurlSession::takeBody(const char* data, size_t size) {
         bodyTooLarge_ = true;
         return 0;
     }
+    ++bodyPieces_;
+    if (bodyPieces_ > kFreePieces &&
+        received_.size() + static_cast<qint64>(size) < bodyPieces_ * kMinPieceBytes) {
+        bodyFragmented_ = true;
+        return 0;
+    }
     received_.append(data, static_cast<qsizetype>(size));
     return size;
 }
@@ -629,6 +644,14 @@ void CurlSession::transferDone(int curlCode) {
         const QString bytes = QString::number(limits_.maxHeaderBytes);
         fail(QuoteAnswer::Failure::TooLarge, QStringLiteral("应答头超过 %1 字节").arg(bytes),
              QStringLiteral("headers over %1 bytes").arg(bytes));
+        return;
+    }
+    if (bodyFragmented_) {
+        const QString pieces = QString::number(bodyPieces_);
+        const QString bytes = QString::number(received_.size());
+        fail(QuoteAnswer::Failure::TooLarge,
+             QStringLiteral("应答内容分成了过多的小块（%1 块共 %2 字节）").arg(pieces, bytes),
+             QStringLiteral("body in too many pieces (%1 pieces, %2 bytes)").arg(pieces, bytes));
         return;
     }
     if (bodyTooLarge_ || code == CURLE_FILESIZE_EXCEEDED) {

@@ -122,6 +122,8 @@ private:
     qint64 headerBytes_ = 0;
     bool headersTooLarge_ = false;
     bool bodyTooLarge_ = false;
+    bool bodyFragmented_ = false;  // too many pieces for their bytes
+    qint64 bodyPieces_ = 0;        // write callbacks of this transfer
     QByteArray received_;
     char errorText_[256] = {};
 };
