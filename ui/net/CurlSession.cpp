@@ -441,9 +441,12 @@ bool CurlSession::ensureHandles() {
     check(c.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
     check(c.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
     check(c.easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds));
-    if (!limits_.caFile.empty()) {
-        check(c.easy_setopt(e, CURLOPT_CAINFO, limits_.caFile.c_str()));
-    }
+    // The system's certificate folder (Debian's libcurl: /etc/ssl/certs) finds each
+    // authority by the hash of its name as a chain needs it. The bundle file beside it holds
+    // the same ones, all 140 parsed into memory at the first handshake: 2.5 MiB kept for the
+    // life of the store to use one or two of them. A test's file takes the bundle's place.
+    check(c.easy_setopt(e, CURLOPT_CAINFO,
+                        limits_.caFile.empty() ? nullptr : limits_.caFile.c_str()));
     if (!ok) {
         c.easy_cleanup(e);
         easy_ = nullptr;
