@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "ui/Translations.h"
 #include "ui/gkMain.h"
 #include "ui/review/ReviewDesk.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duvanto"));
+    duvanto::InstallQtTranslations(app);
     // No display name: Qt would append it to every window title, and the title is the quote's.
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));

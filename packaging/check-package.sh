@@ -52,6 +52,7 @@ depends=$(dpkg-deb --field "$deb" Depends)
 [[ "$depends" == *libc6* ]] || fail "Depends lacks libc6: '$depends'"
 [[ "$depends" == *libcurl4* ]] || fail "Depends lacks libcurl4: '$depends'"
 [[ "$depends" == *ca-certificates* ]] || fail "Depends lacks ca-certificates: '$depends'"
+[[ "$depends" == *qt6-translations-l10n* ]] || fail "Depends lacks Qt's translations: '$depends'"
 recommends=$(dpkg-deb --field "$deb" Recommends)
 [[ "$recommends" == *fonts-wqy-zenhei* ]] || fail "Recommends lacks fonts-wqy-zenhei: '$recommends'"
 

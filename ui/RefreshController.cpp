@@ -25,6 +25,10 @@ RefreshCause ExchangeCause(QuoteAnswer::Failure failure) {
             return RefreshCause::TooLarge;
         case QuoteAnswer::Failure::Redirect:
             return RefreshCause::Redirect;
+        case QuoteAnswer::Failure::Library:
+            return RefreshCause::Library;
+        case QuoteAnswer::Failure::Proxy:
+            return RefreshCause::Proxy;
         default:
             return RefreshCause::Broken;
     }
@@ -204,11 +208,14 @@ void RefreshController::RefreshQuote() {
     } else if (exchangeFactory_) {
         request_ = exchangeFactory_();
     } else {
-        ExchangeLimits limits;
-        limits.timeout = settings_.requestTimeout;
-        limits.maxBodyBytes = settings_.maxResponseBytes;
-        limits.caFile = settings_.trustedCaFile;
-        request_ = std::make_unique<CurlExchange>(std::move(limits));
+        if (!network_) {
+            ExchangeLimits limits;
+            limits.timeout = settings_.requestTimeout;
+            limits.maxBodyBytes = settings_.maxResponseBytes;
+            limits.caFile = settings_.trustedCaFile;
+            network_ = std::make_shared<CurlSession>(std::move(limits));
+        }
+        request_ = std::make_unique<CurlExchange>(network_);
     }
     connect(request_.get(), &QuoteExchange::finished, this, &RefreshController::finishRefreshQuote);
     if (!request_->send(request)) {
@@ -221,6 +228,7 @@ void RefreshController::finishRefreshQuote(const QuoteAnswer& answer) {
     Q_EMIT answerReceived(answer, StockSymbol);
     outcome_.httpStatus = answer.status;
     outcome_.detail = answer.detail.toStdString();
+    outcome_.logDetail = answer.logDetail.toStdString();
     if (!answer.answered()) {
         outcome_.cause = ExchangeCause(answer.failure);
         endRefresh(false);
@@ -231,8 +239,9 @@ void RefreshController::finishRefreshQuote(const QuoteAnswer& answer) {
     if (!StatementNamesSymbol(answer.text, StockSymbol)) {
         outcome_.cause =
             ErrorStatus(answer.status) ? RefreshCause::HttpRefusal : RefreshCause::NotAQuote;
-        outcome_.detail = "the answer is for another stock: " +
-                          ShortText(answer.text, RuntimeError::kMaxOffendingChars);
+        const std::string shown = ShortText(answer.text, RuntimeError::kMaxOffendingChars);
+        outcome_.detail = "应答说的是别的股票：" + shown;
+        outcome_.logDetail = "the answer is for another stock: " + shown;
         endRefresh(false);
         return;
     }

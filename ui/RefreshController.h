@@ -21,6 +21,7 @@
 
 namespace duvanto {
 
+class CurlSession;
 
 struct RefreshSettings {
     // Address of the service's list endpoint; the symbol is appended. Empty: the built-in
@@ -140,6 +141,8 @@ private:
     QuoteSession session_;
     QTimer timer_;
     std::unique_ptr<QuoteExchange> request_;
+    // libcurl's state across polls (the kept connection), made at the first network poll.
+    std::shared_ptr<CurlSession> network_;
     ExchangeFactory exchangeFactory_;
     PollSource* source_ = nullptr;
     PromoDraw promo_;

@@ -145,8 +145,20 @@ QStringList Snapshot(const QWidget& window) {
     return lines;
 }
 
+// How a run of polls goes with one kept connection.
+enum class Reuse {
+    Healthy,            // every answer keeps the connection
+    ClosedBetweenPolls, // the server closes it after an answer, without saying so
+    HungUpOnRequest,    // the server closes it as the next request arrives
+    RedirectElsewhere,  // a redirect to another host, the connection left open
+    Refusal403,         // an HTTP 403, the connection left open
+    TimeOut,            // no answer in time, the connection held by the server
+    RedirectFollowed,   // a redirect on the same host, the connection left open
+};
+
 }  // namespace
 
+Q_DECLARE_METATYPE(Reuse)
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(duvanto::QuoteAnswer::Failure)
 
@@ -488,6 +500,106 @@ private Q_SLOTS:
         }
     }
 
+    // Consecutive polls share one connection, counted at the server; whatever goes wrong with
+    // a poll (a refusal and a redirect included) drops it and the next poll connects afresh;
+    // a server that ends a kept connection costs no failed poll.
+    void keptConnection_data() {
+        QTest::addColumn<Reuse>("reuse");
+        QTest::addColumn<QList<bool>>("completed");  // each poll
+        QTest::addColumn<QList<int>>("connections");  // of each request, as they came
+        QTest::newRow("healthy polls") << Reuse::Healthy << QList<bool>{true, true, true}
+                                       << QList<int>{1, 1, 1};
+        QTest::newRow("closed by the server between polls")
+            << Reuse::ClosedBetweenPolls << QList<bool>{true, true, true} << QList<int>{1, 2, 2};
+        QTest::newRow("closed by the server as the request comes")
+            << Reuse::HungUpOnRequest << QList<bool>{true, true, true} << QList<int>{1, 1, 2, 2};
+        QTest::newRow("redirect to another host")
+            << Reuse::RedirectElsewhere << QList<bool>{true, false, true} << QList<int>{1, 1, 2};
+        QTest::newRow("HTTP 403") << Reuse::Refusal403 << QList<bool>{true, false, true}
+                                  << QList<int>{1, 1, 2};
+        QTest::newRow("time-out") << Reuse::TimeOut << QList<bool>{true, false, true}
+                                  << QList<int>{1, 1, 2};
+        QTest::newRow("redirect on the same host, followed")
+            << Reuse::RedirectFollowed << QList<bool>{true, true, true} << QList<int>{1, 1, 2, 3};
+    }
+
+    void keptConnection() {
+        QFETCH(Reuse, reuse);
+        QFETCH(QList<bool>, completed);
+        QFETCH(QList<int>, connections);
+        using Kind = ScriptedResponse::Kind;
+        ScriptedServer server;
+        const ScriptedResponse first = ScriptedResponse::record(Gbk(First()));
+        const ScriptedResponse second = ScriptedResponse::record(Gbk(Second()));
+        const ScriptedResponse third = ScriptedResponse::record(Gbk(Third()));
+        switch (reuse) {
+            case Reuse::Healthy:
+                server.enqueue(first);
+                server.enqueue(second);
+                break;
+            case Reuse::ClosedBetweenPolls: {
+                ScriptedResponse quiet = ScriptedResponse::fault(Kind::CloseQuietly, Gbk(First()));
+                server.enqueue(quiet);
+                server.enqueue(second);
+                break;
+            }
+            case Reuse::HungUpOnRequest:
+                server.enqueue(first);
+                server.enqueue(ScriptedResponse::fault(Kind::HangUp));
+                server.enqueue(second);
+                break;
+            case Reuse::RedirectElsewhere:
+            case Reuse::RedirectFollowed: {
+                server.enqueue(first);
+                const std::string host =
+                    reuse == Reuse::RedirectFollowed ? "127.0.0.1" : "localhost";
+                ScriptedResponse hop = ScriptedResponse::redirect(
+                    "http://" + host + ":" + std::to_string(server.port()) + "/list=sz002066");
+                hop.keepOpen = true;
+                server.enqueue(hop);
+                if (reuse == Reuse::RedirectFollowed) {
+                    server.enqueue(second);
+                }
+                break;
+            }
+            case Reuse::Refusal403: {
+                server.enqueue(first);
+                ScriptedResponse refusal = ScriptedResponse::record("Kinsoku jikou desu!");
+                refusal.status = 403;
+                server.enqueue(refusal);
+                break;
+            }
+            case Reuse::TimeOut:
+                server.enqueue(first);
+                server.enqueue(ScriptedResponse::stall(Gbk(Second())));
+                break;
+        }
+        server.enqueue(third);
+
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server.base();
+        settings.pollInterval = 1h;
+        settings.requestTimeout = 800ms;
+        duvanto::gkMain window(settings, &opener);
+        window.show();
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        window.controller().start();
+        for (int poll = 0; poll < completed.size(); ++poll) {
+            if (poll > 0) {
+                window.controller().tick();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), poll + 1, 5000);
+            QCOMPARE(ended.at(poll).at(0).toBool(), completed[poll]);
+        }
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Third())));
+        QList<int> seen;
+        for (const auto& request : server.requests()) {
+            seen << static_cast<int>(request.connection);
+        }
+        QCOMPARE(seen, connections);
+        QCOMPARE(server.connectionCount(), static_cast<std::size_t>(connections.back()));
+    }
+
     // A server may send headers without end, flat out or a byte at a time, for poll after
     // poll. At the real poll interval and time-out every exchange still ends on its own bound,
     // and the process stays near idle with flat memory while it happens.
@@ -560,6 +672,49 @@ private Q_SLOTS:
         for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
             QVERIFY(requests[i].connection != requests.back().connection);
         }
+    }
+
+    // A server that sends a body of one-byte chunks as fast as it can, poll after poll, at the
+    // real interval and time-out: each poll ends on a bound and costs the process little.
+    void endlessChunksKeepTheProgramIdle() {
+        using Kind = ScriptedResponse::Kind;
+        ScriptedServer server;
+        server.enqueue(ScriptedResponse::record(Gbk(First())));
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server.base();
+        duvanto::gkMain window(settings, &opener);
+        window.show();
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        std::vector<duvanto::QuoteAnswer> answers;
+        connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
+                [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
+        window.controller().start();
+        QTRY_COMPARE(ended.count(), 1);
+        const QStringList shown = Snapshot(window);
+        const int hostile = 3;
+        for (int i = 0; i < hostile; ++i) {
+            server.enqueue(ScriptedResponse::endless(Kind::EndlessChunks));
+        }
+        server.setDefault(ScriptedResponse::record(Gbk(Third())));
+        const double cpuBefore = ProcessCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1 + hostile, 30000);
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        const double seconds = wall.elapsed() / 1000.0;
+        qInfo("%d polls of endless one-byte chunks in %.1f s: %.3f s of CPU (%.2f %% of one core)",
+              hostile, seconds, cpu, 100 * cpu / seconds);
+        for (int i = 1; i <= hostile; ++i) {
+            QCOMPARE(ended.at(i).at(0).toBool(), false);
+            const Failure cause = answers[static_cast<std::size_t>(i)].failure;
+            QVERIFY2(cause == Failure::TooLarge || cause == Failure::Timeout,
+                     qPrintable(answers[static_cast<std::size_t>(i)].detail));
+        }
+        QCOMPARE(Snapshot(window), shown);
+        // Generous, as above: an exchange that spins on the chunks takes half a core.
+        QVERIFY2(cpu / seconds < 0.10, qPrintable(QString::number(cpu / seconds)));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2 + hostile, 5000);
+        QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Third())));
     }
 
     // Closing the window while a server sends headers without end, flat out or dripping,

@@ -21,6 +21,7 @@
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/StatusCell.h"
 #include "ui/gkMain.h"
+#include "ui/net/CurlExchange.h"
 
 using namespace std::chrono_literals;
 using duvanto::QuoteAnswer;
@@ -41,6 +42,8 @@ enum class Cause {
     OtherStock,
     EmptyRecord,
     Conversion,
+    NoLibrary,
+    BadProxy,
 };
 
 SampleQuote At(const char* time) {
@@ -127,8 +130,11 @@ class StatusCellTest final : public QObject {
 private:
     duvanto::testing::NoBrowser opener;
 
+    // The window's status cell, its today the day of the quotes below.
     static StatusCell* Cell(QWidget& window) {
-        return duvanto::testing::child<StatusCell>(window, "StatusCell");
+        StatusCell* cell = duvanto::testing::child<StatusCell>(window, "StatusCell");
+        cell->model().setToday([] { return std::string("2026-12-22"); });
+        return cell;
     }
     static QColor Colour(const QLabel& label) {
         return label.palette().color(QPalette::WindowText);
@@ -194,7 +200,7 @@ private Q_SLOTS:
                                         << QStringLiteral("Host not found")
                                         << QStringLiteral("duvanto.net");
         QTest::newRow("time-out") << Cause::Timeout << QStringLiteral("请求超时")
-                                  << QStringLiteral("no complete answer in time")
+                                  << QStringLiteral("400 毫秒内没有收到完整应答")
                                   << QStringLiteral("duvanto.net");
         QTest::newRow("HTTP 403") << Cause::Refusal403 << QStringLiteral("服务器拒绝（HTTP 403）")
                                   << QStringLiteral("Kinsoku jikou desu!")
@@ -204,7 +210,7 @@ private Q_SLOTS:
                                       << QStringLiteral("duvanto.refresh");
         QTest::newRow("an answer for another stock")
             << Cause::OtherStock << QStringLiteral("应答不是行情数据")
-            << QStringLiteral("the answer is for another stock: var hq_str_sh600519=")
+            << QStringLiteral("应答说的是别的股票：var hq_str_sh600519=")
             << QStringLiteral("duvanto.refresh");
         QTest::newRow("empty record") << Cause::EmptyRecord
                                       << QStringLiteral("空记录：无此代码或暂无数据") << QString()
@@ -213,6 +219,14 @@ private Q_SLOTS:
             << Cause::Conversion << QStringLiteral("数据转换错误 13：ToDouble \"10.1x00\"")
             << QStringLiteral("运行错误 13：ToDouble \"10.1x00\"")
             << QStringLiteral("duvanto.refresh");
+        // The library's name and what failed, as the loader put it.
+        QTest::newRow("network library missing")
+            << Cause::NoLibrary << QStringLiteral("网络库不可用")
+            << QStringLiteral("libduvanto-no-curl.so.4：无法加载（") << QStringLiteral("duvanto.net");
+        QTest::newRow("proxy variable that is no address")
+            << Cause::BadProxy << QStringLiteral("代理设置无效")
+            << QStringLiteral("环境变量 http_proxy 的值“garbage::!!”不是可用的代理地址")
+            << QStringLiteral("duvanto.net");
     }
 
     // A live window, one failing refresh, then a healthy one.
@@ -236,8 +250,26 @@ private Q_SLOTS:
         const QStringList before = Designed(window);
         QVERIFY(TakeLog().isEmpty());
 
+        const QByteArray savedProxy = qgetenv("http_proxy");
+        const QByteArray savedNoProxy = qgetenv("no_proxy");
+        const QByteArray savedNoProxyUpper = qgetenv("NO_PROXY");
         auto script = [&] {
             switch (cause) {
+                case Cause::NoLibrary:
+                    window.controller().setExchangeFactory([] {
+                        static const duvanto::CurlLoad missing =
+                            duvanto::LoadCurl("libduvanto-no-curl.so.4");
+                        return std::make_unique<duvanto::CurlExchange>(
+                            std::make_shared<duvanto::CurlSession>(duvanto::ExchangeLimits{},
+                                                                   missing));
+                    });
+                    break;
+                case Cause::BadProxy:
+                    // Read as the poll starts: set for the tick only.
+                    qputenv("http_proxy", "garbage::!!");
+                    qputenv("no_proxy", "");
+                    qputenv("NO_PROXY", "");
+                    break;
                 case Cause::Refused:
                     server.reset();
                     break;
@@ -310,6 +342,11 @@ private Q_SLOTS:
         QVERIFY(log[0].message.contains(QStringLiteral("127.0.0.1:%1/list=sz002066").arg(port)));
 
         // A healthy answer: live again, with the new time.
+        qputenv("http_proxy", savedProxy);
+        qputenv("no_proxy", savedNoProxy);
+        qputenv("NO_PROXY", savedNoProxyUpper);
+        if (savedProxy.isNull())
+            qunsetenv("http_proxy");
         if (cause == Cause::Refused)
             server = std::make_unique<ScriptedServer>(port);
         window.controller().setExchangeFactory(nullptr);
@@ -325,6 +362,24 @@ private Q_SLOTS:
         QCOMPARE(recovered[0].category, category);
         QVERIFY2(recovered[0].message.contains(QStringLiteral(" down, 2 polls failed")),
                  qPrintable(recovered[0].message));
+        window.controller().stop();
+    }
+
+    // A quote of another day whose time keeps moving is amber, with its date.
+    void quoteOfAnotherDay() {
+        ScriptedServer server;
+        SampleQuote old = At("14:03:12");
+        old.date = "2019-01-01";
+        server.setDefault(ScriptedResponse::record(Gbk(old)));
+        duvanto::gkMain window(Settings(server), &opener);
+        window.show();
+        StatusCell& cell = *Cell(window);
+        QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
+        window.controller().start();
+        QVERIFY(outcome.wait(5000));
+        QVERIFY2(cell.text().startsWith(QStringLiteral("行情日期 2019-01-01 · 行情时间 14:03:12\n")),
+                 qPrintable(cell.text()));
+        QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Stale));
         window.controller().stop();
     }
 

@@ -2,6 +2,7 @@
 // how the figures age, when a quote time that stands still means the market is not moving,
 // and which outcomes make a log line.
 
+#include <QDateTime>
 #include <QTest>
 
 #include <chrono>
@@ -25,6 +26,18 @@ Q_DECLARE_METATYPE(StatusTone)
 namespace {
 
 const StatusModel::Clock::time_point t0{std::chrono::hours(1000)};
+
+// The day the quotes below are of.
+std::string Today() {
+    return "2026-12-22";
+}
+
+// A model whose today is the quotes' day, whatever the machine's date.
+StatusModel Model(std::chrono::milliseconds stillAfter = std::chrono::minutes(1)) {
+    StatusModel m(stillAfter);
+    m.setToday(&Today);
+    return m;
+}
 
 RefreshOutcome Quote(const std::string& time, const std::string& symbol = "sz002066") {
     RefreshOutcome o;
@@ -57,7 +70,7 @@ class StatusModelTest final : public QObject {
 
 private Q_SLOTS:
     void stoppedUntilStartAndAfterStop() {
-        StatusModel m;
+        StatusModel m = Model();
         QCOMPARE(m.view(t0).kind, StatusKind::Stopped);
         QCOMPARE(m.view(t0).tone, StatusTone::Idle);
         QCOMPARE(Q(m.view(t0).text), QStringLiteral("已停止"));
@@ -83,6 +96,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("network");
 
+        QTest::newRow("network library unavailable")
+            << RefreshCause::Library << 0 << 0 << QString() << QStringLiteral("网络库不可用")
+            << true;
+        QTest::newRow("proxy setting unusable") << RefreshCause::Proxy << 0 << 0 << QString()
+                                                << QStringLiteral("代理设置无效") << true;
+        QTest::newRow("unusable address") << RefreshCause::BadAddress << 0 << 0 << QString()
+                                          << QStringLiteral("行情地址无效") << true;
         QTest::newRow("cannot resolve") << RefreshCause::Resolve << 0 << 0 << QString()
                                         << QStringLiteral("无法解析服务器地址") << true;
         QTest::newRow("cannot connect") << RefreshCause::Connect << 0 << 0 << QString()
@@ -119,7 +139,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(bool, network);
 
-        StatusModel m;
+        StatusModel m = Model();
         m.started(t0);
         (void)m.record(Quote("14:03:12"), t0, "14:03:12");
         const RefreshOutcome failure = Failure(cause, status, error, context.toStdString());
@@ -149,7 +169,7 @@ private Q_SLOTS:
 
     // Failing from the first refresh: no figures to age.
     void failingWithoutFigures() {
-        StatusModel m;
+        StatusModel m = Model();
         m.started(t0);
         (void)m.record(Failure(RefreshCause::Connect), t0 + 1s, "09:30:01");
         QCOMPARE(Q(m.view(t0 + 1s).text), QStringLiteral("刷新失败 · 尚无数据\n无法连接服务器"));
@@ -158,7 +178,7 @@ private Q_SLOTS:
 
     // The figures age on the clock alone, between refreshes too.
     void figuresAgeBetweenRefreshes() {
-        StatusModel m;
+        StatusModel m = Model();
         m.started(t0);
         (void)m.record(Quote("14:03:12"), t0, "");
         (void)m.record(Failure(RefreshCause::Timeout), t0 + 5s, "");
@@ -169,7 +189,7 @@ private Q_SLOTS:
     // Live while the quote's own date and time move; not moving once they have stood still
     // for the still time; live again when they move, or when another stock's quote comes.
     void quoteTimeStandingStill() {
-        StatusModel m(60s);
+        StatusModel m = Model(60s);
         m.started(t0);
         (void)m.record(Quote("11:29:57"), t0, "");
         QCOMPARE(m.view(t0).kind, StatusKind::Live);
@@ -187,17 +207,19 @@ private Q_SLOTS:
         QCOMPARE(Q(still.text),
                  QStringLiteral("行情未变动 · 行情时间 11:30:00\n已 1分00秒 未更新（午休、收盘或停牌）"));
         // The clock alone turns a quiet market amber, with no refresh in between.
-        StatusModel quiet(60s);
+        StatusModel quiet = Model(60s);
         quiet.started(t0);
         (void)quiet.record(Quote("15:00:03"), t0, "");
         QCOMPARE(quiet.view(t0 + 59s).kind, StatusKind::Live);
         QCOMPARE(quiet.view(t0 + 60s).kind, StatusKind::NotMoving);
 
-        // A date that moves is a move.
+        // A date that moves is a move (here at midnight, with today).
         RefreshOutcome nextDay = Quote("11:30:00");
         nextDay.quoteDate = "2026-12-23";
+        m.setToday([] { return std::string("2026-12-23"); });
         (void)m.record(nextDay, t0 + 66s, "");
         QCOMPARE(m.view(t0 + 66s).kind, StatusKind::Live);
+        m.setToday(&Today);
         // Another stock with the same time has figures of its own.
         (void)m.record(Quote("11:30:00", "sh600519"), t0 + 200s, "");
         QCOMPARE(m.view(t0 + 200s).kind, StatusKind::Live);
@@ -207,10 +229,64 @@ private Q_SLOTS:
         QCOMPARE(m.view(t0 + 262s).kind, StatusKind::NotMoving);
     }
 
+    // A quote of another day whose time keeps moving (a mirror replaying an old session, a
+    // service stuck on a day) is not live: amber, with its date. Standing still it is a quiet
+    // market like any other.
+    void quoteOfAnotherDay() {
+        StatusModel m = Model(60s);
+        m.started(t0);
+        RefreshOutcome old = Quote("14:03:12");
+        old.quoteDate = "2019-01-01";
+        (void)m.record(old, t0, "");
+        auto v = m.view(t0);
+        QCOMPARE(v.kind, StatusKind::OtherDay);
+        QCOMPARE(v.tone, StatusTone::Stale);
+        QCOMPARE(Q(v.text), QStringLiteral("行情日期 2019-01-01 · 行情时间 14:03:12\n"
+                                           "不是今天（2026-12-22）的行情"));
+        old.quoteTime = "14:03:15";
+        (void)m.record(old, t0 + 3s, "");
+        QCOMPARE(m.view(t0 + 3s).kind, StatusKind::OtherDay);
+        QCOMPARE(m.view(t0 + 63s).kind, StatusKind::NotMoving);
+        // A date field that is no date is not shown as one.
+        old.quoteDate = "2019-1-1\x1b[2J";
+        (void)m.record(old, t0 + 66s, "");
+        QVERIFY2(Q(m.view(t0 + 66s).text).startsWith(QStringLiteral("行情日期不明 · 行情时间 14:03:15\n")),
+                 qPrintable(Q(m.view(t0 + 66s).text)));
+        // The same quote on its own day is live.
+        old.quoteDate = "2026-12-22";
+        (void)m.record(old, t0 + 69s, "");
+        QCOMPARE(m.view(t0 + 69s).kind, StatusKind::Live);
+    }
+
+    // Today is China's date, whatever the machine's time zone.
+    void todayIsChinasDate() {
+        const QString before =
+            QDateTime::currentDateTimeUtc().addSecs(8 * 3600).date().toString(Qt::ISODate);
+        const QString today = Q(StatusModel::ChinaToday());
+        const QString after =
+            QDateTime::currentDateTimeUtc().addSecs(8 * 3600).date().toString(Qt::ISODate);
+        QVERIFY2(today == before || today == after, qPrintable(today + QLatin1Char(' ') + before));
+    }
+
+    // The tooltip has the failure in the user's words, the log in the library's.
+    void tooltipInChineseLogInTheLibrarysWords() {
+        StatusModel m = Model();
+        m.started(t0);
+        RefreshOutcome o = Failure(RefreshCause::Connect);
+        o.detail = "无法连接 127.0.0.1 的端口 9（libcurl：Connection refused）";
+        o.logDetail = "Connection refused";
+        const std::optional<StatusLogLine> line = m.record(o, t0, "09:30:01");
+        QVERIFY(Q(m.view(t0).toolTip).contains(Q(o.detail)));
+        QVERIFY(line.has_value());
+        QVERIFY2(Q(line->message).contains(QStringLiteral("cannot connect (Connection refused)")),
+                 qPrintable(Q(line->message)));
+        QVERIFY(!Q(line->message).contains(QStringLiteral("无法连接")));
+    }
+
     // One warning when polling starts to fail, none for the same failure again, a new one
     // for another failure (at most once a minute), one info line on recovery.
     void logRate() {
-        StatusModel m;
+        StatusModel m = Model();
         m.started(t0);
         std::vector<StatusLogLine> lines;
         auto feed = [&](const RefreshOutcome& o, std::chrono::milliseconds at) {
@@ -257,7 +333,7 @@ private Q_SLOTS:
 
     // Another source of figures can speak over the polling state, and a notice adds a line.
     void overrideAndNotice() {
-        StatusModel m;
+        StatusModel m = Model();
         m.started(t0);
         (void)m.record(Failure(RefreshCause::Connect), t0, "");
         m.setOverride(duvanto::StatusOverride{"回放 1234/9600", StatusTone::Live, "回放文件：a.rec"});

@@ -4,6 +4,9 @@
 // which replaces the system's store but keeps every check: a certificate for another name or
 // from another issuer still fails the exchange.
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -154,6 +157,62 @@ private Q_SLOTS:
         // A failed handshake never reaches the server's handler.
         const bool handshakeFails = cause == Failure::Tls;
         QCOMPARE(tls.requestCount(), handshakeFails ? std::size_t(0) : tlsAsked);
+    }
+
+    // Polls over HTTPS share one connection, so one handshake; the certificate store is read
+    // once for all of them. A poll that drops the connection (here an HTTP 503) makes the next
+    // one connect afresh, resuming the TLS session rather than a full handshake.
+    void oneConnectionOneSession() {
+        const TestCertificates::Pair pair = certificates->server();
+        TlsServer tls(pair.certificate, pair.key);
+        const std::string record = duvanto::testing::SampleStatementGbk(Quote());
+        // Opens of the trusted CA file, as the kernel sees them.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, certificates->caFile().c_str(), IN_OPEN) >= 0);
+        const auto opens = [watch] {
+            int count = 0;
+            alignas(inotify_event) char buffer[4096];
+            for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+                for (char* p = buffer; p < buffer + n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(p);
+                    count += (event->mask & IN_OPEN) != 0;
+                    p += sizeof(inotify_event) + event->len;
+                }
+            }
+            return count;
+        };
+        for (int i = 0; i < 3; ++i) {
+            tls.enqueue(ScriptedResponse::record(record));
+        }
+        ScriptedResponse refusal = ScriptedResponse::record("busy");
+        refusal.status = 503;
+        tls.enqueue(refusal);
+        tls.enqueue(ScriptedResponse::record(record));
+
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = tls.base();
+        settings.pollInterval = 1h;
+        settings.trustedCaFile = certificates->caFile();
+        duvanto::gkMain window(settings, &opener);
+        window.show();
+        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        window.controller().start();
+        for (int poll = 0; poll < 5; ++poll) {
+            if (poll > 0) {
+                window.controller().tick();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), poll + 1, 10000);
+            QCOMPARE(ended.at(poll).at(0).toBool(), poll != 3);
+            if (poll == 2) {
+                QCOMPARE(tls.connectionCount(), std::size_t(1));
+                QCOMPARE(opens(), 1);
+            }
+        }
+        QCOMPARE(tls.requestCount(), std::size_t(5));
+        QCOMPARE(tls.connectionCount(), std::size_t(2));
+        QCOMPARE(tls.resumedCount(), std::size_t(1));
+        close(watch);
     }
 
     // The service is asked over HTTPS unless DUVANTO_QUOTE_SERVICE names another address; a

@@ -176,12 +176,14 @@ struct ScriptedServer::Impl {
     explicit Impl(int wantedPort);
     ~Impl();
 
-    std::size_t accepted = 0;  // connections so far; touched by the acceptor thread only
+    std::atomic<std::size_t> accepted{0};  // connections so far
 
     void acceptLoop();
     void serve(int fd, std::size_t connection);
     // Sends `head`, then `filler` bytes without end (see ScriptedResponse::Kind).
     void sendEndless(int fd, const std::string& head, std::chrono::milliseconds pace);
+    // Sends `head`, then one-byte chunks without end, each in a send of its own.
+    void sendEndlessChunks(int fd, const std::string& head, std::chrono::milliseconds pace);
     void reap(bool all);
 
     // Sleeps up to `d`; false when the server is stopping.
@@ -439,14 +441,29 @@ void ScriptedServer::Impl::sendEndless(int fd, const std::string& head,
     }
 }
 
+void ScriptedServer::Impl::sendEndlessChunks(int fd, const std::string& head,
+                                             std::chrono::milliseconds pace) {
+    if (!sendAll(fd, head))
+        return;
+    for (std::size_t sent = 0; sent < kEndlessBytes; sent += 6) {
+        if (pace.count() > 0 && !pause(pace))
+            return;
+        if ((sent & 0xFFFF) == 0 && isStopping())
+            return;
+        if (!sendAll(fd, "1\r\na\r\n"))
+            return;
+    }
+}
+
 void ScriptedServer::Impl::serve(int rawFd, std::size_t connection) {
     Fd fd(rawFd);
     std::string pending;
-    for (;;) {
+    for (std::size_t onConnection = 1;; ++onConnection) {
         std::optional<RecordedRequest> req = readRequest(fd.get(), pending);
         if (!req)
             return;
         req->connection = connection;
+        req->onConnection = onConnection;
 
         const std::string connectionHeader = req->header("Connection");
         const bool keepAlive = req->version == "HTTP/1.0"
@@ -497,9 +514,16 @@ void ScriptedServer::Impl::serve(int rawFd, std::size_t connection) {
         if (r.kind == Kind::ShortBody)
             declared = body.size() + std::max<std::size_t>(16, body.size());
 
+        if (r.kind == Kind::HangUp)
+            return;
         // Faulty answers end the connection; keeping it alive would make the next request's
-        // outcome depend on this one.
-        const bool closeAfter = !keepAlive || r.kind != Kind::Normal;
+        // outcome depend on this one. keepOpen keeps it for the complete ones.
+        const bool keptOpen = r.kind == Kind::Normal ||
+                              (r.keepOpen && (r.kind == Kind::Redirect || r.kind == Kind::Oversized ||
+                                              r.kind == Kind::ManyHeaders));
+        const bool closeAfter = !keepAlive || !keptOpen;
+        // CloseQuietly announces what a kept connection would, then closes all the same.
+        const bool announceClose = closeAfter && r.kind != Kind::CloseQuietly;
 
         std::string headers;
         if (r.kind == Kind::EarlyHints)
@@ -514,12 +538,16 @@ void ScriptedServer::Impl::serve(int rawFd, std::size_t connection) {
         if (r.kind == Kind::Redirect)
             headers += "Location: " + r.location + "\r\n";
         for (const auto& [name, value] : r.extraHeaders) headers += name + ": " + value + "\r\n";
-        headers += "Content-Length: " + std::to_string(declared) + "\r\n";
-        headers += closeAfter ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+        if (r.kind == Kind::EndlessChunks)
+            headers += "Transfer-Encoding: chunked\r\n";
+        else
+            headers += "Content-Length: " + std::to_string(declared) + "\r\n";
+        headers += announceClose ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         headers += "\r\n";
 
         switch (r.kind) {
             case Kind::Normal:
+            case Kind::CloseQuietly:
             case Kind::Stall:
             case Kind::Redirect:
             case Kind::Oversized:
@@ -537,6 +565,11 @@ void ScriptedServer::Impl::serve(int rawFd, std::size_t connection) {
                 return;
             case Kind::EndlessStatusLine:
                 sendEndless(fd.get(), "HTTP/1.1 200 ", r.pace);
+                return;
+            case Kind::EndlessChunks:
+                sendEndlessChunks(fd.get(), headers, r.pace);
+                return;
+            case Kind::HangUp:
                 return;
             case Kind::ShortBody:
                 sendAll(fd.get(), headers + body);
@@ -602,6 +635,10 @@ std::size_t ScriptedServer::pendingCount() const {
 std::vector<RecordedRequest> ScriptedServer::requests() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->recorded;
+}
+
+std::size_t ScriptedServer::connectionCount() const {
+    return impl_->accepted.load();
 }
 
 std::size_t ScriptedServer::requestCount() const {

@@ -33,6 +33,12 @@ struct ScriptedResponse {
         ManyHeaders,        // `headerCount` small header lines, then a Normal answer's head+body
         EarlyHints,         // "103 Early Hints" with a Link header, then a Normal answer
         BareBody,           // the body's bytes alone, no status line or headers, then a close
+        // A kept connection that the server ends without saying so.
+        CloseQuietly,  // a Normal answer announcing keep-alive, then the connection closes
+        HangUp,        // reads the request and closes the connection without a byte
+        // A chunked body of one-byte chunks without end, flat out unless `pace` is set; it
+        // stops as the Endless* heads do.
+        EndlessChunks,
     };
     Kind kind = Kind::Normal;
     int status = 200;
@@ -44,6 +50,10 @@ struct ScriptedResponse {
     std::vector<std::pair<std::string, std::string>> extraHeaders;  // sent as given
     std::chrono::milliseconds pace{0};                              // Endless*: see Kind
     std::size_t headerCount = 200'000;                              // ManyHeaders
+    // Redirect, Oversized, ManyHeaders: announce keep-alive and keep the connection open after
+    // the answer, as a Normal answer does (by default they close it), so that a test sees
+    // whether the client drops it.
+    bool keepOpen = false;
 
     // A 200 answer carrying `gbkBody` with the service's content type.
     static ScriptedResponse record(std::string gbkBody);
@@ -70,6 +80,7 @@ struct RecordedRequest {
     std::vector<std::pair<std::string, std::string>> headers;  // in order, names as sent
     std::string body;                                          // de-chunked when sent chunked
     std::size_t connection = 0;  // which TCP connection it came on: 1 for the first accepted
+    std::size_t onConnection = 0;  // its place among that connection's requests: 1 for the first
 
     // Value of the first header of that name, case-insensitive; "" if absent.
     std::string header(std::string_view name) const;
@@ -101,6 +112,8 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount() const;
+    // TCP connections accepted so far.
+    std::size_t connectionCount() const;
     // Forgets the requests recorded so far, so that a long run does not grow; requests() and
     // requestCount() start again from none.
     void clearRequests();

@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <stdexcept>
 #include <thread>
 
@@ -18,23 +20,39 @@ struct TlsServer::Impl {
     std::deque<ScriptedResponse> queue;
     ScriptedResponse fallback = ScriptedResponse::record(EmptyStatement("sz000000"));
     std::size_t requests = 0;
+    std::function<ScriptedResponse(const std::string&)> answerer;
+    // The client ports seen: one per connection while the test runs.
+    std::set<std::pair<std::string, int>> peers;
+    std::size_t resumed = 0;
 
     Impl(const std::string& certificateFile, const std::string& keyFile)
         : server(certificateFile.c_str(), keyFile.c_str()) {
         if (!server.is_valid()) {
             throw std::runtime_error("TLS server: cannot load " + certificateFile);
         }
-        const auto answer = [this](const httplib::Request&, httplib::Response& res) {
+        server.set_keep_alive_max_count(1000);
+        server.set_keep_alive_timeout(10);
+        const auto answer = [this](const httplib::Request& req, httplib::Response& res) {
             ScriptedResponse r;
+            std::function<ScriptedResponse(const std::string&)> answering;
             {
                 std::lock_guard lock(mutex);
                 ++requests;
-                if (queue.empty()) {
-                    r = fallback;
-                } else {
+                if (peers.insert({req.remote_addr, req.remote_port}).second && req.ssl &&
+                    SSL_session_reused(req.ssl)) {
+                    ++resumed;
+                }
+                if (!queue.empty()) {
                     r = std::move(queue.front());
                     queue.pop_front();
+                } else if (answerer) {
+                    answering = answerer;
+                } else {
+                    r = fallback;
                 }
+            }
+            if (answering) {
+                r = answering(req.target);
             }
             res.status = r.status;
             if (r.kind == ScriptedResponse::Kind::Redirect) {
@@ -86,6 +104,21 @@ void TlsServer::enqueue(ScriptedResponse r) {
 std::size_t TlsServer::requestCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->requests;
+}
+
+void TlsServer::setAnswerer(std::function<ScriptedResponse(const std::string& target)> answerer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->answerer = std::move(answerer);
+}
+
+std::size_t TlsServer::connectionCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->peers.size();
+}
+
+std::size_t TlsServer::resumedCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->resumed;
 }
 
 }  // namespace duvanto::testing

@@ -13,6 +13,8 @@ enum class RefreshCause : uint8_t {
     EmptyRecord,  // the service has no such code, or no data for it
     // The exchange brought back no answer.
     BadAddress,
+    Library,  // libcurl missing, not loadable, lacking a function or too old
+    Proxy,    // the proxy the environment names is no usable address, or does not resolve
     Resolve,
     Connect,
     Timeout,
@@ -31,6 +33,8 @@ enum class RefreshCause : uint8_t {
 constexpr bool IsNetworkCause(RefreshCause cause) {
     switch (cause) {
         case RefreshCause::BadAddress:
+        case RefreshCause::Library:
+        case RefreshCause::Proxy:
         case RefreshCause::Resolve:
         case RefreshCause::Connect:
         case RefreshCause::Timeout:
@@ -52,7 +56,8 @@ struct RefreshOutcome {
     int httpStatus = 0;   // 0 without an answer
     int errorNumber = 0;  // the runtime error's number, 0 without one
     std::string errorContext;  // its operation and offending text
-    std::string detail;        // the failure in words, as the exchange or the error gave it
+    std::string detail;        // the failure in the user's words, for the tooltip
+    std::string logDetail;     // the same as the exchange put it, for the log ("" as detail)
     std::string quoteDate;     // of a quote: its fields 30 and 31
     std::string quoteTime;
 

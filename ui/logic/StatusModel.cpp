@@ -26,6 +26,12 @@ std::string LogCause(const RefreshOutcome& o) {
         case RefreshCause::BadAddress:
             text = "unusable address";
             break;
+        case RefreshCause::Library:
+            text = "network library unavailable";
+            break;
+        case RefreshCause::Proxy:
+            text = "unusable proxy setting";
+            break;
         case RefreshCause::Resolve:
             text = "cannot resolve the host";
             break;
@@ -66,10 +72,25 @@ std::string LogCause(const RefreshOutcome& o) {
             text += " in " + o.errorContext;
         }
     }
-    if (!o.detail.empty()) {
-        text += " (" + o.detail + ")";
+    if (const std::string& detail = o.logDetail.empty() ? o.detail : o.logDetail;
+        !detail.empty()) {
+        text += " (" + detail + ")";
     }
     return text;
+}
+
+// "YYYY-MM-DD" and nothing else: what the status may show of a record's date.
+bool IsDate(const std::string& s) {
+    if (s.size() != 10) {
+        return false;
+    }
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? s[i] != '-' : (s[i] < '0' || s[i] > '9')) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string Seconds(StatusModel::Clock::duration d) {
@@ -154,6 +175,10 @@ std::string StatusModel::CauseText(const RefreshOutcome& o) {
             return "空记录：无此代码或暂无数据";
         case RefreshCause::BadAddress:
             return "行情地址无效";
+        case RefreshCause::Library:
+            return "网络库不可用";
+        case RefreshCause::Proxy:
+            return "代理设置无效";
         case RefreshCause::Resolve:
             return "无法解析服务器地址";
         case RefreshCause::Connect:
@@ -183,6 +208,16 @@ std::string StatusModel::CauseText(const RefreshOutcome& o) {
             return "刷新出错 " + std::to_string(o.errorNumber);
     }
     return {};
+}
+
+std::string StatusModel::ChinaToday() {
+    using namespace std::chrono;
+    // China keeps UTC+8 all year.
+    const year_month_day day{floor<days>(system_clock::now() + hours(8))};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    return buf;
 }
 
 std::string StatusModel::AgeText(Clock::duration age) {
@@ -215,9 +250,19 @@ StatusView StatusModel::view(Clock::time_point now) const {
                             : "刷新失败 · 尚无数据";
         v.text += "\n" + CauseText(last_);
     } else if (now - stampSeenAt_ < stillAfter_) {
-        v.kind = StatusKind::Live;
-        v.tone = StatusTone::Live;
-        v.text = "实时 · 行情时间 " + quoteTime_;
+        const std::string today = today_ ? today_() : ChinaToday();
+        if (quoteDate_ == today) {
+            v.kind = StatusKind::Live;
+            v.tone = StatusTone::Live;
+            v.text = "实时 · 行情时间 " + quoteTime_;
+        } else {
+            // The time moves but the day is another: a mirror replaying an old session, a
+            // service stuck on a day, a simulator. Not live, whatever the clock says.
+            v.kind = StatusKind::OtherDay;
+            v.tone = StatusTone::Stale;
+            v.text = (IsDate(quoteDate_) ? "行情日期 " + quoteDate_ : std::string("行情日期不明")) +
+                     " · 行情时间 " + quoteTime_ + "\n不是今天（" + today + "）的行情";
+        }
     } else {
         v.kind = StatusKind::NotMoving;
         v.tone = StatusTone::Stale;

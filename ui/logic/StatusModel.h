@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,7 @@ enum class StatusKind : uint8_t {
     Stopped,    // before the first Start and after Stop
     Waiting,    // polling, no refresh ended yet
     Live,       // the last refresh showed a quote whose time moved within the still time
+    OtherDay,   // as Live, but the quote's date is not today's
     NotMoving,  // quotes arrive, their date and time unchanged for the still time
     Failing,    // the last refresh showed nothing
     Override,   // another source of figures speaks (a replay)
@@ -63,6 +65,11 @@ public:
     std::optional<StatusLogLine> record(const RefreshOutcome& outcome, Clock::time_point now,
                                         const std::string& wallClock);
 
+    // Today's date as the quotes write it ("2026-12-22"): by default the date in China (UTC+8,
+    // the exchanges' time), whatever the machine's time zone. Tests set their own.
+    void setToday(std::function<std::string()> today) { today_ = std::move(today); }
+    static std::string ChinaToday();
+
     void setOverride(std::optional<StatusOverride> override) { override_ = std::move(override); }
     // A short notice (a recording that failed, at most a dozen characters) at the end of the
     // first line, whatever the state; "" removes it.
@@ -80,6 +87,7 @@ private:
     static bool SameFailure(const RefreshOutcome& a, const RefreshOutcome& b);
 
     std::chrono::milliseconds stillAfter_;
+    std::function<std::string()> today_ = &StatusModel::ChinaToday;
     bool polling_ = false;
     bool anyOutcome_ = false;  // since the last Start
     RefreshOutcome last_;      // the last outcome

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <string>
+
 namespace duvanto {
 
 // The libcurl functions that the exchange calls. Where the build opens libcurl at run time
@@ -10,6 +12,7 @@ namespace duvanto {
 // would lengthen every start of the window, polling or not.
 struct CurlLibrary {
     decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_version_info) version_info = nullptr;
     decltype(&::curl_multi_init) multi_init = nullptr;
     decltype(&::curl_multi_setopt) multi_setopt = nullptr;
     decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
@@ -31,8 +34,28 @@ struct CurlLibrary {
     decltype(&::curl_free) free = nullptr;
 };
 
-// libcurl, opened and initialised once for the process; null when it cannot be loaded (or
-// lacks a function) or does not initialise.
+// The oldest libcurl the exchange runs on: CURLOPT_QUICK_EXIT and CURLOPT_CA_CACHE_TIMEOUT
+// came with 7.87.
+inline constexpr unsigned kOldestCurl = 0x075700;
+
+// What opening libcurl came to: the functions, or why there are none, in the words the status
+// cell's tooltip shows (the library's name and what failed).
+struct CurlLoad {
+    const CurlLibrary* api = nullptr;
+    bool https = false;   // built with a TLS library
+    std::string problem;  // empty when api is set
+};
+
+// Opens the library of that name (where the build opens libcurl at run time; elsewhere the
+// name is only reported), binds every function, checks its version and initialises it. Each
+// call that succeeds keeps the library open for the life of the process.
+CurlLoad LoadCurl(const char* name);
+
+// Debian's libcurl4 (the OpenSSL flavour the build compiles against), opened once for the
+// process.
+const CurlLoad& SystemCurl();
+
+// SystemCurl()'s functions; null when it could not be opened.
 const CurlLibrary* Curl();
 
 }  // namespace duvanto

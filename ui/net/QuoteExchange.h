@@ -24,6 +24,8 @@ struct QuoteAnswer {
         TooLarge,  // headers or body over their bounds
         Broken,    // a malformed or truncated answer
         Redirect,  // a redirect we do not follow (another host, too many)
+        Library,   // libcurl is missing, cannot be loaded, lacks a function or is too old
+        Proxy,     // the proxy the environment names cannot be used
     };
 
     Failure failure = Failure::None;
@@ -31,7 +33,8 @@ struct QuoteAnswer {
     QByteArray contentType;  // as the server sent it
     QByteArray body;         // bytes as received
     std::string text;        // the body decoded to UTF-8
-    QString detail;          // the cause in words, for the tooltip and the log
+    QString detail;          // the cause in the user's words (Chinese), for the tooltip
+    QString logDetail;       // the same as libcurl or the exchange put it, for the log
 
     bool answered() const { return failure == Failure::None; }
 };

@@ -1,0 +1,80 @@
+// idle_window --poll SECONDS [--ca FILE]: the program as its main sets it up (Qt's
+// translations included), which presses Start once its first frame is out, polls the quote
+// service (DUVANTO_QUOTE_SERVICE) for SECONDS and prints what the polling cost:
+//   cpu_seconds=<user + system> wall_seconds=<elapsed> refreshes=<ended> completed=<normal ends>
+// --ca trusts that PEM file of certificate authorities in place of the system's bundle file,
+// as the tests' setting does, so that it can poll a local TLS server.
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "bench/startup/FirstFrame.h"
+#include "ui/Translations.h"
+#include "ui/gkMain.h"
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    double pollSeconds = 0;
+    duvanto::RefreshSettings settings;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--poll") == 0) {
+            pollSeconds = std::atof(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--ca") == 0) {
+            settings.trustedCaFile = argv[i + 1];
+        }
+    }
+    if (!(pollSeconds > 0)) {
+        std::fprintf(stderr, "usage: idle_window --poll SECONDS [--ca FILE]\n");
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("duvanto"));
+    duvanto::InstallQtTranslations(app);
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
+    duvanto::gkMain window(settings);
+
+    int refreshes = 0;
+    int completed = 0;
+    double cpuAtStart = 0;
+    std::chrono::steady_clock::time_point wallAtStart;
+    QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+                     [&](bool ok) {
+                         ++refreshes;
+                         completed += ok ? 1 : 0;
+                     });
+    duvanto::bench::FirstFrame firstFrame(window, [&] {
+        cpuAtStart = CpuSeconds();
+        wallAtStart = std::chrono::steady_clock::now();
+        window.controller().start();
+        QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(pollSeconds * 1000)),
+                           &app, &QCoreApplication::quit);
+    });
+    window.show();
+    const int status = app.exec();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
+    std::printf("cpu_seconds=%.6f wall_seconds=%.6f refreshes=%d completed=%d\n",
+                CpuSeconds() - cpuAtStart, wall, refreshes, completed);
+    return status;
+}
