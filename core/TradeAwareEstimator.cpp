@@ -334,11 +334,14 @@ void TradeAwareEstimator::cancel(Level& level, int64_t shares) {
     }
 }
 
-// How many orders most likely make up `volume`: the median of the count given the volume. Each
-// order's size is taken as log-normal with the mean and spread of the log sizes learnt (the
-// logarithm tames the heavy tail), a sum of n of them as log-normal with the sum's mean and
-// variance; beforehand a count is as likely as the counts of the queues seen whole say (each
-// count starting from one, so that none is ruled out before it has been seen).
+// How many orders most likely make up `volume`: the median of the count given the volume. A
+// sum of n sizes is either n sizes of their usual spread, taken as log-normal with the mean and
+// spread of the log sizes learnt (Fenton-Wilkinson: a log-normal with the sum's mean and
+// variance), or, sizes being heavy-tailed, one large order that outweighs the n - 1 others of
+// the usual size, its size following the learnt tail (a power law with Hill's estimate of the
+// exponent; a heavy-tailed sum is large mostly through its largest term); the likelier of the
+// two. Beforehand a count is as likely as the counts of the queues seen whole say (each count
+// starting from one, so that none is ruled out before it has been seen).
 int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
     const double n = static_cast<double>(sizeSamples_);
     const double mu = logSum_ / n;
@@ -346,6 +349,11 @@ int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
     const double v = static_cast<double>(volume);
     const double lv = std::log(v);
     const double guess = v / std::exp(mu + s2 / 2);
+    // Hill's estimate of the tail exponent above one lot, the smallest order.
+    const double lot = static_cast<double>(kLot);
+    const double alpha = 1.0 / std::max(mu - std::log(lot), 1e-3);
+    const double usual = static_cast<double>(std::max(medianOrderShares(), kLot));
+    constexpr double kRootTwoPi = 2.5066282746310002;
     // Bounds the work: counts four times volume / mean size and beyond carry no weight.
     const int64_t last = std::clamp<int64_t>(std::llround(4 * guess) + 4, 1, kMaxOrdersPerLevel);
     std::array<double, kMaxOrdersPerLevel + 1> weight{};
@@ -355,7 +363,14 @@ int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
         const double sk2 = std::log1p(std::expm1(s2) / kk);
         const double muk = std::log(kk) + mu + s2 / 2 - sk2 / 2;
         const double z = lv - muk;
-        const double w = std::exp(-z * z / (2 * sk2)) / std::sqrt(sk2) *
+        // Densities in shares of a sum of `v` shares.
+        const double spread = std::exp(-z * z / (2 * sk2)) / (v * kRootTwoPi * std::sqrt(sk2));
+        const double others = (kk - 1) * usual;
+        const double large = v - others;
+        const double jump = large >= std::max(others, lot)
+                                ? kk * alpha / lot * std::pow(large / lot, -alpha - 1)
+                                : 0.0;
+        const double w = std::max(spread, jump) *
                          (1.0 + countHistogram_[static_cast<std::size_t>(k)]);
         weight[static_cast<std::size_t>(k)] = w;
         total += w;

@@ -66,17 +66,20 @@ std::optional<int> ParseCents(const std::string& text) {
 
 }  // namespace
 
+MarketParams RealisticMarket() {
+    MarketParams p;
+    p.realistic = true;
+    p.limitRate = 3.0;
+    // Orders that are not withdrawn at once rest ten minutes on average.
+    p.cancelPerOrder = 1.0 / 600;
+    return p;
+}
+
 std::optional<MarketParams> RegimeParams(const std::string& name) {
     const bool classic = name.rfind("classic-", 0) == 0;
     const std::string flow = classic ? name.substr(8) : name;
-    MarketParams p;
-    if (classic) {
-        // The first simulator's market, as it was.
-        p.realistic = false;
-        p.limitRate = 2.5;
-        p.cancelPerOrder = 0.006;
-        p.publishSeconds = 0;
-    }
+    // The classic market is the first simulator's, as it was.
+    MarketParams p = classic ? MarketParams{} : RealisticMarket();
     if (flow == "normal")
         return p;
     if (flow == "thin") {

@@ -107,18 +107,18 @@ struct StockSpec {
 std::optional<StockSpec> ParseStockSpec(const std::string& text);
 std::vector<StockSpec> DefaultStocks();
 
-// The order flow of a market, before a stock's activity scales its rates. The defaults are the
-// realistic "normal" regime.
+// The order flow of a market, before a stock's activity scales its rates. Default-constructed,
+// the classic "normal" market (what the benchmarks and window tests replay); RealisticMarket()
+// gives the realistic one, the simulator's and the quality bench's default.
 struct MarketParams {
     // Realistic: power-law sizes on round lots, age-dependent cancellation, a quote published
     // every `publishSeconds`. Classic: the log-normal sizes and memoryless cancellation below.
-    bool realistic = true;
-    double limitRate = 3.0;        // limit orders per second
+    bool realistic = false;
+    double limitRate = 2.5;        // limit orders per second
     double marketableRate = 0.45;  // marketable orders per second
     // Classic: chance per second that a resting order is cancelled (orders rest 1 / this on
-    // average). Realistic: the same for the orders not cancelled quickly, so they rest
-    // 1 / this on average.
-    double cancelPerOrder = 1.0 / 600;
+    // average). Realistic: the same for the orders not cancelled within seconds.
+    double cancelPerOrder = 0.006;
     double sizeMedianLots = 4.0;  // classic: order sizes are log-normal around this median
     double sizeSigma = 1.0;       // ... with this spread of the log
     // Realistic sizes: P(size >= x lots) = x^-sizeTail from one lot on, in whole lots; of the
@@ -129,9 +129,12 @@ struct MarketParams {
     // (after `quickCancelSeconds` on average); the others rest as cancelPerOrder says.
     double quickCancelShare = 0.4;
     double quickCancelSeconds = 4.0;
-    // Seconds between two publications of the quote; 0: a quote as of every request.
+    // Realistic: seconds between two publications of the quote (0: a quote as of every request).
     double publishSeconds = 3.0;
 };
+
+// The realistic "normal" market.
+MarketParams RealisticMarket();
 
 // Named regimes: the realistic "normal" (the defaults), "thin" (a third of the flow, orders
 // resting longer) and "busy" (2.5 times the flow), and the classic market's "classic-normal",

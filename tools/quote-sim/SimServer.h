@@ -37,7 +37,7 @@ struct SimOptions {
     std::vector<StockSpec> stocks = DefaultStocks();
     std::chrono::sys_days date{std::chrono::year{2024} / 3 / 15};
     double start = 0;     // session seconds at which the clock starts (0 = 09:30:00)
-    MarketParams market;  // order flow of every simulated stock
+    MarketParams market = RealisticMarket();  // order flow of every simulated stock
     // An order of the user's in the first stock, placed right after the `afterPoll`-th answer
     // served for that stock (1-based); the truth then tells its place.
     std::optional<TrackedOrder> tracked;
