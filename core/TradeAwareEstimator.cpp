@@ -1,84 +1,19 @@
 #include "core/TradeAwareEstimator.h"
 
-#include "core/QuoteFieldNames.h"
-
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 #include <utility>
+
+#include "core/TradingDay.h"
 
 namespace duvanto {
 namespace {
 
-// Facts of the exchange: a board lot is 100 shares; the continuous sessions open at 09:30:00
-// and 13:00:00, each after a phase (the opening call auction, the lunch break) whose changes
-// to the book no quote shows order by order.
+// A fact of the exchange: a board lot is 100 shares.
 constexpr int64_t kLot = 100;
-constexpr int kMorningOpen = 9 * 3600 + 30 * 60;
-constexpr int kAfternoonOpen = 13 * 3600;
 
-// Where each side's levels start in the record: bid levels first, then ask levels.
-constexpr std::size_t kFirstLevelField[2] = {Field::BidVolume(1), Field::AskVolume(1)};
-
-// A plain decimal ("12.345", "6500", "0.000") in thousandths, rounded half up beyond the third
-// decimal. Anything else (signs, exponents, spaces) is not a field this estimator reads.
-bool ParseThousandths(std::string_view text, int64_t& out) {
-    if (text.empty())
-        return false;
-    int64_t whole = 0;
-    int64_t frac = 0;
-    int decimals = -1;
-    bool roundUp = false;
-    bool digits = false;
-    for (const char c : text) {
-        if (c == '.') {
-            if (decimals >= 0)
-                return false;
-            decimals = 0;
-            continue;
-        }
-        if (c < '0' || c > '9')
-            return false;
-        digits = true;
-        const int d = c - '0';
-        if (decimals < 0) {
-            if (whole > 1'000'000'000'000'000LL / 10'000)
-                return false;  // beyond any volume or turnover of a day
-            whole = whole * 10 + d;
-        } else if (decimals < 3) {
-            frac = frac * 10 + d;
-            ++decimals;
-        } else if (decimals == 3) {
-            roundUp = d >= 5;
-            ++decimals;
-        }
-    }
-    if (!digits)
-        return false;
-    for (int k = std::max(decimals, 0); k < 3; ++k) frac *= 10;
-    out = whole * 1000 + frac + (roundUp ? 1 : 0);
-    return true;
-}
-
-// "HH:MM:SS" as seconds of the day, -1 for any other form.
-int SecondsOfDay(std::string_view text) {
-    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
-        return -1;
-    int parts[3] = {};
-    for (int k = 0; k < 3; ++k) {
-        const char a = text[static_cast<std::size_t>(k * 3)];
-        const char b = text[static_cast<std::size_t>(k * 3 + 1)];
-        if (a < '0' || a > '9' || b < '0' || b > '9')
-            return -1;
-        parts[k] = (a - '0') * 10 + (b - '0');
-    }
-    if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
-        return -1;
-    return parts[0] * 3600 + parts[1] * 60 + parts[2];
-}
-
-bool Passes(int before, int after, int moment) {
-    return before >= 0 && after >= 0 && before < moment && after >= moment;
+const std::array<SnapshotLevel, QuoteSnapshot::kLevels>& SideOf(const QuoteSnapshot& q, int side) {
+    return side == 0 ? q.bid : q.ask;
 }
 
 }  // namespace
@@ -87,24 +22,24 @@ bool Passes(int before, int after, int moment) {
 
 OrderRun::OrderRun(int capacity) : ring_(static_cast<std::size_t>(std::max(capacity, 1)), 0) {}
 
-std::vector<int64_t> OrderRun::Sizes() const {
+std::vector<int64_t> OrderRun::sizes() const {
     std::vector<int64_t> out;
     out.reserve(static_cast<std::size_t>(count_));
-    for (int k = 0; k < count_; ++k) out.push_back(At(k));
+    for (int k = 0; k < count_; ++k) out.push_back(at(k));
     return out;
 }
 
-void OrderRun::Clear() noexcept {
+void OrderRun::clear() noexcept {
     head_ = 0;
     count_ = 0;
     total_ = 0;
 }
 
-void OrderRun::PushBack(int64_t shares) noexcept {
+void OrderRun::pushBack(int64_t shares) noexcept {
     if (shares <= 0)
         return;
     total_ += shares;
-    if (count_ == Capacity()) {
+    if (count_ == capacity()) {
         ring_[index(count_ - 1)] += shares;
         return;
     }
@@ -112,7 +47,7 @@ void OrderRun::PushBack(int64_t shares) noexcept {
     ++count_;
 }
 
-int64_t OrderRun::TakeFront(int64_t shares) noexcept {
+int64_t OrderRun::takeFront(int64_t shares) noexcept {
     int64_t taken = 0;
     while (shares > 0 && count_ > 0) {
         int64_t& front = ring_[head_];
@@ -131,10 +66,10 @@ int64_t OrderRun::TakeFront(int64_t shares) noexcept {
     return taken;
 }
 
-void OrderRun::RemoveAt(int k) noexcept {
+void OrderRun::removeAt(int k) noexcept {
     if (k < 0 || k >= count_)
         return;
-    total_ -= At(k);
+    total_ -= at(k);
     if (k == 0) {
         head_ = (head_ + 1) % ring_.size();
     } else {
@@ -145,7 +80,7 @@ void OrderRun::RemoveAt(int k) noexcept {
         head_ = 0;
 }
 
-void OrderRun::Adjust(int k, int64_t shares) noexcept {
+void OrderRun::adjust(int k, int64_t shares) noexcept {
     if (k < 0 || k >= count_)
         return;
     int64_t& size = ring_[index(k)];
@@ -153,20 +88,28 @@ void OrderRun::Adjust(int k, int64_t shares) noexcept {
     total_ += next - size;
     size = next;
     if (size == 0)
-        RemoveAt(k);
+        removeAt(k);
 }
 
 // ---- TradeAwareEstimator -------------------------------------------------------------------
 
 TradeAwareEstimator::TradeAwareEstimator() = default;
 
-void TradeAwareEstimator::Restart(bool forgetLearnt) {
+void TradeAwareEstimator::restart(bool forgetLearnt) {
     for (SideLevels& side : levels_) {
         for (Level& level : side) {
             level.price = 0;
             level.volume = 0;
             level.unsplit = 0;
-            level.orders.Clear();
+            level.seeded = false;
+            level.hidden = 0;
+            level.orders.clear();
+        }
+    }
+    for (Remembered& side : remembered_) {
+        for (Level& level : side) {
+            level.price = 0;
+            level.orders.clear();
         }
     }
     started_ = false;
@@ -177,40 +120,25 @@ void TradeAwareEstimator::Restart(bool forgetLearnt) {
         watched_ = {};
         grew_ = {};
         sizeSamples_ = 0;
-        sizeSumSquares_ = 0;
         logSum_ = 0;
         logSumSquares_ = 0;
-        sizeSum_ = 0;
     }
 }
 
-const OrderRun* TradeAwareEstimator::QueueAt(QueueSide side, int level) const noexcept {
+const OrderRun* TradeAwareEstimator::queueAt(QueueSide side, int level) const noexcept {
     if (!started_ || level < 1 || level > 5)
         return nullptr;
     const Level& l = levels_[static_cast<std::size_t>(side)][static_cast<std::size_t>(level - 1)];
     return l.price > 0 ? &l.orders : nullptr;
 }
 
-bool TradeAwareEstimator::SeenWhole(QueueSide side, int level) const noexcept {
+bool TradeAwareEstimator::seenWhole(QueueSide side, int level) const noexcept {
     if (!started_ || level < 1 || level > 5)
         return false;
     return !levels_[static_cast<std::size_t>(side)][static_cast<std::size_t>(level - 1)].seeded;
 }
 
-double TradeAwareEstimator::MeanOrderShares() const noexcept {
-    return sizeSamples_ > 0 ? sizeSum_ / static_cast<double>(sizeSamples_) : 0.0;
-}
-
-bool TradeAwareEstimator::SizesKnown() const noexcept {
-    if (sizeSamples_ < 30)
-        return false;
-    const double n = static_cast<double>(sizeSamples_);
-    const double mean = sizeSum_ / n;
-    const double variance = std::max(sizeSumSquares_ / n - mean * mean, 0.0) * n / (n - 1);
-    return variance / n <= static_cast<double>(kLot * kLot);
-}
-
-int64_t TradeAwareEstimator::MedianOrderShares() const noexcept {
+int64_t TradeAwareEstimator::medianOrderShares() const noexcept {
     if (sizeSamples_ == 0)
         return 0;
     const int64_t half = (sizeSamples_ + 1) / 2;
@@ -223,7 +151,7 @@ int64_t TradeAwareEstimator::MedianOrderShares() const noexcept {
     return static_cast<int64_t>(lotHistogram_.size() - 1) * kLot;
 }
 
-void TradeAwareEstimator::Learn(int64_t shares) noexcept {
+void TradeAwareEstimator::learn(int64_t shares) noexcept {
     if (shares <= 0)
         return;
     const int64_t lots = (shares + kLot / 2) / kLot;
@@ -231,35 +159,9 @@ void TradeAwareEstimator::Learn(int64_t shares) noexcept {
         std::min<int64_t>(lots, static_cast<int64_t>(lotHistogram_.size()) - 1));
     ++lotHistogram_[bin];
     ++sizeSamples_;
-    sizeSumSquares_ += static_cast<double>(shares) * static_cast<double>(shares);
     const double lg = std::log(static_cast<double>(shares));
     logSum_ += lg;
     logSumSquares_ += lg * lg;
-    sizeSum_ += static_cast<double>(shares);
-}
-
-bool TradeAwareEstimator::ParseRecord(const QuoteFields& fields, Parsed& out) {
-    if (fields.size() <= Field::Time)
-        return false;
-    if (!ParseThousandths(fields[Field::Volume], out.volumeTraded) ||
-        !ParseThousandths(fields[Field::Turnover], out.turnover)) {
-        return false;
-    }
-    out.volumeTraded = (out.volumeTraded + 500) / 1000;  // shares
-    for (std::size_t side = 0; side < 2; ++side) {
-        for (std::size_t i = 0; i < 5; ++i) {
-            int64_t volume = 0;
-            int64_t price = 0;
-            if (!ParseThousandths(fields[kFirstLevelField[side] + 2 * i], volume) ||
-                !ParseThousandths(fields[kFirstLevelField[side] + 2 * i + 1], price)) {
-                return false;
-            }
-            out.volume[side][i] = price > 0 ? (volume + 500) / 1000 : 0;
-            out.price[side][i] = out.volume[side][i] > 0 ? price : 0;
-        }
-    }
-    out.seconds = SecondsOfDay(fields[Field::Time]);
-    return true;
 }
 
 // The shares of the interval's trades that hit the previous asks (buys) and bids (sells). The
@@ -267,13 +169,14 @@ bool TradeAwareEstimator::ParseRecord(const QuoteFields& fields, Parsed& out) {
 // turnover of x shares bought and v - x sold is a rising function of x; the x whose turnover
 // comes nearest the reported one is the split. With a one-tick spread this is exactly
 // x = (turnover - v * bid) / (ask - bid).
-void TradeAwareEstimator::SplitTrades(const Parsed& now, int64_t& buys, int64_t& sells) const {
+void TradeAwareEstimator::splitTrades(const QuoteSnapshot& now, int64_t& buys,
+                                      int64_t& sells) const {
     buys = 0;
     sells = 0;
-    const int64_t volume = now.volumeTraded - volumeTraded_;
+    const int64_t volume = now.volume - last_.volume;
     if (volume <= 0)
         return;
-    const double turnover = static_cast<double>(now.turnover - turnover_);  // thousandths
+    const double turnover = static_cast<double>(now.turnover - last_.turnover);  // thousandths
     const SideLevels& bids = levels_[0];
     const SideLevels& asks = levels_[1];
     const bool haveBids = bids[0].price > 0;
@@ -328,50 +231,62 @@ void TradeAwareEstimator::SplitTrades(const Parsed& now, int64_t& buys, int64_t&
     sells = volume - buys;
 }
 
-void TradeAwareEstimator::Join(OrderRun& run, int64_t shares, bool learn) {
+void TradeAwareEstimator::join(OrderRun& run, int64_t shares, bool learnIt) {
     if (shares <= 0)
         return;
-    if (learn)
-        Learn(shares);
-    run.PushBack(shares);
+    if (learnIt)
+        learn(shares);
+    run.pushBack(shares);
 }
 
 // A level grew within one interval: one order or more. With arrivals at rate l per interval
 // (learnt from how often this level grows: 1 - e^-l of the intervals), a growth holds
-// l / (1 - e^-l) orders on average; what that adds above one builds up until it makes a whole
-// order, and then the newest growth is split in two.
-void TradeAwareEstimator::Grow(Level& level, int side, std::size_t index, int64_t shares) {
-    Join(level.orders, shares, true);
+// l / (1 - e^-l) orders on average; what that adds above one builds up (at most one growth's
+// worth), and whenever it makes whole orders they are split off the growth at the usual
+// (median) size: with heavy-tailed sizes, a growth of several orders is most likely one large
+// order and orders of the usual size, not equal parts.
+void TradeAwareEstimator::grow(Level& level, int side, std::size_t index, int64_t shares) {
     const std::size_t s = static_cast<std::size_t>(side);
     const int64_t grew = ++grew_[s][index];
     const double share = static_cast<double>(grew) / static_cast<double>(watched_[s][index] + 1);
     const double rate = -std::log1p(-share);
-    if (!(rate > 0))
-        return;
-    level.hidden += rate / -std::expm1(-rate) - 1.0;
     OrderRun& run = level.orders;
-    if (level.hidden >= 0.5 && shares >= 2 * kLot && run.Count() < run.Capacity()) {
-        const int64_t first = shares / 2 / kLot * kLot;
-        run.Adjust(run.Count() - 1, -(shares - first));
-        run.PushBack(shares - first);
+    if (!(rate > 0)) {
+        join(run, shares, true);
+        return;
+    }
+    const double perGrowth = rate / -std::expm1(-rate);
+    level.hidden = std::min(level.hidden + perGrowth - 1.0, perGrowth);
+    const int64_t usual = std::max(medianOrderShares(), kLot);
+    int64_t large = shares;
+    int pieces = 0;
+    while (level.hidden >= 0.5 && large >= 2 * usual && run.count() + pieces + 1 < run.capacity()) {
+        large -= usual;
+        ++pieces;
         level.hidden -= 1.0;
     }
+    join(run, large, true);
+    for (int k = 0; k < pieces; ++k) run.pushBack(usual);
 }
 
 // Whole orders leave: the one whose size matches exactly (the newest such, so the front keeps
-// what fills told us), else two that add up to it.
-void TradeAwareEstimator::Cancel(OrderRun& run, int64_t shares) {
+// what fills told us), else two that add up to it. Failing that, some estimated order stands
+// for several real ones that joined in one interval: in a queue seen whole, the order nearest
+// above the decrease in size (small orders are the ones cancelled, and a large order seen to
+// join is one order); in a queue made up from its volume, the largest.
+void TradeAwareEstimator::cancel(Level& level, int64_t shares) {
+    OrderRun& run = level.orders;
     if (shares <= 0)
         return;
-    if (shares >= run.Total()) {
-        run.Clear();
+    if (shares >= run.total()) {
+        run.clear();
         return;
     }
-    const int n = run.Count();
+    const int n = run.count();
     for (int k = n - 1; k >= 0; --k) {
-        if (run.At(k) == shares) {
-            run.RemoveAt(k);
-            Learn(shares);
+        if (run.at(k) == shares) {
+            run.removeAt(k);
+            learn(shares);
             return;
         }
     }
@@ -380,50 +295,67 @@ void TradeAwareEstimator::Cancel(OrderRun& run, int64_t shares) {
     constexpr int kPairWindow = 64;
     const int from = std::max(0, n - kPairWindow);
     for (int a = n - 1; a > from; --a) {
-        const int64_t rest = shares - run.At(a);
+        const int64_t rest = shares - run.at(a);
         if (rest <= 0)
             continue;
         for (int b = a - 1; b >= from; --b) {
-            if (run.At(b) == rest) {
-                run.RemoveAt(a);
-                run.RemoveAt(b);
+            if (run.at(b) == rest) {
+                run.removeAt(a);
+                run.removeAt(b);
                 return;
             }
         }
     }
-    // No whole orders add up to it, so some estimated order stands for several real ones: the
-    // largest order above the size gives it up; failing that, the largest orders go whole.
-    int64_t left = shares;
-    while (left > 0 && run.Count() > 0) {
-        int largest = run.Count() - 1;
-        for (int k = run.Count() - 2; k >= 0; --k) {
-            if (run.At(k) > run.At(largest))
-                largest = k;
+    if (!level.seeded) {
+        int nearest = -1;
+        for (int k = n - 1; k >= 0; --k) {
+            if (run.at(k) > shares && (nearest < 0 || run.at(k) < run.at(nearest)))
+                nearest = k;
         }
-        const int64_t size = run.At(largest);
-        if (size > left) {
-            run.Adjust(largest, -left);
+        if (nearest >= 0) {
+            run.adjust(nearest, -shares);
             return;
         }
-        run.RemoveAt(largest);
+    }
+    int64_t left = shares;
+    while (left > 0 && run.count() > 0) {
+        int largest = run.count() - 1;
+        for (int k = run.count() - 2; k >= 0; --k) {
+            if (run.at(k) > run.at(largest))
+                largest = k;
+        }
+        const int64_t size = run.at(largest);
+        if (size > left) {
+            run.adjust(largest, -left);
+            return;
+        }
+        run.removeAt(largest);
         left -= size;
     }
 }
 
-// How many orders most likely make up `volume`: the median of the count given the volume. Each
-// order's size is taken as log-normal with the mean and spread of the log sizes learnt, a sum of
-// n of them as log-normal with the sum's mean and variance; beforehand a count is as likely as
-// the counts of the queues seen whole say (each count starting from one, so that none is ruled
-// out before it has been seen).
-int64_t TradeAwareEstimator::LikeliestCount(int64_t volume) const {
+// How many orders most likely make up `volume`: the median of the count given the volume. A
+// sum of n sizes is either n sizes of their usual spread, taken as log-normal with the mean and
+// spread of the log sizes learnt (Fenton-Wilkinson: a log-normal with the sum's mean and
+// variance), or, sizes being heavy-tailed, one large order that outweighs the n - 1 others of
+// the usual size, its size following the learnt tail (a power law with Hill's estimate of the
+// exponent; a heavy-tailed sum is large mostly through its largest term); the likelier of the
+// two. Beforehand a count is as likely as the counts of the queues seen whole say (each count
+// starting from one, so that none is ruled out before it has been seen).
+int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
     const double n = static_cast<double>(sizeSamples_);
     const double mu = logSum_ / n;
     const double s2 = std::max(logSumSquares_ / n - mu * mu, 1e-9);
     const double v = static_cast<double>(volume);
     const double lv = std::log(v);
-    const double guess = v / MeanOrderShares();
+    const double guess = v / std::exp(mu + s2 / 2);
+    // Hill's estimate of the tail exponent above one lot, the smallest order.
+    const double lot = static_cast<double>(kLot);
+    const double alpha = 1.0 / std::max(mu - std::log(lot), 1e-3);
+    const double usual = static_cast<double>(std::max(medianOrderShares(), kLot));
+    constexpr double kRootTwoPi = 2.5066282746310002;
     // Bounds the work: counts four times volume / mean size and beyond carry no weight.
-    const int64_t last = std::min<int64_t>(kMaxOrdersPerLevel, std::llround(4 * guess) + 4);
+    const int64_t last = std::clamp<int64_t>(std::llround(4 * guess) + 4, 1, kMaxOrdersPerLevel);
     std::array<double, kMaxOrdersPerLevel + 1> weight{};
     double total = 0;
     for (int64_t k = 1; k <= last; ++k) {
@@ -431,7 +363,14 @@ int64_t TradeAwareEstimator::LikeliestCount(int64_t volume) const {
         const double sk2 = std::log1p(std::expm1(s2) / kk);
         const double muk = std::log(kk) + mu + s2 / 2 - sk2 / 2;
         const double z = lv - muk;
-        const double w = std::exp(-z * z / (2 * sk2)) / std::sqrt(sk2) *
+        // Densities in shares of a sum of `v` shares.
+        const double spread = std::exp(-z * z / (2 * sk2)) / (v * kRootTwoPi * std::sqrt(sk2));
+        const double others = (kk - 1) * usual;
+        const double large = v - others;
+        const double jump = large >= std::max(others, lot)
+                                ? kk * alpha / lot * std::pow(large / lot, -alpha - 1)
+                                : 0.0;
+        const double w = std::max(spread, jump) *
                          (1.0 + countHistogram_[static_cast<std::size_t>(k)]);
         weight[static_cast<std::size_t>(k)] = w;
         total += w;
@@ -447,43 +386,44 @@ int64_t TradeAwareEstimator::LikeliestCount(int64_t volume) const {
     return last;
 }
 
-// A queue never seen: the likeliest number of orders for its volume, the front one at the
-// median size (the likeliest size of any one order), the rest sharing what is left in whole
-// lots. Until order sizes are known it is one order.
-void TradeAwareEstimator::SeedUnknown(OrderRun& run, int64_t volume) const {
-    run.Clear();
+// Orders never seen to join, appended for `volume` shares: the likeliest number of orders for
+// it, the first at the median size (the likeliest size of any one order), then orders of that
+// size, and what is left in one order at the back (heavy tails: the rest of a sum is most
+// likely one large order). Until sizes are known, one order.
+void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
     if (volume <= 0)
         return;
-    const double mean = SizesKnown() ? MeanOrderShares() : 0.0;
-    const int64_t median = MedianOrderShares();
-    int64_t count = mean > 0 ? LikeliestCount(volume) : 1;
-    count = std::clamp<int64_t>(count, 1, run.Capacity());
+    const int64_t median = medianOrderShares();
+    int64_t count = sizesKnown() ? likeliestCount(volume) : 1;
+    count = std::clamp<int64_t>(count, 1, std::max(run.capacity() - run.count(), 1));
     if (count == 1 || median >= volume) {
-        run.PushBack(volume);
+        run.pushBack(volume);
         return;
     }
-    run.PushBack(median);
-    int64_t rest = volume - median;
-    int64_t others = std::clamp<int64_t>(count - 1, 1, std::max<int64_t>(rest / kLot, 1));
-    const int64_t each = std::max<int64_t>(rest / others / kLot * kLot, 1);
-    for (int64_t k = 1; k < others; ++k) {
-        run.PushBack(each);
-        rest -= each;
+    int64_t rest = volume;
+    for (int64_t k = 1; k < count && rest > median; ++k) {
+        run.pushBack(median);
+        rest -= median;
     }
-    run.PushBack(rest);
+    run.pushBack(rest);
+}
+
+void TradeAwareEstimator::seedUnknown(OrderRun& run, int64_t volume) const {
+    run.clear();
+    appendMadeUp(run, volume);
 }
 
 // The front order stood for a whole queue seen before any order size was known: it becomes
 // the queue it most likely was, ahead of the orders that joined behind it.
-void TradeAwareEstimator::SplitFront(Level& level) {
+void TradeAwareEstimator::splitFront(Level& level) {
     OrderRun& run = level.orders;
-    const int64_t blob = run.Count() > 0 ? std::min(level.unsplit, run.At(0)) : 0;
+    const int64_t blob = run.count() > 0 ? std::min(level.unsplit, run.at(0)) : 0;
     level.unsplit = 0;
-    if (blob <= 0 || !SizesKnown())
+    if (blob <= 0 || !sizesKnown())
         return;
-    SeedUnknown(rebuilt_, blob);
-    run.Adjust(0, -blob);
-    for (int k = 0; k < run.Count(); ++k) rebuilt_.PushBack(run.At(k));
+    seedUnknown(rebuilt_, blob);
+    run.adjust(0, -blob);
+    for (int k = 0; k < run.count(); ++k) rebuilt_.pushBack(run.at(k));
     std::swap(run, rebuilt_);
 }
 
@@ -499,46 +439,49 @@ void MoveQueue(Level& to, Level& from) {
     to.hidden = from.hidden;
 }
 
+template <typename Levels>
+int FindPrice(const Levels& levels, int64_t price) {
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        if (levels[k].price == price)
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
 }  // namespace
 
-void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills) {
+void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t fills) {
     const std::size_t s = static_cast<std::size_t>(side);
     SideLevels& prev = levels_[s];
     SideLevels& next = scratch_[s];
-    const auto& prices = now.price[s];
-    const auto& volumes = now.volume[s];
+    Remembered& kept = remembered_[s];
+    const auto& shown = SideOf(now, side);
     const bool bid = side == 0;
     // Whether price a stands nearer the other side of the book than price b.
     auto better = [bid](int64_t a, int64_t b) { return bid ? a > b : a < b; };
-
-    auto findIn = [](const SideLevels& levels, int64_t price) {
-        for (int k = 0; k < 5; ++k) {
-            if (levels[static_cast<std::size_t>(k)].price == price)
-                return k;
-        }
-        return -1;
-    };
-    auto findNow = [&](int64_t price) {
-        for (std::size_t i = 0; i < 5; ++i) {
-            if (prices[i] == price)
-                return true;
-        }
-        return false;
+    auto shownNow = [&](int64_t price) {
+        return std::any_of(shown.begin(), shown.end(),
+                           [price](const SnapshotLevel& l) { return l.price == price; });
     };
 
     // Fills at each previous price: a level gone from the book took its whole volume, the first
-    // one still standing took the rest (the levels behind it were not reached).
+    // one still standing took the rest (the levels behind it were not reached). Fills that went
+    // through all five reached the queues beyond them, best first.
     std::array<int64_t, 5> fillAt{};
     int64_t rest = fills;
+    int64_t beyond = 0;
     for (std::size_t k = 0; k < 5 && rest > 0; ++k) {
         const Level& level = prev[k];
         if (level.price <= 0)
             break;
-        if (findNow(level.price)) {
+        if (shownNow(level.price)) {
             fillAt[k] = std::min(rest, level.volume);
+            rest = 0;
             break;
         }
         rest -= std::min(rest, level.volume);
+        if (k == 4)
+            beyond = rest;
     }
 
     // How far a quote showed this side: with fewer than five levels all of it; with five, up to
@@ -551,93 +494,173 @@ void TradeAwareEstimator::UpdateSide(int side, const Parsed& now, int64_t fills)
         return shownBefore < 5 || better(price, edgeBefore);
     };
 
+    moved_[s].fill(false);
     for (std::size_t i = 0; i < 5; ++i) {
         Level& level = next[i];
-        level.price = prices[i];
-        level.volume = volumes[i];
+        level.price = shown[i].price;
+        level.volume = shown[i].volume;
         if (level.price <= 0) {
             level.unsplit = 0;
-            level.orders.Clear();
+            level.seeded = false;
+            level.orders.clear();
             continue;
         }
-        const int k = started_ ? findIn(prev, level.price) : -1;
+        const int k = started_ ? FindPrice(prev, level.price) : -1;
+        const int r = started_ && k < 0 ? FindPrice(kept, level.price) : -1;
         if (k >= 0) {
             Level& before = prev[static_cast<std::size_t>(k)];
+            moved_[s][static_cast<std::size_t>(k)] = true;
             MoveQueue(level, before);
-            const int64_t taken = level.orders.TakeFront(fillAt[static_cast<std::size_t>(k)]);
+            const int64_t fill = fillAt[static_cast<std::size_t>(k)];
+            // The order of fills and cancellations within the interval is unknown: when what
+            // left beyond the fills is exactly an order the fills would have reached, it was
+            // cancelled before they came.
+            const int64_t cancelled = before.volume - level.volume - fill;
+            bool explained = false;
+            if (fill > 0 && cancelled > 0) {
+                int64_t ahead = 0;
+                for (int j = 0; j < level.orders.count() && ahead < fill; ++j) {
+                    if (level.orders.at(j) == cancelled) {
+                        if (j == 0)
+                            level.unsplit = 0;
+                        level.orders.removeAt(j);
+                        learn(cancelled);
+                        explained = true;
+                        break;
+                    }
+                    ahead += level.orders.at(j);
+                }
+            }
+            const int64_t taken = level.orders.takeFront(fill);
             level.unsplit = std::max<int64_t>(level.unsplit - taken, 0);
-            const int64_t other = level.volume - before.volume + taken;
             ++watched_[s][i];
+            const int64_t other = explained ? 0 : level.volume - before.volume + taken;
             if (other > 0) {
-                Grow(level, side, i, other);
+                grow(level, side, i, other);
             } else if (other < 0) {
-                Cancel(level.orders, -other);
+                cancel(level, -other);
+            }
+        } else if (r >= 0) {
+            // A queue that slid beyond the fifth level comes back: the same queue, and what
+            // changed meanwhile joined or left as whole orders.
+            Level& back = kept[static_cast<std::size_t>(r)];
+            MoveQueue(level, back);
+            const int64_t taken = level.orders.takeFront(beyond);
+            beyond -= taken;
+            level.unsplit = std::max<int64_t>(level.unsplit - taken, 0);
+            const int64_t other = level.volume - back.volume + taken;
+            back.price = 0;
+            back.orders.clear();
+            if (other > 0) {
+                appendMadeUp(level.orders, other);
+            } else if (other < 0) {
+                cancel(level, -other);
             }
         } else if (started_ && shownEmptyBefore(level.price)) {
             // Nothing stood here a quote ago: all of it joined since.
             level.unsplit = 0;
             level.seeded = false;
             level.hidden = 0;
-            level.orders.Clear();
-            Join(level.orders, level.volume, true);
+            level.orders.clear();
+            join(level.orders, level.volume, true);
         } else {
-            SeedUnknown(level.orders, level.volume);
-            level.unsplit = SizesKnown() ? 0 : level.volume;
+            seedUnknown(level.orders, level.volume);
+            level.unsplit = sizesKnown() ? 0 : level.volume;
             level.seeded = true;
             level.hidden = 0;
         }
         // The queue holds exactly the level's volume, whatever misjudgement came before.
-        const int64_t gap = level.volume - level.orders.Total();
+        const int64_t gap = level.volume - level.orders.total();
         if (gap > 0) {
-            level.orders.PushBack(gap);
+            level.orders.pushBack(gap);
         } else if (gap < 0) {
-            Cancel(level.orders, -gap);
+            cancel(level, -gap);
         }
     }
+    rememberLeaving(side, now);
 
     std::swap(prev, next);
     for (const Level& level : prev) {
         if (level.price > 0 && !level.seeded)
-            ++countHistogram_[static_cast<std::size_t>(level.orders.Count())];
+            ++countHistogram_[static_cast<std::size_t>(level.orders.count())];
     }
-    if (SizesKnown()) {
+    if (sizesKnown()) {
         for (Level& level : prev) {
             if (level.unsplit > 0)
-                SplitFront(level);
+                splitFront(level);
         }
     }
 }
 
-void TradeAwareEstimator::Update(const QuoteFields& fields) {
-    Parsed now;
-    if (!ParseRecord(fields, now)) {
-        Restart(false);
-        ++restarts_;
+// The previous quote's levels that slid beyond the fifth shown price keep their queues: no fill
+// reaches them while better prices stand. A remembered price that is now inside the shown range
+// and not shown holds nothing any more.
+void TradeAwareEstimator::rememberLeaving(int side, const QuoteSnapshot& now) {
+    const std::size_t s = static_cast<std::size_t>(side);
+    SideLevels& prev = levels_[s];
+    Remembered& kept = remembered_[s];
+    const auto& shown = SideOf(now, side);
+    const bool bid = side == 0;
+    auto better = [bid](int64_t a, int64_t b) { return bid ? a > b : a < b; };
+    const bool full = shown[QuoteSnapshot::kLevels - 1].price > 0;
+    const int64_t edge = shown[QuoteSnapshot::kLevels - 1].price;
+    for (Level& level : kept) {
+        if (level.price > 0 && (!full || better(level.price, edge))) {
+            level.price = 0;
+            level.orders.clear();
+        }
+    }
+    if (!started_ || !full)
+        return;
+    for (std::size_t k = 0; k < prev.size(); ++k) {
+        Level& leaving = prev[k];
+        if (moved_[s][k] || leaving.price <= 0 || !better(edge, leaving.price))
+            continue;
+        // A free place, else the one farthest from the book if this one is nearer.
+        int slot = -1;
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            if (kept[j].price <= 0) {
+                slot = static_cast<int>(j);
+                break;
+            }
+            if (better(leaving.price, kept[j].price) &&
+                (slot < 0 || better(kept[static_cast<std::size_t>(slot)].price, kept[j].price))) {
+                slot = static_cast<int>(j);
+            }
+        }
+        if (slot < 0)
+            continue;
+        Level& place = kept[static_cast<std::size_t>(slot)];
+        MoveQueue(place, leaving);
+        place.price = leaving.price;
+        place.volume = leaving.volume;
+        leaving.price = 0;
+        leaving.orders.clear();
+    }
+}
+
+void TradeAwareEstimator::update(const QuoteSnapshot& now) {
+    const bool otherStock = started_ && now.name != last_.name;
+    if (started_ && !otherStock && now.sameQuote(last_)) {
+        // The service published nothing new since the last poll: no interval of the market.
+        lastFills_ = {};
         return;
     }
-    const std::string_view name = fields[Field::Name];
-    const std::string_view date = fields[Field::Date];
-    const bool otherStock = started_ && name != name_;
-    const bool afresh = !started_ || otherStock || date != date_ ||
-                        now.volumeTraded < volumeTraded_ ||
-                        Passes(seconds_, now.seconds, kMorningOpen) ||
-                        Passes(seconds_, now.seconds, kAfternoonOpen);
+    const bool afresh = !started_ || otherStock || now.date != last_.date ||
+                        now.volume < last_.volume ||
+                        TradingDay::PassesReopening(last_.seconds, now.seconds);
     int64_t buys = 0, sells = 0;
     if (afresh) {
-        Restart(otherStock);
+        restart(otherStock);
         ++restarts_;
     } else {
-        SplitTrades(now, buys, sells);
+        splitTrades(now, buys, sells);
     }
-    UpdateSide(0, now, sells);
-    UpdateSide(1, now, buys);
+    updateSide(0, now, sells);
+    updateSide(1, now, buys);
     lastFills_ = {sells, buys};
     started_ = true;
-    name_ = name;
-    date_ = date;
-    volumeTraded_ = now.volumeTraded;
-    turnover_ = now.turnover;
-    seconds_ = now.seconds;
+    last_ = now;
 }
 
 }  // namespace duvanto

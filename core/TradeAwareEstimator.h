@@ -1,22 +1,27 @@
 #pragma once
 
 // A second estimate of the orders queued at each shown price, beside the one the queue panel
-// shows. It reads everything a quote carries: the volume and turnover traded since the last
-// quote tell how many shares hit each side, and those fills leave the front of the best levels
-// first (price-time priority); what else leaves a level is whole orders, since these exchanges
-// have no partial cancellation; a price that appears where the previous quote showed the book
-// empty holds only new orders, while one that comes up from beyond the five shown levels holds
-// a queue we never saw, estimated from the order sizes learnt so far.
+// shows. It reads everything a quote carries and holds to facts of the market rather than to
+// any one market's habits:
+// - the volume and turnover traded since the last quote tell how many shares hit each side, and
+//   those fills leave the front of the best levels first (price-time priority);
+// - what else leaves a level is whole orders, since these exchanges have no partial
+//   cancellation; within one interval the order of fills and cancellations is unknown;
+// - order sizes are heavy-tailed and cluster on round lots, so a growth of several orders is
+//   most likely one large order and orders of the usual size, and the usual size is a median;
+// - a price beyond the five shown levels still holds its queue, and no fill reaches it while
+//   better prices stand, so a queue that slides out of view and comes back is the same queue;
+// - the service publishes less often than it is polled: a quote polled twice is no interval.
 //
-// Fed the parsed record of each completed refresh. Plain standard C++; it raises nothing: a
-// record it cannot read makes it start afresh.
+// Fed the typed snapshot of each completed refresh. Plain standard C++; it raises nothing and
+// allocates nothing once constructed but what the snapshot copy needs.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/QuoteParser.h"
+#include "core/QuoteSnapshot.h"
 
 namespace duvanto {
 
@@ -28,22 +33,22 @@ class OrderRun final {
 public:
     explicit OrderRun(int capacity);
 
-    int Count() const noexcept { return count_; }
-    int Capacity() const noexcept { return static_cast<int>(ring_.size()); }
-    int64_t Total() const noexcept { return total_; }
-    // The k-th order from the front, k = 0..Count()-1.
-    int64_t At(int k) const noexcept { return ring_[index(k)]; }
-    std::vector<int64_t> Sizes() const;
+    int count() const noexcept { return count_; }
+    int capacity() const noexcept { return static_cast<int>(ring_.size()); }
+    int64_t total() const noexcept { return total_; }
+    // The k-th order from the front, k = 0..count()-1.
+    int64_t at(int k) const noexcept { return ring_[index(k)]; }
+    std::vector<int64_t> sizes() const;
 
-    void Clear() noexcept;
+    void clear() noexcept;
     // A new order at the back; when the run is full it merges into the newest order instead.
-    void PushBack(int64_t shares) noexcept;
+    void pushBack(int64_t shares) noexcept;
     // Fills of `shares` from the front, oldest order first; returns what was taken.
-    int64_t TakeFront(int64_t shares) noexcept;
+    int64_t takeFront(int64_t shares) noexcept;
     // Removes the k-th order from the front entirely.
-    void RemoveAt(int k) noexcept;
+    void removeAt(int k) noexcept;
     // Adds to (or, negative, takes from) the k-th order's size; an order left empty is removed.
-    void Adjust(int k, int64_t shares) noexcept;
+    void adjust(int k, int64_t shares) noexcept;
 
 private:
     std::size_t index(int k) const noexcept {
@@ -61,46 +66,52 @@ public:
     // Memory bound per price, far above any queue of a shown level; a queue beyond it merges
     // new orders into its newest one.
     static constexpr int kMaxOrdersPerLevel = 2000;
+    // Queues kept per side once they slide beyond the fifth level: as many as can leave in one
+    // interval.
+    static constexpr int kRememberedPerSide = 5;
 
     TradeAwareEstimator();
 
-    // One completed refresh. Starts afresh on the first record, on a change of stock (name or
+    // One completed refresh. A quote equal to the last one fed (the same date, time and
+    // figures) is skipped. Starts afresh on the first quote, on a change of stock (name or
     // date), when the day's cumulative volume falls, and when the quote time passes 09:30:00
     // or 13:00:00 (the opening auction and the lunch break re-form the book unseen).
-    void Update(const QuoteFields& fields);
+    void update(const QuoteSnapshot& quote);
     // Forgets the queues and, with `forgetLearnt` (another stock), what was learnt: order
     // sizes, how often each level grows and how many orders the queues seen whole held.
-    void Restart(bool forgetLearnt = true);
+    void restart(bool forgetLearnt = true);
 
-    // Level 1..5 of `side` in the last record fed: its queue, or nullptr where the level is
+    // Level 1..5 of `side` in the last quote fed: its queue, or nullptr where the level is
     // empty (price 0) or nothing has been fed since the last start.
-    const OrderRun* QueueAt(QueueSide side, int level) const noexcept;
+    const OrderRun* queueAt(QueueSide side, int level) const noexcept;
     // Whether every order of the level's queue was seen to join (else it began as an estimate
     // of a queue never seen).
-    bool SeenWhole(QueueSide side, int level) const noexcept;
+    bool seenWhole(QueueSide side, int level) const noexcept;
 
     // What was learnt from the quotes: whole-order sizes seen (joins and exact cancellations).
-    int64_t SizeSamples() const noexcept { return sizeSamples_; }
-    double MeanOrderShares() const noexcept;
-    // Whether the mean size is known well enough to tell how many orders an unseen queue
-    // holds: its standard error within a board lot, over at least 30 sizes (the usual bound
-    // for the normal approximation of a mean; order sizes are heavy-tailed, and a few small
-    // early ones would pass the first test alone). The measured errors barely move for any
-    // bound from 10 to 300.
-    bool SizesKnown() const noexcept;
-    int64_t MedianOrderShares() const noexcept;
-    // Shares of the last interval's trades judged to have hit each side's resting orders.
-    int64_t LastFills(QueueSide side) const noexcept { return lastFills_[static_cast<int>(side)]; }
+    int64_t sizeSamples() const noexcept { return sizeSamples_; }
+    // Whether enough sizes were seen for their median and the spread of their logarithm, the
+    // statistics an unseen queue is made up from (both hold on heavy-tailed sizes, which a mean
+    // does not).
+    bool sizesKnown() const noexcept { return sizeSamples_ >= kEnoughSizes; }
+    int64_t medianOrderShares() const noexcept;
+    // Shares of the last interval's trades judged to have hit each side's resting orders; 0
+    // after a repeated quote.
+    int64_t lastFills(QueueSide side) const noexcept { return lastFills_[static_cast<int>(side)]; }
     // Starts since construction, for tests and tools.
-    int64_t Restarts() const noexcept { return restarts_; }
+    int64_t restarts() const noexcept { return restarts_; }
 
 private:
+    // Sizes before a median and a spread are trusted (the usual count for a sample statistic;
+    // the errors barely move for any bound from 10 to 300).
+    static constexpr int64_t kEnoughSizes = 30;
+
     struct Level {
         int64_t price = 0;   // thousandths of a yuan; 0: no level
         int64_t volume = 0;  // shares
         OrderRun orders{kMaxOrdersPerLevel};
-        // Shares of the front order that stand for a queue seen before anything was learnt,
-        // to be split once order sizes are known; 0 for none.
+        // Shares of the front order that stand for a queue seen before any size was learnt, to
+        // be made up once sizes are known; 0 for none.
         int64_t unsplit = 0;
         // Whether the queue began as an estimate of one never seen (else every order in it was
         // seen to join).
@@ -110,34 +121,27 @@ private:
         double hidden = 0;
     };
     using SideLevels = std::array<Level, 5>;
+    using Remembered = std::array<Level, kRememberedPerSide>;
 
-    struct Parsed {
-        std::array<std::array<int64_t, 5>, 2> price{};   // thousandths
-        std::array<std::array<int64_t, 5>, 2> volume{};  // shares
-        int64_t volumeTraded = 0;                        // shares, cumulative
-        int64_t turnover = 0;                            // thousandths of a yuan, cumulative
-        int seconds = -1;                                // of the day, -1 unknown
-    };
+    void splitTrades(const QuoteSnapshot& now, int64_t& buys, int64_t& sells) const;
+    void updateSide(int side, const QuoteSnapshot& now, int64_t fills);
+    void rememberLeaving(int side, const QuoteSnapshot& now);
+    void join(OrderRun& run, int64_t shares, bool learnIt);
+    void grow(Level& level, int side, std::size_t index, int64_t shares);
+    void cancel(Level& level, int64_t shares);
+    void appendMadeUp(OrderRun& run, int64_t volume) const;
+    void seedUnknown(OrderRun& run, int64_t volume) const;
+    int64_t likeliestCount(int64_t volume) const;
+    void splitFront(Level& level);
+    void learn(int64_t shares) noexcept;
 
-    static bool ParseRecord(const QuoteFields& fields, Parsed& out);
-    void SplitTrades(const Parsed& now, int64_t& buys, int64_t& sells) const;
-    void UpdateSide(int side, const Parsed& now, int64_t fills);
-    void Join(OrderRun& run, int64_t shares, bool learn);
-    void Grow(Level& level, int side, std::size_t index, int64_t shares);
-    void Cancel(OrderRun& run, int64_t shares);
-    void SeedUnknown(OrderRun& run, int64_t volume) const;
-    int64_t LikeliestCount(int64_t volume) const;
-    void SplitFront(Level& level);
-    void Learn(int64_t shares) noexcept;
-
-    std::array<SideLevels, 2> levels_;   // the last record's levels, with their queues
-    std::array<SideLevels, 2> scratch_;  // the next record's, built beside them
+    std::array<SideLevels, 2> levels_;     // the last quote's levels, with their queues
+    std::array<SideLevels, 2> scratch_;    // the next quote's, built beside them
+    std::array<Remembered, 2> remembered_;  // queues beyond the fifth level, price 0 for none
+    std::array<std::array<bool, 5>, 2> moved_{};  // which of levels_ went on into the next quote
     OrderRun rebuilt_{kMaxOrdersPerLevel};
     bool started_ = false;
-    std::string name_, date_;
-    int64_t volumeTraded_ = 0;
-    int64_t turnover_ = 0;
-    int seconds_ = -1;
+    QuoteSnapshot last_;  // the last quote fed
     std::array<int64_t, 2> lastFills_{};
     int64_t restarts_ = 0;
 
@@ -149,8 +153,6 @@ private:
     // Whole-order sizes seen, in lots (the last bin takes everything larger).
     std::array<uint32_t, 1024> lotHistogram_{};
     int64_t sizeSamples_ = 0;
-    double sizeSum_ = 0;  // double: a sum of sizes must not overflow on any input
-    double sizeSumSquares_ = 0;
     // Counts of the queues seen whole, one per level and quote: how many orders a level holds.
     std::array<uint32_t, kMaxOrdersPerLevel + 1> countHistogram_{};
     double logSum_ = 0;  // of the natural log of the sizes

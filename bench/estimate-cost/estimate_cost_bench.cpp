@@ -1,9 +1,9 @@
 // The trade-aware estimate's update per refresh, on 2400 consecutive polls (an hour) of a busy
 // simulated market, beside the queue panel's estimate (both sides' UpdateOrderQueues and the
 // flag reset) on the same polls:
-//   Estimate/TradeAware   TradeAwareEstimator::Update on the parsed record;
+//   Estimate/TradeAware   TradeAwareEstimator::update on the refresh's snapshot;
 //   Estimate/Specified    the queue panel's estimator on the same refreshes' book arrays.
-// Records are parsed and the book arrays computed beforehand, so only the estimators run in
+// Records are parsed, their snapshots filled and the book arrays computed beforehand, so only the estimators run in
 // the timed loop. Each run first goes once through all polls (warm); the counter allocs_per_poll
 // counts every operator new in the timed loop, divided by the polls.
 
@@ -15,12 +15,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/support/Ratios.h"
 #include "core/Book.h"
 #include "core/OrderQueues.h"
 #include "core/QuoteParser.h"
+#include "core/QuoteSnapshot.h"
 #include "core/RuntimeError.h"
 #include "core/TradeAwareEstimator.h"
 #include "tests/support/NullCells.h"
@@ -57,6 +59,7 @@ constexpr int kPolls = 2400;
 // One poll as both estimators take it.
 struct Poll {
     QuoteFields fields;
+    QuoteSnapshot snapshot;
     MarketBook book;
     LevelChanges changes;
 };
@@ -79,7 +82,11 @@ const std::vector<Poll>& Polls() {
             } catch (const RuntimeError&) {
                 continue;
             }
-            out.push_back({*ParseQuote(text), session.book, session.changes});
+            QuoteFields fields = *ParseQuote(text);
+            QuoteSnapshot snapshot;
+            if (!FillSnapshot(fields, "sz002066", snapshot))
+                continue;
+            out.push_back({std::move(fields), std::move(snapshot), session.book, session.changes});
         }
         session.Unload();
         return out;
@@ -95,12 +102,12 @@ void AllocationsPerPoll(benchmark::State& state, long long before) {
 void TradeAware(benchmark::State& state) {
     const auto& polls = Polls();
     TradeAwareEstimator estimator;
-    for (const Poll& p : polls) estimator.Update(p.fields);
+    for (const Poll& p : polls) estimator.update(p.snapshot);
     std::size_t i = 0;
     const long long before = gAllocations.load();
     for (auto _ : state) {
-        estimator.Update(polls[i].fields);
-        benchmark::DoNotOptimize(estimator.QueueAt(QueueSide::Bid, 1));
+        estimator.update(polls[i].snapshot);
+        benchmark::DoNotOptimize(estimator.queueAt(QueueSide::Bid, 1));
         i = (i + 1) % polls.size();
     }
     AllocationsPerPoll(state, before);

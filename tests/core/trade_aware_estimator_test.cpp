@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/QuoteParser.h"
+#include "core/QuoteSnapshot.h"
 
 namespace duvanto {
 namespace {
@@ -22,13 +24,13 @@ std::string Milli(int64_t thousandths) {
 }
 
 // One quote: levels as (price in thousandths, shares), best first; the day's cumulative volume
-// and turnover (thousandths of a yuan).
+// and turnover (thousandths of a yuan); the quote time in seconds of the day.
 struct Quote {
     std::vector<std::pair<int64_t, int64_t>> bids;
     std::vector<std::pair<int64_t, int64_t>> asks;
     int64_t volume = 1'000'000;
     int64_t turnover = 10'000'000'000;
-    std::string time = "10:00:00";
+    int clock = 10 * 3600;
     std::string name = "瑞泰科技";
     std::string date = "2024-03-15";
 
@@ -46,9 +48,18 @@ struct Quote {
             }
         }
         f[30] = date;
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", clock / 3600, clock / 60 % 60, clock % 60);
         f[31] = time;
         f[32] = "00";
         return QuoteFields(std::move(f));
+    }
+
+    // The quote as a refresh hands it on.
+    QuoteSnapshot snapshot() const {
+        QuoteSnapshot out;
+        EXPECT_TRUE(FillSnapshot(fields(), "sz002066", out));
+        return out;
     }
 
     // Trades since the last quote: `shares` at `price`, added to volume and turnover.
@@ -60,8 +71,8 @@ struct Quote {
 };
 
 Sizes QueueOf(const TradeAwareEstimator& e, QueueSide side, int level) {
-    const OrderRun* run = e.QueueAt(side, level);
-    return run ? run->Sizes() : Sizes{};
+    const OrderRun* run = e.queueAt(side, level);
+    return run ? run->sizes() : Sizes{};
 }
 
 constexpr int64_t kBid = 9'990;   // 9.99
@@ -79,10 +90,16 @@ Quote Book(int64_t bestBidShares, int64_t bestAskShares) {
 
 class TradeAware : public ::testing::Test {
 protected:
-    // Feeds `q` `times` times, unchanged: intervals with no growth, so that a later growth is
-    // read as the one order it most likely is.
-    void Hold(const Quote& q, int times = 20) {
-        for (int k = 0; k < times; ++k) estimator.Update(q.fields());
+    // The next published quote, 3 s after the last one.
+    void Feed(Quote& q) {
+        q.clock += 3;
+        estimator.update(q.snapshot());
+    }
+
+    // Feeds `q` `times` times, its figures unchanged: intervals with no growth, so that a later
+    // growth is read as the one order it most likely is.
+    void Hold(Quote& q, int times = 20) {
+        for (int k = 0; k < times; ++k) Feed(q);
     }
 
     // The best bid built order by order: first seen before anything was learnt (one order),
@@ -111,30 +128,30 @@ TEST_F(TradeAware, AFillTakesTheFrontOldestFirst) {
     // 600 shares sold into the best bid: the 500 order and 100 of the 300 one.
     q.trade(600, kBid);
     q.bids[0].second -= 600;
-    estimator.Update(q.fields());
-    EXPECT_EQ(estimator.LastFills(QueueSide::Bid), 600);
-    EXPECT_EQ(estimator.LastFills(QueueSide::Ask), 0);
+    Feed(q);
+    EXPECT_EQ(estimator.lastFills(QueueSide::Bid), 600);
+    EXPECT_EQ(estimator.lastFills(QueueSide::Ask), 0);
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{200, 200}));
 }
 
 TEST_F(TradeAware, ADecreaseWithoutTradesRemovesTheOrderOfThatSize) {
     Quote q = BuildBestBid({500, 300, 200});
     q.bids[0].second -= 300;  // no volume traded: a cancellation
-    estimator.Update(q.fields());
+    Feed(q);
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{500, 200}));
 }
 
 TEST_F(TradeAware, ADecreaseMatchingTwoOrdersRemovesBoth) {
     Quote q = BuildBestBid({500, 300, 200, 700});
     q.bids[0].second -= 1'000;  // no single order of 1,000: the 700 and the 300
-    estimator.Update(q.fields());
+    Feed(q);
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{500, 200}));
 }
 
 TEST_F(TradeAware, ADecreaseNoOrderExplainsComesOutOfTheLargestOrder) {
     Quote q = BuildBestBid({500, 300, 900});
     q.bids[0].second -= 400;
-    estimator.Update(q.fields());
+    Feed(q);
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{500, 300, 500}));
 }
 
@@ -147,9 +164,9 @@ TEST_F(TradeAware, TradesAcrossAOneTickSpreadSplitByTurnover) {
     q.trade(300, kAsk).trade(700, kBid);
     q.asks[0].second -= 300;
     q.bids[0].second -= 700;
-    estimator.Update(q.fields());
-    EXPECT_EQ(estimator.LastFills(QueueSide::Ask), 300);
-    EXPECT_EQ(estimator.LastFills(QueueSide::Bid), 700);
+    Feed(q);
+    EXPECT_EQ(estimator.lastFills(QueueSide::Ask), 300);
+    EXPECT_EQ(estimator.lastFills(QueueSide::Bid), 700);
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{100, 200}));
 }
 
@@ -166,8 +183,8 @@ TEST_F(TradeAware, ASweepEmptiesTheBestLevelAndFillsTheFrontOfTheNext) {
     q.bids.erase(q.bids.begin());
     q.bids[0].second -= 10'200;
     q.bids.emplace_back(kBid - 50, 10'000);
-    estimator.Update(q.fields());
-    EXPECT_EQ(estimator.LastFills(QueueSide::Bid), 11'000);
+    Feed(q);
+    EXPECT_EQ(estimator.lastFills(QueueSide::Bid), 11'000);
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{200, 600}));
 }
 
@@ -177,10 +194,10 @@ TEST_F(TradeAware, QueuesAreNotCappedAtTwenty) {
         q.bids[0].second += 100;
         Hold(q, 5);
     }
-    const OrderRun* run = estimator.QueueAt(QueueSide::Bid, 1);
+    const OrderRun* run = estimator.queueAt(QueueSide::Bid, 1);
     ASSERT_NE(run, nullptr);
-    EXPECT_EQ(run->Count(), 30);
-    EXPECT_EQ(run->Total(), 3'000);
+    EXPECT_EQ(run->count(), 30);
+    EXPECT_EQ(run->total(), 3'000);
 }
 
 TEST_F(TradeAware, APriceThatWasShownEmptyHoldsOnlyNewOrders) {
@@ -190,9 +207,9 @@ TEST_F(TradeAware, APriceThatWasShownEmptyHoldsOnlyNewOrders) {
     Hold(q);
     q.bids.insert(q.bids.begin() + 1, {kBid - 10, 1'200});
     q.bids.pop_back();
-    estimator.Update(q.fields());
+    Feed(q);
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 2), (Sizes{1'200}));
-    EXPECT_TRUE(estimator.SeenWhole(QueueSide::Bid, 2));
+    EXPECT_TRUE(estimator.seenWhole(QueueSide::Bid, 2));
 }
 
 TEST_F(TradeAware, AQueueFromBeyondTheFifthLevelIsEstimatedFromTheSizesLearnt) {
@@ -202,14 +219,14 @@ TEST_F(TradeAware, AQueueFromBeyondTheFifthLevelIsEstimatedFromTheSizesLearnt) {
         q.bids[0].second += 200;
         Hold(q, 5);
     }
-    ASSERT_GE(estimator.SizeSamples(), 30);
-    ASSERT_TRUE(estimator.SizesKnown());
-    EXPECT_EQ(estimator.MedianOrderShares(), 200);
+    ASSERT_GE(estimator.sizeSamples(), 30);
+    ASSERT_TRUE(estimator.sizesKnown());
+    EXPECT_EQ(estimator.medianOrderShares(), 200);
     // The best bid leaves; a level never seen comes up from beyond the fifth.
     q.bids.erase(q.bids.begin());
     q.bids.emplace_back(kBid - 50, 2'000);
-    estimator.Update(q.fields());
-    EXPECT_FALSE(estimator.SeenWhole(QueueSide::Bid, 5));
+    Feed(q);
+    EXPECT_FALSE(estimator.seenWhole(QueueSide::Bid, 5));
     const Sizes deep = QueueOf(estimator, QueueSide::Bid, 5);
     EXPECT_EQ(deep.size(), 10u);
     EXPECT_EQ(deep.front(), 200);
@@ -224,7 +241,7 @@ TEST_F(TradeAware, AQueueSeenBeforeAnythingWasLearntIsSplitOnceSizesAreKnown) {
         q.bids[0].second += 100;
         Hold(q, 5);
     }
-    ASSERT_TRUE(estimator.SizesKnown());
+    ASSERT_TRUE(estimator.sizesKnown());
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 2).size(), 100u);
 }
 
@@ -238,13 +255,13 @@ class TradeAwareRestart : public TradeAware, public ::testing::WithParamInterfac
 
 TEST_P(TradeAwareRestart, StartsAfreshOnlyWhenTheBookWasRebuiltUnseen) {
     Quote q = BuildBestBid({500, 300, 200});
-    q.time = "09:29:00";
+    q.clock = 9 * 3600 + 29 * 60;
     q.bids[0].second = 1'000;
-    estimator.Update(q.fields());
-    const int64_t restarts = estimator.Restarts();
+    estimator.update(q.snapshot());
+    const int64_t restarts = estimator.restarts();
     GetParam().change(q);
-    estimator.Update(q.fields());
-    EXPECT_EQ(estimator.Restarts() - restarts, GetParam().restarts ? 1 : 0);
+    estimator.update(q.snapshot());
+    EXPECT_EQ(estimator.restarts() - restarts, GetParam().restarts ? 1 : 0);
     // Afresh, the level is a queue never seen: one order until sizes are known.
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1),
               GetParam().restarts ? Sizes{1'000} : (Sizes{500, 300, 200}));
@@ -255,62 +272,181 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RestartCase{"NothingChanges", [](Quote&) {}, false},
         RestartCase{"VolumeFalls", [](Quote& q) { q.volume -= 100; }, true},
-        RestartCase{"PassesTheOpen", [](Quote& q) { q.time = "09:30:03"; }, true},
-        RestartCase{"PassesTheAfternoonOpen", [](Quote& q) { q.time = "13:00:01"; }, true},
+        RestartCase{"PassesTheOpen", [](Quote& q) { q.clock = 9 * 3600 + 30 * 60 + 3; }, true},
+        RestartCase{"PassesTheAfternoonOpen", [](Quote& q) { q.clock = 13 * 3600 + 1; }, true},
         RestartCase{"AnotherStock", [](Quote& q) { q.name = "浦发银行"; }, true},
         RestartCase{"AnotherDay", [](Quote& q) { q.date = "2024-03-18"; }, true},
-        RestartCase{"AMissedPollLaterInTheMorning", [](Quote& q) { q.time = "09:29:09"; }, false}),
+        RestartCase{"AMissedPollLaterInTheMorning",
+                    [](Quote& q) { q.clock = 9 * 3600 + 29 * 60 + 9; }, false}),
     [](const ::testing::TestParamInfo<RestartCase>& c) { return c.param.what; });
-
-TEST_F(TradeAware, AnUnreadableRecordStartsAfreshAndShowsNothing) {
-    Quote q = BuildBestBid({500, 300});
-    const int64_t restarts = estimator.Restarts();
-    QuoteFields broken = q.fields();
-    std::vector<std::string> fields = broken.all();
-    fields[12] = "1e3";  // the second bid's volume, not a plain decimal
-    estimator.Update(QuoteFields(fields));
-    EXPECT_EQ(estimator.Restarts(), restarts + 1);
-    EXPECT_EQ(estimator.QueueAt(QueueSide::Bid, 1), nullptr);
-    estimator.Update(q.fields());
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{800}));
-}
 
 TEST_F(TradeAware, AMissedPollMergesTwoIntervals) {
     Quote q = BuildBestBid({500, 300, 200});
     // Two intervals in one: a fill of 500 and the 200 order cancelled.
     q.trade(500, kBid);
     q.bids[0].second -= 700;
-    q.time = "10:00:03";
-    estimator.Update(q.fields());
+    q.clock += 3;
+    Feed(q);
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{300}));
 }
 
+// A queue that slides beyond the fifth level keeps its orders, and comes back with what
+// changed meanwhile as whole orders joining or leaving.
+struct ReturnCase {
+    const char* what;
+    int64_t netChange;  // shares, while out of view
+    Sizes expected;     // the queue back at level 5
+};
+
+class TradeAwareReturn : public TradeAware, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(TradeAwareReturn, AQueueBeyondTheFifthLevelComesBackAsItWas) {
+    Quote q = Book(5'000, 5'000);
+    for (auto& ask : q.asks) ask.first += 20;  // a spread of three ticks: 9.99 / 10.02
+    Hold(q);
+    // 9.95, level 5, gains two orders.
+    q.bids[4].second += 400;
+    Hold(q);
+    q.bids[4].second += 600;
+    Hold(q);
+    ASSERT_EQ(QueueOf(estimator, QueueSide::Bid, 5), (Sizes{10'000, 400, 600}));
+    // A better bid at 10.00 pushes 9.95 out of view...
+    q.bids.insert(q.bids.begin(), {kBid + 10, 700});
+    const auto out = q.bids.back();
+    q.bids.pop_back();
+    Feed(q);
+    // ... and goes again: 9.95 is back, changed by the net change.
+    q.bids.erase(q.bids.begin());
+    q.bids.push_back({out.first, out.second + GetParam().netChange});
+    Feed(q);
+    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 5), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TradeAwareReturn,
+    ::testing::Values(ReturnCase{"Unchanged", 0, {10'000, 400, 600}},
+                      ReturnCase{"AnOrderJoined", 300, {10'000, 400, 600, 300}},
+                      ReturnCase{"AnOrderLeft", -400, {10'000, 600}}),
+    [](const ::testing::TestParamInfo<ReturnCase>& c) { return c.param.what; });
+
+TEST_F(TradeAware, AGrowthOfSeveralOrdersIsOneLargeOrderAndOrdersOfTheUsualSize) {
+    Quote q = BuildBestBid({100});
+    // Orders of one lot join the best bid in every interval: most growths hold several.
+    for (int k = 0; k < 40; ++k) {
+        q.bids[0].second += 100;
+        Feed(q);
+    }
+    ASSERT_EQ(estimator.medianOrderShares(), 100);
+    const int before = estimator.queueAt(QueueSide::Bid, 1)->count();
+    q.bids[0].second += 5'000;
+    Feed(q);
+    const Sizes queue = QueueOf(estimator, QueueSide::Bid, 1);
+    const Sizes grown(queue.begin() + before, queue.end());
+    // One large order, then at least two of the usual size (not two halves of 2,500).
+    ASSERT_GE(grown.size(), 3u);
+    EXPECT_EQ(grown.front(), 5'000 - 100 * static_cast<int64_t>(grown.size() - 1));
+    for (std::size_t k = 1; k < grown.size(); ++k) EXPECT_EQ(grown[k], 100) << k;
+}
+
+// No partial cancellation: a decrease that matches no whole order (nor two) came out of an
+// order that stood for several. In a queue seen whole that is the order nearest above it in
+// size; in a queue made up from its volume, the largest.
+struct BetweenCase {
+    const char* what;
+    bool seenWhole;
+    Sizes sizes;
+    int64_t decrease;
+    Sizes expected;
+};
+
+class TradeAwareBetween : public TradeAware, public ::testing::WithParamInterface<BetweenCase> {};
+
+TEST_P(TradeAwareBetween, ADecreaseBetweenTwoOrderSizes) {
+    const BetweenCase& c = GetParam();
+    Quote q = Book(c.sizes.front(), 5'000);
+    if (c.seenWhole) {
+        // The best bid first appears inside a spread the last quote showed empty.
+        q.bids.erase(q.bids.begin());
+        q.bids.push_back({kBid - 50, 10'000});
+        Hold(q);
+        q.bids.insert(q.bids.begin(), {kBid, c.sizes.front()});
+        q.bids.pop_back();
+        Feed(q);
+        ASSERT_TRUE(estimator.seenWhole(QueueSide::Bid, 1));
+    } else {
+        Hold(q);
+    }
+    for (std::size_t k = 1; k < c.sizes.size(); ++k) {
+        q.bids[0].second += c.sizes[k];
+        Hold(q);
+    }
+    ASSERT_EQ(QueueOf(estimator, QueueSide::Bid, 1), c.sizes);
+    q.bids[0].second -= c.decrease;  // no volume traded: cancellations
+    Feed(q);
+    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TradeAwareBetween,
+    ::testing::Values(
+        BetweenCase{"SeenWholeTheNearestAbove", true, {300, 500, 900}, 400, {300, 100, 900}},
+        BetweenCase{"MadeUpTheLargest", false, {500, 300, 900}, 400, {500, 300, 500}}),
+    [](const ::testing::TestParamInfo<BetweenCase>& c) { return c.param.what; });
+
+TEST_F(TradeAware, AnOrderTheFillsWouldReachWasCancelledBeforeThem) {
+    Quote q = BuildBestBid({500, 300, 200, 400});
+    // In one interval 600 shares sold into the best bid and the 300 order cancelled: had the
+    // fills come first, they would have taken part of it.
+    q.trade(600, kBid);
+    q.bids[0].second -= 900;
+    Feed(q);
+    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{100, 400}));
+}
+
+TEST_F(TradeAware, ARepeatedQuoteIsNoInterval) {
+    // Two estimators over the same quotes, one of them polled twice per published quote.
+    TradeAwareEstimator twice;
+    Quote q = Book(500, 500);
+    for (int k = 0; k < 20; ++k) {
+        q.clock += 3;
+        if (k % 2 == 0)
+            q.bids[1].second += 300 + 100 * (k % 3);
+        const QuoteSnapshot quote = q.snapshot();
+        estimator.update(quote);
+        twice.update(quote);
+        twice.update(quote);
+        ASSERT_EQ(QueueOf(twice, QueueSide::Bid, 2), QueueOf(estimator, QueueSide::Bid, 2))
+            << "quote " << k;
+    }
+    EXPECT_GT(QueueOf(estimator, QueueSide::Bid, 2).size(), 3u);
+}
+
 TEST_F(TradeAware, NothingIsShownBeforeTheFirstQuoteNorForAnEmptyLevel) {
-    EXPECT_EQ(estimator.QueueAt(QueueSide::Bid, 1), nullptr);
+    EXPECT_EQ(estimator.queueAt(QueueSide::Bid, 1), nullptr);
     Quote q = Book(500, 500);
     q.asks.resize(3);
-    estimator.Update(q.fields());
-    EXPECT_NE(estimator.QueueAt(QueueSide::Ask, 3), nullptr);
-    EXPECT_EQ(estimator.QueueAt(QueueSide::Ask, 4), nullptr);
-    EXPECT_EQ(estimator.QueueAt(QueueSide::Ask, 6), nullptr);
-    estimator.Restart();
-    EXPECT_EQ(estimator.QueueAt(QueueSide::Bid, 1), nullptr);
+    Feed(q);
+    EXPECT_NE(estimator.queueAt(QueueSide::Ask, 3), nullptr);
+    EXPECT_EQ(estimator.queueAt(QueueSide::Ask, 4), nullptr);
+    EXPECT_EQ(estimator.queueAt(QueueSide::Ask, 6), nullptr);
+    estimator.restart();
+    EXPECT_EQ(estimator.queueAt(QueueSide::Bid, 1), nullptr);
 }
 
 TEST(OrderRunTest, AFullRunMergesNewOrdersIntoItsNewest) {
     OrderRun run(3);
-    for (const int64_t shares : {100, 200, 300, 400}) run.PushBack(shares);
-    EXPECT_EQ(run.Sizes(), (Sizes{100, 200, 700}));
-    EXPECT_EQ(run.Total(), 1'000);
+    for (const int64_t shares : {100, 200, 300, 400}) run.pushBack(shares);
+    EXPECT_EQ(run.sizes(), (Sizes{100, 200, 700}));
+    EXPECT_EQ(run.total(), 1'000);
     // The ring wraps: take the front, add again.
-    EXPECT_EQ(run.TakeFront(150), 150);
-    run.PushBack(50);
-    EXPECT_EQ(run.Sizes(), (Sizes{150, 700, 50}));
-    run.RemoveAt(1);
-    EXPECT_EQ(run.Sizes(), (Sizes{150, 50}));
-    EXPECT_EQ(run.TakeFront(1'000), 200);
-    EXPECT_EQ(run.Count(), 0);
-    EXPECT_EQ(run.Total(), 0);
+    EXPECT_EQ(run.takeFront(150), 150);
+    run.pushBack(50);
+    EXPECT_EQ(run.sizes(), (Sizes{150, 700, 50}));
+    run.removeAt(1);
+    EXPECT_EQ(run.sizes(), (Sizes{150, 50}));
+    EXPECT_EQ(run.takeFront(1'000), 200);
+    EXPECT_EQ(run.count(), 0);
+    EXPECT_EQ(run.total(), 0);
 }
 
 }  // namespace

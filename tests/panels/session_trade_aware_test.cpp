@@ -26,8 +26,8 @@ std::vector<std::string> Fields(const std::string& bestBid, const std::string& t
 }
 
 std::vector<int64_t> BestBid(const QuoteSession& session) {
-    const OrderRun* run = session.tradeAware().QueueAt(QueueSide::Bid, 1);
-    return run ? run->Sizes() : std::vector<int64_t>{};
+    const OrderRun* run = session.tradeAware().queueAt(QueueSide::Bid, 1);
+    return run ? run->sizes() : std::vector<int64_t>{};
 }
 
 TEST(SessionTradeAware, FedByCompletedRefreshesOnly) {

@@ -293,14 +293,14 @@ TEST(TradeAwareQueueEstimate, ShowsTheTradeAwareOrdersWithThePanelsCountBeside) 
             EXPECT_EQ(out.price, p.price);
             EXPECT_EQ(out.volume, p.volume);
             EXPECT_EQ(out.panelCount, p.panelCount);
-            const OrderRun* run = session.tradeAware().QueueAt(side, level);
+            const OrderRun* run = session.tradeAware().queueAt(side, level);
             ASSERT_NE(run, nullptr) << level;
             ASSERT_TRUE(out.estimated);
-            EXPECT_EQ(out.orderCount, run->Count());
-            ASSERT_EQ(out.orders.size(), static_cast<std::size_t>(run->Count()));
-            for (int k = 0; k < run->Count(); ++k) {
+            EXPECT_EQ(out.orderCount, run->count());
+            ASSERT_EQ(out.orders.size(), static_cast<std::size_t>(run->count()));
+            for (int k = 0; k < run->count(); ++k) {
                 EXPECT_EQ(out.orders[static_cast<std::size_t>(k)].shares,
-                          static_cast<double>(run->At(k)));
+                          static_cast<double>(run->at(k)));
                 EXPECT_TRUE(out.orders[static_cast<std::size_t>(k)].joined.empty());
             }
         }

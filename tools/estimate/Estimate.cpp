@@ -43,14 +43,14 @@ std::string SpecifiedQueue(const SideQueues& side, float price) {
 }
 
 std::string TradeAwareQueue(const TradeAwareEstimator& estimator, QueueSide side, int level) {
-    const OrderRun* run = estimator.QueueAt(side, level);
+    const OrderRun* run = estimator.queueAt(side, level);
     if (!run)
         return "null";
     std::string out = "[";
-    for (int k = 0; k < run->Count(); ++k) {
+    for (int k = 0; k < run->count(); ++k) {
         if (k > 0)
             out += ", ";
-        out += std::to_string(run->At(k));
+        out += std::to_string(run->at(k));
     }
     return out + "]";
 }

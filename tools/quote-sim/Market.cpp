@@ -66,17 +66,29 @@ std::optional<int> ParseCents(const std::string& text) {
 
 }  // namespace
 
-std::optional<MarketParams> RegimeParams(const std::string& name) {
+MarketParams RealisticMarket() {
     MarketParams p;
-    if (name == "normal")
+    p.realistic = true;
+    p.limitRate = 3.0;
+    // Orders that are not withdrawn at once rest ten minutes on average.
+    p.cancelPerOrder = 1.0 / 600;
+    return p;
+}
+
+std::optional<MarketParams> RegimeParams(const std::string& name) {
+    const bool classic = name.rfind("classic-", 0) == 0;
+    const std::string flow = classic ? name.substr(8) : name;
+    // The classic market is the first simulator's, as it was.
+    MarketParams p = classic ? MarketParams{} : RealisticMarket();
+    if (flow == "normal")
         return p;
-    if (name == "thin") {
+    if (flow == "thin") {
         p.limitRate /= 3;
         p.marketableRate /= 3;
         p.cancelPerOrder /= 1.5;
         return p;
     }
-    if (name == "busy") {
+    if (flow == "busy") {
         p.limitRate *= 2.5;
         p.marketableRate *= 2.5;
         return p;
@@ -100,6 +112,10 @@ bool SetFlowParameter(MarketParams& params, const std::string& key, const std::s
         params.sizeMedianLots = x;
     } else if (key == "sigma") {
         params.sizeSigma = x;
+    } else if (key == "tail") {
+        params.sizeTail = x;
+    } else if (key == "publish") {
+        params.publishSeconds = x;
     } else {
         return false;
     }
@@ -121,10 +137,43 @@ std::optional<MarketParams> ParseRegime(const std::string& text) {
     return params;
 }
 
+std::optional<std::pair<TrackedOrder, long long>> ParseTrackedOrder(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon - start));
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    if (parts.size() != 4 || (parts[0] != "bid" && parts[0] != "ask"))
+        return std::nullopt;
+    const auto cents = ParseCents(parts[1]);
+    auto whole = [](const std::string& digits, long long most) -> std::optional<long long> {
+        if (digits.empty() || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const long long n = std::stoll(digits);
+        return n >= 1 && n <= most ? std::optional<long long>(n) : std::nullopt;
+    };
+    // At most one order's bound of lots; polls of a few years at 1.5 s.
+    const auto lots = whole(parts[2], 10000);
+    const auto poll = whole(parts[3], 100'000'000);
+    if (!cents || !lots || !poll)
+        return std::nullopt;
+    TrackedOrder order;
+    order.side = parts[0] == "bid" ? Side::Bid : Side::Ask;
+    order.price = *cents;
+    order.shares = *lots * kLot;
+    return std::pair{order, *poll};
+}
+
 // ---- OrderBook ---------------------------------------------------------------------------
 
 std::vector<Trade> OrderBook::add(Side side, int price, long long shares, double time) {
     std::vector<Trade> trades;
+    lastRested_ = 0;
     auto match = [&](auto& opposite, auto crosses) {
         while (shares > 0 && !opposite.empty() && crosses(opposite.begin()->first)) {
             auto it = opposite.begin();
@@ -155,6 +204,7 @@ std::vector<Trade> OrderBook::add(Side side, int price, long long shares, double
 
 void OrderBook::rest(Side side, int price, long long shares, double time) {
     const uint64_t id = nextId_++;
+    lastRested_ = id;
     Level& level = side == Side::Bid ? bids_[price] : asks_[price];
     level.orders.push_back({id, shares, time});
     level.total += shares;
@@ -194,6 +244,23 @@ bool OrderBook::cancel(uint64_t id) {
     }
     forget(id);
     return true;
+}
+
+std::optional<QueuePlace> OrderBook::place(uint64_t id) const {
+    const auto it = where_.find(id);
+    if (it == where_.end())
+        return std::nullopt;
+    const Level& level = it->second.side == Side::Bid ? bids_.at(it->second.price)
+                                                      : asks_.at(it->second.price);
+    QueuePlace place;
+    for (const Order& o : level.orders) {
+        if (o.id == id) {
+            place.remaining = o.shares;
+            return place;
+        }
+        place.ahead += o.shares;
+    }
+    return std::nullopt;
 }
 
 void OrderBook::clear() {
@@ -326,6 +393,9 @@ Market::Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double
       rng_(seed),
       date_(date),
       prevClose_(spec_.prevClose) {
+    // The service's publications fall at their own moments, not in step with anyone's polls.
+    if (params_.realistic && params_.publishSeconds > 0)
+        phase_ = rng_.uniform() * params_.publishSeconds;
     openDay();
     // The session may start later than the open; the book then has had that long to evolve.
     advanceBy(std::clamp(start, 0.0, kSessionSeconds));
@@ -341,6 +411,10 @@ void Market::openDay() {
     limitUp_ = static_cast<int>((static_cast<long long>(prevClose_) * 110 + 50) / 100);
     limitDown_ = static_cast<int>((static_cast<long long>(prevClose_) * 90 + 50) / 100);
     book_.clear();
+    cancels_ = {};
+    // A tracked order lives for one day.
+    tracked_.reset();
+    trackedId_ = 0;
     now_ = 0;
 
     // The call auction's result: an open near the previous close and its volume.
@@ -349,6 +423,8 @@ void Market::openDay() {
     const double auctionLots = static_cast<double>(20 + rng_.below(400)) * spec_.activity;
     volume_ = std::llround(auctionLots) * kLot;
     turnover_ = volume_ * open_ * 10;
+    auction_ = volume_;
+    bought_ = sold_ = 0;
 
     // Orders left from the auction, queued at 09:15-09:25.
     for (int k = 0; k < kSeedLevels; ++k) {
@@ -361,31 +437,65 @@ void Market::openDay() {
             for (double& t : arrivals) t = -900 + rng_.uniform() * 600;
             // Time priority: a level queues its orders in the order they came.
             std::sort(arrivals.begin(), arrivals.end());
-            for (const double t : arrivals) book_.add(side, price, drawShares(), t);
+            for (const double t : arrivals) {
+                book_.add(side, price, drawShares(), t);
+                scheduleCancel(book_.lastRested());
+            }
         }
     }
     nextEvent_ = rng_.exponential(totalRate());
+    nextPublish_ = phase_;
+    published_ = current();
 }
 
 double Market::totalRate() const {
-    return spec_.activity * (params_.limitRate + params_.marketableRate) +
-           params_.cancelPerOrder * static_cast<double>(book_.orderCount());
+    const double flow = spec_.activity * (params_.limitRate + params_.marketableRate);
+    if (params_.realistic)
+        return flow;  // cancellations are scheduled order by order
+    return flow + params_.cancelPerOrder * static_cast<double>(book_.orderCount());
 }
 
 long long Market::drawShares() {
+    if (params_.realistic)
+        return drawPowerLawShares();
     // Lots are log-normal: mostly a few lots, now and then a few hundred.
     const double lots =
         std::exp(std::log(params_.sizeMedianLots) + params_.sizeSigma * rng_.normal());
     return std::clamp<long long>(std::llround(lots), 1, 3000) * kLot;
 }
 
-void Market::record(const std::vector<Trade>& trades) {
+long long Market::drawPowerLawShares() {
+    // Pareto from one lot, whole lots; an order holds at most 10,000 lots (1,000,000 shares,
+    // the exchanges' bound on one order).
+    const double x = std::pow(1.0 - rng_.uniform(), -1.0 / params_.sizeTail);
+    long long lots = std::clamp<long long>(static_cast<long long>(std::floor(x)), 1, 10000);
+    // People type round numbers: 5, 10, 20, 50, 100, 500 lots.
+    if (lots >= 5 && rng_.chance(params_.roundShare)) {
+        const long long step = lots < 20 ? 5 : lots < 100 ? 10 : lots < 500 ? 50 : 100;
+        lots = std::max(step, (lots + step / 2) / step * step);
+    }
+    return lots * kLot;
+}
+
+void Market::scheduleCancel(uint64_t id) {
+    if (!params_.realistic || id == 0)
+        return;
+    // Many orders are withdrawn within seconds (re-pricing, fleeting quotes); the others stay
+    // long, so the older an order the less likely it is cancelled in the next second.
+    const bool quick = rng_.chance(params_.quickCancelShare);
+    const double life = quick ? rng_.exponential(1.0 / params_.quickCancelSeconds)
+                              : rng_.exponential(params_.cancelPerOrder);
+    cancels_.emplace(now_ + life, id);
+}
+
+void Market::record(const std::vector<Trade>& trades, Side taker) {
     for (const Trade& t : trades) {
         last_ = t.price;
         high_ = std::max(high_, t.price);
         low_ = std::min(low_, t.price);
         volume_ += t.shares;
         turnover_ += t.shares * t.price * 10;
+        (taker == Side::Bid ? bought_ : sold_) += t.shares;
     }
 }
 
@@ -410,7 +520,8 @@ void Market::addLimit() {
         if (bestBid && bestAsk && *bestAsk - *bestBid > 1 && rng_.chance(0.3))
             price = *bestAsk - 1;
     }
-    record(book_.add(side, clampPrice(price), drawShares(), now_));
+    record(book_.add(side, clampPrice(price), drawShares(), now_), side);
+    scheduleCancel(book_.lastRested());
 }
 
 void Market::addMarketable() {
@@ -424,21 +535,70 @@ void Market::addMarketable() {
     const int reach = std::min(rng_.geometric(0.6), 3) * std::max(1, prevClose_ / 1000);
     const int price = clampPrice(side == Side::Bid ? *target + reach : *target - reach);
     // The unfilled rest stays in the book at the order's limit.
-    record(book_.add(side, price, drawShares() * 2, now_));
+    record(book_.add(side, price, drawShares() * 2, now_), side);
+    scheduleCancel(book_.lastRested());
 }
 
 void Market::step() {
     const double limitRate = spec_.activity * params_.limitRate;
     const double marketableRate = spec_.activity * params_.marketableRate;
-    const double cancelRate = params_.cancelPerOrder * static_cast<double>(book_.orderCount());
+    const double cancelRate = params_.realistic
+                                  ? 0.0
+                                  : params_.cancelPerOrder * static_cast<double>(book_.orderCount());
     const double pick = rng_.uniform() * (limitRate + marketableRate + cancelRate);
     if (pick < limitRate) {
         addLimit();
     } else if (pick < limitRate + marketableRate) {
         addMarketable();
     } else if (book_.orderCount() > 0) {
-        book_.cancel(book_.randomOrder(rng_));
+        const uint64_t id = book_.randomOrder(rng_);
+        if (id != trackedId_)  // the tracked order is never cancelled
+            book_.cancel(id);
     }
+}
+
+bool Market::track(const TrackedOrder& order) {
+    if (tracked_ || order.shares <= 0 || order.shares % kLot != 0 || order.price < limitDown_ ||
+        order.price > limitUp_) {
+        return false;
+    }
+    tracked_ = order;
+    record(book_.add(order.side, order.price, order.shares, now_), order.side);
+    trackedId_ = book_.lastRested();  // 0: filled at once
+    return true;
+}
+
+void Market::runUntil(double end) {
+    const bool publishes = params_.realistic && params_.publishSeconds > 0;
+    for (;;) {
+        // The next of: an arrival, a scheduled cancellation, a publication.
+        double next = nextEvent_;
+        int kind = 0;
+        if (!cancels_.empty() && cancels_.top().first < next) {
+            next = cancels_.top().first;
+            kind = 1;
+        }
+        if (publishes && nextPublish_ <= next) {
+            next = nextPublish_;
+            kind = 2;
+        }
+        if (next > end)
+            break;
+        now_ = next;
+        if (kind == 0) {
+            step();
+            // Rates change with the book; the process is memoryless, so draw afresh.
+            nextEvent_ = now_ + rng_.exponential(totalRate());
+        } else if (kind == 1) {
+            const uint64_t id = cancels_.top().second;
+            cancels_.pop();
+            book_.cancel(id);  // false for an order filled meanwhile
+        } else {
+            published_ = current();
+            nextPublish_ += params_.publishSeconds;
+        }
+    }
+    now_ = end;
 }
 
 void Market::advanceBy(double seconds) {
@@ -456,17 +616,17 @@ void Market::advanceBy(double seconds) {
         if (end <= now_)
             break;  // a step below the clock's resolution
         seconds -= end - now_;
-        while (nextEvent_ <= end) {
-            now_ = nextEvent_;
-            step();
-            // Rates change with the book; the process is memoryless, so draw afresh.
-            nextEvent_ = now_ + rng_.exponential(totalRate());
-        }
-        now_ = end;
+        runUntil(end);
     }
 }
 
 Snapshot Market::snapshot() const {
+    if (params_.realistic && params_.publishSeconds > 0)
+        return published_;
+    return current();
+}
+
+Snapshot Market::current() const {
     Snapshot s;
     s.symbol = spec_.symbol;
     s.name = spec_.name;
@@ -480,6 +640,9 @@ Snapshot Market::snapshot() const {
     s.low = low_;
     s.volume = volume_;
     s.turnover = turnover_;
+    s.takerBought = bought_;
+    s.takerSold = sold_;
+    s.auctionVolume = auction_;
     for (const Side side : {Side::Bid, Side::Ask}) {
         auto& shown = side == Side::Bid ? s.bid : s.ask;
         const auto levels = book_.top(side, 5);
@@ -489,6 +652,15 @@ Snapshot Market::snapshot() const {
             shown[i].orders.assign(levels[i].second->orders.begin(),
                                    levels[i].second->orders.end());
         }
+    }
+    if (tracked_) {
+        TrackedTruth t;
+        t.order = *tracked_;
+        const auto place = trackedId_ != 0 ? book_.place(trackedId_) : std::nullopt;
+        // Never cancelled: an order no longer in the book has filled.
+        t.ahead = place ? place->ahead : 0;
+        t.filled = tracked_->shares - (place ? place->remaining : 0);
+        s.tracked = t;
     }
     return s;
 }

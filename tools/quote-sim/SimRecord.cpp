@@ -54,7 +54,7 @@ std::string RecordStatement(const Snapshot& s) {
     return testing::SampleStatementUtf8(q);
 }
 
-std::string TruthJson(const Snapshot& s) {
+std::string TruthJson(const Snapshot& s, const Snapshot* previous) {
     std::string out = "{\"symbol\":" + JsonString(s.symbol) + ",\"name\":" + JsonString(s.name) +
                       ",\"date\":" + JsonString(s.date) + ",\"time\":" + JsonString(s.time);
     for (const bool bid : {true, false}) {
@@ -76,6 +76,23 @@ std::string TruthJson(const Snapshot& s) {
             out += "]}";
         }
         out += ']';
+    }
+    const bool sameDay = previous && previous->date == s.date;
+    out += ",\"taker\":{\"bought\":" + std::to_string(s.takerBought) +
+           ",\"sold\":" + std::to_string(s.takerSold) +
+           ",\"auction\":" + std::to_string(s.auctionVolume) + ",\"interval_bought\":" +
+           std::to_string(s.takerBought - (sameDay ? previous->takerBought : 0)) +
+           ",\"interval_sold\":" + std::to_string(s.takerSold - (sameDay ? previous->takerSold : 0)) +
+           "}";
+    if (s.tracked) {
+        const TrackedTruth& t = *s.tracked;
+        out += ",\"tracked\":{\"side\":\"" + std::string(t.order.side == Side::Bid ? "bid" : "ask") +
+               "\",\"price\":\"" + Price(t.order.price) +
+               "\",\"shares\":" + std::to_string(t.order.shares) +
+               ",\"ahead\":" + std::to_string(t.ahead) +
+               ",\"filled\":" + std::to_string(t.filled) + "}";
+    } else {
+        out += ",\"tracked\":null";
     }
     return out + "}\n";
 }

@@ -106,7 +106,15 @@ std::string SimServer::answerList(const std::string& symbols) {
             } else {
                 Snapshot s = it->second.snapshot();
                 body += RecordStatement(s);
+                const auto was = served_.find(symbol);
+                if (was != served_.end())
+                    servedBefore_[symbol] = std::move(was->second);
                 served_[symbol] = std::move(s);
+                const long long served = ++polls_[symbol];
+                if (options_.tracked && served == options_.trackedAfterPoll &&
+                    symbol == options_.stocks.front().symbol) {
+                    it->second.track(*options_.tracked);
+                }
             }
         }
         if (comma == std::string::npos)
@@ -121,7 +129,8 @@ std::optional<std::string> SimServer::truth(const std::string& symbol) const {
     const auto it = served_.find(symbol);
     if (it == served_.end())
         return std::nullopt;
-    return TruthJson(it->second);
+    const auto before = servedBefore_.find(symbol);
+    return TruthJson(it->second, before == servedBefore_.end() ? nullptr : &before->second);
 }
 
 std::optional<Snapshot> SimServer::lastSnapshot(const std::string& symbol) const {

@@ -37,7 +37,11 @@ struct SimOptions {
     std::vector<StockSpec> stocks = DefaultStocks();
     std::chrono::sys_days date{std::chrono::year{2024} / 3 / 15};
     double start = 0;     // session seconds at which the clock starts (0 = 09:30:00)
-    MarketParams market;  // order flow of every simulated stock
+    MarketParams market = RealisticMarket();  // order flow of every simulated stock
+    // An order of the user's in the first stock, placed right after the `afterPoll`-th answer
+    // served for that stock (1-based); the truth then tells its place.
+    std::optional<TrackedOrder> tracked;
+    long long trackedAfterPoll = 0;
     std::vector<RecordedAnswer> answers;  // non-empty: replay/script mode
 };
 
@@ -69,6 +73,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Market> markets_;
     std::map<std::string, Snapshot> served_;
+    std::map<std::string, Snapshot> servedBefore_;  // the one served before, for the intervals
+    std::map<std::string, long long> polls_;        // answers served per symbol
     double advanced_ = 0;  // simulated seconds run so far
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::size_t nextAnswer_ = 0;

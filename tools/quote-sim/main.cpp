@@ -30,6 +30,10 @@ const char* FlowKey(const std::string& option) {
         return "size";
     if (option == "--size-sigma")
         return "sigma";
+    if (option == "--size-tail")
+        return "tail";
+    if (option == "--publish-seconds")
+        return "publish";
     return nullptr;
 }
 
@@ -53,13 +57,25 @@ void Usage(std::ostream& out) {
            "  --date YYYY-MM-DD first trading day (default today)\n"
            "  --start HH:MM:SS  session time at which the clock starts (default 09:30:00)\n"
            "  --regime NAME     order flow: normal (default), thin (a third of the flow, orders\n"
-           "                    resting longer) or busy (2.5 times the flow); the options below\n"
-           "                    change one parameter of it, whichever order they come in\n"
-           "  --limit-rate X    limit orders per second (normal 2.5)\n"
-           "  --marketable-rate X  marketable orders per second (normal 0.45)\n"
-           "  --rest-seconds X  mean time an order rests before it is cancelled (normal 166.7)\n"
-           "  --size-lots X     median order size in lots; sizes are log-normal (normal 4)\n"
-           "  --size-sigma X    spread of the log of the order size (normal 1)\n"
+           "                    resting longer) or busy (2.5 times the flow), a realistic\n"
+           "                    market: power-law order sizes on round lots, most cancellations\n"
+           "                    within seconds of joining, a quote published every 3 s;\n"
+           "                    classic-normal, classic-thin, classic-busy: the first\n"
+           "                    simulator's market (log-normal sizes, memoryless cancellation,\n"
+           "                    a quote as of every request). The options below change one\n"
+           "                    parameter of it, whichever order they come in\n"
+           "  --limit-rate X    limit orders per second (normal 3, classic 2.5)\n"
+           "  --marketable-rate X  marketable orders per second (0.45)\n"
+           "  --rest-seconds X  mean time an order rests before it is cancelled (normal 600, of\n"
+           "                    the orders not cancelled within seconds; classic 166.7)\n"
+           "  --size-lots X     classic: median order size in lots, log-normal (4)\n"
+           "  --size-sigma X    classic: spread of the log of the order size (1)\n"
+           "  --size-tail X     realistic: P(size >= x lots) = x^-X (1.3)\n"
+           "  --publish-seconds X  realistic: seconds between publications of the quote (3)\n"
+           "  --track-order SIDE:PRICE:LOTS:POLL  an order of yours in the first stock (SIDE bid\n"
+           "                    or ask, PRICE in yuan, LOTS whole lots), placed after the POLL-th\n"
+           "                    answer for that stock and never cancelled; /truth/ then gives\n"
+           "                    its shares ahead and filled\n"
            "  --replay FILE     serve the answers recorded by duvanto-quote-record, in order, one\n"
            "                    per request, bytes unchanged; the last one repeats\n"
            "  --script FILE     serve the non-empty lines of FILE (UTF-8, sent GBK) in order, one\n"
@@ -181,6 +197,12 @@ int main(int argc, char* argv[]) {
             if (!duvanto::sim::SetFlowParameter(scratch, key, value))
                 return bad("bad " + arg.substr(2) + " " + value);
             flow.emplace_back(key, value);
+        } else if (arg == "--track-order") {
+            const auto tracked = duvanto::sim::ParseTrackedOrder(value);
+            if (!tracked)
+                return bad("bad order " + value + " (SIDE:PRICE:LOTS:POLL, e.g. bid:10.05:20:100)");
+            options.tracked = tracked->first;
+            options.trackedAfterPoll = tracked->second;
         } else if (arg == "--replay") {
             std::string error;
             const auto answers = duvanto::ReadAnswers(value, &error);

@@ -123,8 +123,13 @@ bool QuoteSession::processResponse(std::string_view responseText, std::string_vi
     // After the commit, never instead of it: the panels have read the record their own way.
     snapshotComplete_ = FillSnapshot(fields, symbol_, snapshot_);
     if (!sameStock)
-        tradeAware_.Restart();
-    tradeAware_.Update(fields);
+        tradeAware_.restart();
+    // A record whose figures do not read in exact units gives the estimate nothing to build on.
+    if (FillSnapshot(fields, symbol_, tradeAwareQuote_)) {
+        tradeAware_.update(tradeAwareQuote_);
+    } else {
+        tradeAware_.restart(false);
+    }
     return true;
 }
 

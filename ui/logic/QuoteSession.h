@@ -59,10 +59,11 @@ public:
     // The second, trade-aware queue estimate, fed each completed refresh (and started afresh
     // with another stock); no panel shows it.
     const TradeAwareEstimator& tradeAware() const noexcept { return tradeAware_; }
-    void restartTradeAware() { tradeAware_.Restart(); }
+    void restartTradeAware() { tradeAware_.restart(); }
 
 private:
     TradeAwareEstimator tradeAware_;
+    QuoteSnapshot tradeAwareQuote_;  // the estimate's reading of the last record shown
     // The state a refresh in progress works on; swapped in when it completes.
     MarketBook nextBook_;
     PreviousBook nextPrevious_;

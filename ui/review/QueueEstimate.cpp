@@ -61,15 +61,15 @@ void FillTradeAware(const TradeAwareEstimator& estimator, QueueSide side,
                     std::array<QueueLevel, 5>& levels) {
     for (int level = 1; level <= 5; ++level) {
         QueueLevel& out = levels[static_cast<std::size_t>(level - 1)];
-        const OrderRun* run = estimator.QueueAt(side, level);
+        const OrderRun* run = estimator.queueAt(side, level);
         if (!run)
             continue;
         out.estimated = true;
-        out.orderCount = run->Count();
-        const int shown = std::min(run->Count(), kMaxShownOrders);
+        out.orderCount = run->count();
+        const int shown = std::min(run->count(), kMaxShownOrders);
         out.orders.reserve(static_cast<std::size_t>(shown));
         for (int k = 0; k < shown; ++k)
-            out.orders.push_back({static_cast<double>(run->At(k)), std::string()});
+            out.orders.push_back({static_cast<double>(run->at(k)), std::string()});
     }
 }
 

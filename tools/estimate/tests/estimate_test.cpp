@@ -164,10 +164,10 @@ TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
                     EXPECT_EQ(shown["specified"].kind, Json::Kind::Null);
                 }
                 const OrderRun* run2 =
-                    session.tradeAware().QueueAt(bid ? QueueSide::Bid : QueueSide::Ask, level);
+                    session.tradeAware().queueAt(bid ? QueueSide::Bid : QueueSide::Ask, level);
                 ASSERT_NE(run2, nullptr);
                 std::vector<long long> trade;
-                for (const int64_t s : run2->Sizes()) trade.push_back(s);
+                for (const int64_t s : run2->sizes()) trade.push_back(s);
                 EXPECT_EQ(Sizes(shown["trade_aware"]), trade);
             }
         }

@@ -297,6 +297,77 @@ TEST(Market, SameSeedSameSessionAndTheBookMovesBetweenPolls) {
     EXPECT_GT(moved, 150);  // several events fall between two polls
 }
 
+TEST(Market, RealisticQuotesArePublishedEveryThreeSecondsWithTheTakersOfTheVolume) {
+    Market m(*ParseStockSpec("sz002066"), 5,
+             std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 1800, RealisticMarket());
+    int repeated = 0;
+    std::string previous;
+    for (int poll = 0; poll < 400; ++poll) {
+        m.advanceBy(1.5);
+        const Snapshot s = m.snapshot();
+        ExpectSoundBook(s, m);
+        // Every traded share was bought or sold by a taker, or matched in the opening auction.
+        EXPECT_EQ(s.takerBought + s.takerSold + s.auctionVolume, s.volume);
+        const std::string record = RecordStatement(s);
+        repeated += record == previous;
+        previous = record;
+    }
+    // Polled twice per publication: every other poll repeats the last quote.
+    EXPECT_EQ(repeated, 200);
+    EXPECT_GT(m.snapshot().takerBought, 0);
+    EXPECT_GT(m.snapshot().takerSold, 0);
+}
+
+TEST(Market, ATrackedOrderJoinsTheBackOfItsQueueAndIsNeverCancelled) {
+    Market m(*ParseStockSpec("sz002066"), 9,
+             std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 1800, RealisticMarket());
+    m.advanceBy(1.5);
+    const Snapshot before = m.snapshot();
+    const int price = before.bid[1].price;
+    ASSERT_GT(price, 0);
+    // Published quotes lag: compare with the book as it stands.
+    const auto queue = m.book().top(Side::Bid, 5);
+    long long standing = 0;
+    for (const auto& [p, level] : queue) standing += p == price ? level->total : 0;
+    ASSERT_TRUE(m.track({Side::Bid, price, 500}));
+    EXPECT_FALSE(m.track({Side::Bid, price, 500}));  // one per market
+    long long lastFilled = 0;
+    bool sawAhead = false;
+    for (int poll = 0; poll < 2000; ++poll) {
+        m.advanceBy(1.5);
+        const Snapshot s = m.snapshot();
+        if (!s.tracked)
+            continue;  // published before it joined
+        if (!sawAhead) {
+            EXPECT_EQ(s.tracked->ahead, standing - 0) << "it joined behind all that stood";
+            sawAhead = true;
+        }
+        EXPECT_GE(s.tracked->filled, lastFilled);
+        EXPECT_LE(s.tracked->filled, 500);
+        if (s.tracked->filled > 0) {
+            EXPECT_EQ(s.tracked->ahead, 0) << "fills reach it only from the front";
+        }
+        lastFilled = s.tracked->filled;
+        // Its shares still resting are in the level at its price.
+        for (const ShownLevel& level : s.bid) {
+            if (level.price == price && s.tracked->filled < 500) {
+                EXPECT_GE(level.volume, s.tracked->ahead + 500 - s.tracked->filled);
+            }
+        }
+    }
+    EXPECT_TRUE(sawAhead);
+    const auto parsed = ParseTrackedOrder("ask:10.05:20:100");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->first.side, Side::Ask);
+    EXPECT_EQ(parsed->first.price, 1005);
+    EXPECT_EQ(parsed->first.shares, 2000);
+    EXPECT_EQ(parsed->second, 100);
+    for (const char* bad : {"", "bid:10.05:20", "buy:10.05:20:1", "bid:x:20:1", "bid:10.05:0:1",
+                            "bid:10.05:20:0", "bid:10.05:-2:1", "bid:10.05:20:1:2"}) {
+        EXPECT_FALSE(ParseTrackedOrder(bad)) << bad;
+    }
+}
+
 TEST(StockSpec, ParsesSymbolNameAndPreviousClose) {
     const auto custom = ParseStockSpec("sh688001:华兴 源创:39.5");
     ASSERT_TRUE(custom);
@@ -319,8 +390,9 @@ TEST(SimServer, FollowsRealTimeAtTheGivenSpeed) {
     const double first = server.lastSnapshot("sz002066")->clock;
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     Fetch(server, "sz002066");
-    // 60 ms of real time are at least 60 simulated seconds.
-    EXPECT_GE(server.lastSnapshot("sz002066")->clock - first, 60.0);
+    // 60 ms of real time are at least 60 simulated seconds (the quote served is the one last
+    // published, up to one publication interval before).
+    EXPECT_GE(server.lastSnapshot("sz002066")->clock - first, 60.0 - o.market.publishSeconds);
 }
 
 class TempFile final {

@@ -10,7 +10,7 @@ namespace duvanto::sim {
 namespace {
 
 TEST(Regime, NamesAndChangedParameters) {
-    const MarketParams normal;
+    const MarketParams normal = *ParseRegime("normal");
     const auto busy = ParseRegime("busy");
     ASSERT_TRUE(busy);
     EXPECT_DOUBLE_EQ(busy->limitRate, 2.5 * normal.limitRate);
@@ -22,7 +22,9 @@ TEST(Regime, NamesAndChangedParameters) {
     EXPECT_DOUBLE_EQ(changed->sizeMedianLots, 8);
     EXPECT_DOUBLE_EQ(changed->cancelPerOrder, 1.0 / 60);
     EXPECT_DOUBLE_EQ(changed->sizeSigma, 0.5);
-    for (const char* bad : {"", "calm", "busy:", "busy:size", "busy:size=0", "busy:size=-2",
+    EXPECT_FALSE(ParseRegime("classic-normal")->realistic);
+    EXPECT_TRUE(ParseRegime("normal")->realistic);
+    for (const char* bad : {"", "calm", "classic-", "classic-calm", "busy:", "busy:size", "busy:size=0", "busy:size=-2",
                             "busy:size=abc", "busy:colour=3", "busy:limit=1e9"}) {
         EXPECT_FALSE(ParseRegime(bad)) << bad;
     }
@@ -63,13 +65,19 @@ Flow RunHalfAnHour(const MarketParams& params) {
 }
 
 TEST(Regime, FlowAndSizesFollowTheParameters) {
-    const Flow normal = RunHalfAnHour(*ParseRegime("normal"));
-    const Flow busy = RunHalfAnHour(*ParseRegime("busy"));
-    const Flow thin = RunHalfAnHour(*ParseRegime("thin"));
-    const Flow large = RunHalfAnHour(*ParseRegime("normal:size=16"));
-    EXPECT_GT(busy.traded, 2 * normal.traded);
-    EXPECT_LT(thin.traded, normal.traded / 2);
-    EXPECT_GT(large.meanShown, 2.5 * normal.meanShown);
+    for (const std::string market : {"", "classic-"}) {
+        const Flow normal = RunHalfAnHour(*ParseRegime(market + "normal"));
+        const Flow busy = RunHalfAnHour(*ParseRegime(market + "busy"));
+        const Flow thin = RunHalfAnHour(*ParseRegime(market + "thin"));
+        EXPECT_GT(busy.traded, 2 * normal.traded) << market;
+        EXPECT_LT(thin.traded, normal.traded / 2) << market;
+    }
+    const Flow classic = RunHalfAnHour(*ParseRegime("classic-normal"));
+    EXPECT_GT(RunHalfAnHour(*ParseRegime("classic-normal:size=16")).meanShown,
+              2.5 * classic.meanShown);
+    // A heavier tail, larger orders.
+    const Flow realistic = RunHalfAnHour(*ParseRegime("normal"));
+    EXPECT_GT(RunHalfAnHour(*ParseRegime("normal:tail=0.8")).meanShown, 2 * realistic.meanShown);
 }
 
 }  // namespace
