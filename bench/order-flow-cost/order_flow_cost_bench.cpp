@@ -119,12 +119,12 @@ void Features(benchmark::State& state) {
 void TradeAware(benchmark::State& state) {
     const auto& polls = Polls();
     TradeAwareEstimator estimator;
-    for (const Poll& p : polls) estimator.Update(p.fields);
+    for (const Poll& p : polls) estimator.update(p.snapshot);
     std::size_t i = 0;
     const long long before = gAllocations.load();
     for (auto _ : state) {
-        estimator.Update(polls[i].fields);
-        benchmark::DoNotOptimize(estimator.QueueAt(QueueSide::Bid, 1));
+        estimator.update(polls[i].snapshot);
+        benchmark::DoNotOptimize(estimator.queueAt(QueueSide::Bid, 1));
         i = (i + 1) % polls.size();
     }
     AllocationsPerPoll(state, before);

@@ -125,8 +125,8 @@ bool QuoteSession::processResponse(std::string_view responseText, std::string_vi
     if (!sameStock)
         tradeAware_.restart();
     // A record whose figures do not read in exact units gives the estimate nothing to build on.
-    if (FillSnapshot(fields, symbol_, tradeAwareQuote_)) {
-        tradeAware_.update(tradeAwareQuote_);
+    if (snapshotComplete_) {
+        tradeAware_.update(snapshot_);
     } else {
         tradeAware_.restart(false);
     }

@@ -63,7 +63,6 @@ public:
 
 private:
     TradeAwareEstimator tradeAware_;
-    QuoteSnapshot tradeAwareQuote_;  // the estimate's reading of the last record shown
     // The state a refresh in progress works on; swapped in when it completes.
     MarketBook nextBook_;
     PreviousBook nextPrevious_;

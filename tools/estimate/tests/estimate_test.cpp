@@ -84,11 +84,13 @@ struct Recording {
     std::size_t faultyPoll = 0;  // 1-based
 };
 
+// The classic busy market: every queue of it is seen from the open, so an order placed at the
+// second bid reaches the front within the session.
 Recording RecordSession(int polls) {
     Recording r;
     sim::Market market(*sim::ParseStockSpec("sz002066"), 7,
                        std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 1800,
-                       *sim::RegimeParams("busy"));
+                       *sim::RegimeParams("classic-busy"));
     r.file = duvanto::kRecordMagic;
     r.faultyPoll = static_cast<std::size_t>(polls / 2);
     for (int k = 1; k <= polls; ++k) {
