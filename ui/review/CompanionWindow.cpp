@@ -10,9 +10,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "ui/review/ChartWidget.h"
 #include "ui/review/IntradaySeries.h"
@@ -65,10 +69,44 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     status_->setTextFormat(Qt::PlainText);
     layout->addWidget(status_);
 
+    setMinimumSize(minimumCompanionSize());
     resize(760, 720);
     const QByteArray saved = Settings().value(geometryKey()).toByteArray();
     if (!saved.isEmpty())
         restoreGeometry(saved);
+    // Whatever was saved, the window opens on a screen and no larger than it.
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect placed = placeOnScreen(geometry(), screen->availableGeometry(), minimumSize());
+        if (placed != geometry())
+            setGeometry(placed);
+    }
+}
+
+QSize CompanionWindow::minimumCompanionSize() {
+    // The chart keeps room for its price, percent and time labels side by side and the queue
+    // view for its ten rows of levels.
+    return {520, 460};
+}
+
+QRect CompanionWindow::placeOnScreen(const QRect& wanted, const QRect& available,
+                                     const QSize& minimum) {
+    if (available.isEmpty())
+        return wanted;
+    QSize size = wanted.size().boundedTo(available.size()).expandedTo(minimum);
+    size = size.boundedTo(available.size().expandedTo(minimum));
+    QRect placed(wanted.topLeft(), size);
+    if (!available.contains(placed)) {
+        // Moved in by the least that brings it wholly onto the screen (where it fits).
+        const int x = std::clamp(placed.x(), available.left(),
+                                 std::max(available.left(), available.right() + 1 - size.width()));
+        const int y = std::clamp(placed.y(), available.top(),
+                                 std::max(available.top(), available.bottom() + 1 - size.height()));
+        placed.moveTo(x, y);
+    }
+    return placed;
 }
 
 CompanionWindow::~CompanionWindow() = default;

@@ -5,6 +5,8 @@
 // a picture (保存图片…).
 
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 class QLabel;
@@ -41,6 +43,13 @@ public:
 
     // The settings key of the saved geometry.
     static QString geometryKey();
+    // The smallest size at which the chart's axis labels and the queue view's rows stay apart.
+    static QSize minimumCompanionSize();
+    // Where a window asking for `wanted` goes on a screen whose free area is `available`: no
+    // larger than that area (a saved size is a setting from outside, and a huge one froze the
+    // program while it painted), no smaller than `minimum`, and wholly inside the area when it
+    // would stick out of it.
+    static QRect placeOnScreen(const QRect& wanted, const QRect& available, const QSize& minimum);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
