@@ -441,10 +441,11 @@ private Q_SLOTS:
         QCOMPARE(deskOf(window).companion().series().lastMinute(), 45);
         QCOMPARE(companion.queues().estimate().bid[0].orders.size(), std::size_t(1));
 
-        companion.resize(810, 640);
+        // A size the screen holds (the offscreen screen is 800 wide) comes back as it was left.
+        companion.resize(710, 540);
         companion.close();
         duvanto::review::CompanionWindow again;
-        QCOMPARE(again.size(), QSize(810, 640));
+        QCOMPARE(again.size(), QSize(710, 540));
         QVERIFY(QFile::exists(settingsDir.filePath(
             QStringLiteral("duvanto-review-tests/duvanto-review-tests.conf"))));
     }
