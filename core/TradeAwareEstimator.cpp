@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/TradeSplit.h"
 #include "core/TradingDay.h"
 
 namespace duvanto {
@@ -162,73 +163,6 @@ void TradeAwareEstimator::learn(int64_t shares) noexcept {
     const double lg = std::log(static_cast<double>(shares));
     logSum_ += lg;
     logSumSquares_ += lg * lg;
-}
-
-// The shares of the interval's trades that hit the previous asks (buys) and bids (sells). The
-// exchange fills at the resting order's price, walking the book from the best level, so the
-// turnover of x shares bought and v - x sold is a rising function of x; the x whose turnover
-// comes nearest the reported one is the split. With a one-tick spread this is exactly
-// x = (turnover - v * bid) / (ask - bid).
-void TradeAwareEstimator::splitTrades(const QuoteSnapshot& now, int64_t& buys,
-                                      int64_t& sells) const {
-    buys = 0;
-    sells = 0;
-    const int64_t volume = now.volume - last_.volume;
-    if (volume <= 0)
-        return;
-    const double turnover = static_cast<double>(now.turnover - last_.turnover);  // thousandths
-    const SideLevels& bids = levels_[0];
-    const SideLevels& asks = levels_[1];
-    const bool haveBids = bids[0].price > 0;
-    const bool haveAsks = asks[0].price > 0;
-    if (!haveBids && !haveAsks)
-        return;
-    if (!haveAsks) {
-        sells = volume;
-        return;
-    }
-    if (!haveBids) {
-        buys = volume;
-        return;
-    }
-    // Turnover of `shares` taken from one side's levels, best first; past the fifth level at
-    // the last shown price.
-    auto cost = [](const SideLevels& side, int64_t shares) {
-        double sum = 0;
-        int64_t last = side[0].price;
-        for (const Level& level : side) {
-            if (shares <= 0 || level.price <= 0)
-                break;
-            const int64_t part = std::min(shares, level.volume);
-            sum += static_cast<double>(part) * static_cast<double>(level.price);
-            shares -= part;
-            last = level.price;
-        }
-        return sum + static_cast<double>(shares) * static_cast<double>(last);
-    };
-    // Trades are in whole lots whenever the volume is.
-    const int64_t unit = volume % kLot == 0 ? kLot : 1;
-    const int64_t steps = volume / unit;
-    auto turnoverAt = [&](int64_t n) {
-        return cost(asks, n * unit) + cost(bids, volume - n * unit);
-    };
-    // Largest n whose turnover does not exceed the reported one, then the nearer of n, n + 1.
-    int64_t lo = 0, hi = steps;
-    if (turnoverAt(0) >= turnover) {
-        hi = 0;
-    } else if (turnoverAt(steps) <= turnover) {
-        lo = steps;
-    } else {
-        while (hi - lo > 1) {
-            const int64_t mid = lo + (hi - lo) / 2;
-            (turnoverAt(mid) <= turnover ? lo : hi) = mid;
-        }
-        if (std::fabs(turnoverAt(hi) - turnover) < std::fabs(turnoverAt(lo) - turnover))
-            lo = hi;
-    }
-    const int64_t n = hi == 0 ? 0 : lo;
-    buys = n * unit;
-    sells = volume - buys;
 }
 
 void TradeAwareEstimator::join(OrderRun& run, int64_t shares, bool learnIt) {
@@ -654,7 +588,11 @@ void TradeAwareEstimator::update(const QuoteSnapshot& now) {
         restart(otherStock);
         ++restarts_;
     } else {
-        splitTrades(now, buys, sells);
+        // The fills leave the front of the best levels of their side; what a call auction
+        // matched rebuilt the book unseen and is no fill of a queue we hold.
+        const TradeSplit split = SplitTrades(last_, now);
+        buys = split.buyShares;
+        sells = split.sellShares;
     }
     updateSide(0, now, sells);
     updateSide(1, now, buys);

@@ -123,7 +123,6 @@ private:
     using SideLevels = std::array<Level, 5>;
     using Remembered = std::array<Level, kRememberedPerSide>;
 
-    void splitTrades(const QuoteSnapshot& now, int64_t& buys, int64_t& sells) const;
     void updateSide(int side, const QuoteSnapshot& now, int64_t fills);
     void rememberLeaving(int side, const QuoteSnapshot& now);
     void join(OrderRun& run, int64_t shares, bool learnIt);
