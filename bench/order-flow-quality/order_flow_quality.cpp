@@ -5,10 +5,9 @@
 //    placed on the right side, weighted by volume; beside it the quote rule (the whole
 //    interval to the buyers when the last price is above the previous quote's mid, to the
 //    sellers when below; by the previous last price when on it).
-//    The true side: the simulator runs between two polls in steps of --micro seconds, so short
-//    that a step rarely holds more than one marketable order, and each step's trades are split
-//    against the exact book at its start; a step whose trades both sides took is the truth's own
-//    uncertainty, reported as its share of the volume.
+//    The true side: the simulator's own count of the shares each taker side traded, read from
+//    the same published quotes the program polls (on the realistic market a quote is published
+//    every 3 s, so some polls see no interval at all).
 // 2. The shares ahead of an order of ours (MyOrders, a hypothetical order, whose shares are in
 //    no quote) against the truth: the shares of the orders at its price that were in the book
 //    when it was placed and still are, while that price is among the five shown; beside it the
@@ -38,24 +37,6 @@ namespace {
 
 using namespace duvanto;
 
-// A simulator snapshot as a quote snapshot, directly (the micro steps' exact books).
-void FromSim(const sim::Snapshot& s, QuoteSnapshot& q) {
-    q.symbol = s.symbol;
-    q.date = s.date;
-    q.time = s.time;
-    const std::optional<int> seconds = ReadTimeOfDay(s.time);
-    q.seconds = seconds ? *seconds : -1;
-    q.last = s.last * 10LL;
-    q.volume = s.volume;
-    q.turnover = s.turnover;
-    for (std::size_t k = 0; k < 5; ++k) {
-        q.bid[k].price = s.bid[k].volume > 0 ? s.bid[k].price * 10LL : 0;
-        q.bid[k].volume = s.bid[k].price > 0 ? s.bid[k].volume : 0;
-        q.ask[k].price = s.ask[k].volume > 0 ? s.ask[k].price * 10LL : 0;
-        q.ask[k].volume = s.ask[k].price > 0 ? s.ask[k].volume : 0;
-    }
-}
-
 // The quote as the program reads it: the statement the service sends, parsed.
 bool FromStatement(const sim::Snapshot& s, QuoteSnapshot& q) {
     const std::optional<QuoteFields> fields = ParseQuote(sim::RecordStatement(s));
@@ -75,7 +56,7 @@ struct Tracked {
 
 struct RegimeResult {
     std::string name;
-    double volume = 0, splitRight = 0, quoteRight = 0, truthMixed = 0;
+    double volume = 0, splitRight = 0, quoteRight = 0;
     double aheadPolls = 0, modelError = 0, naiveError = 0;
     long long orders = 0;
 };
@@ -91,7 +72,7 @@ const sim::ShownLevel* LevelAt(const sim::Snapshot& s, BookSide side, int price)
 
 RegimeResult RunRegime(const std::string& name, const sim::MarketParams& params,
                        const sim::StockSpec& spec, int seeds, int polls, double interval,
-                       double micro, int every, int follow) {
+                       int every, int follow) {
     RegimeResult r;
     r.name = name;
     for (int seed = 1; seed <= seeds; ++seed) {
@@ -100,26 +81,20 @@ RegimeResult RunRegime(const std::string& name, const sim::MarketParams& params,
         sim::Rng placement(1000 + static_cast<uint64_t>(seed));
         MyOrders orders;
         std::vector<Tracked> tracked;
-        QuoteSnapshot before, now, microBefore, microNow;
+        QuoteSnapshot before, now;
         sim::Snapshot shown = market.snapshot();
         FromStatement(shown, before);
-        FromSim(shown, microBefore);
+        int64_t takerBought = shown.takerBought, takerSold = shown.takerSold;
         orders.update(before);
         for (int poll = 1; poll <= polls; ++poll) {
-            // The true taker sides of this interval, step by step.
-            int64_t trueBuy = 0, trueSell = 0;
-            for (double t = 0; t < interval - 1e-9; t += micro) {
-                market.advanceBy(std::min(micro, interval - t));
-                FromSim(market.snapshot(), microNow);
-                if (microNow.volume != microBefore.volume) {
-                    const TradeSplit s = SplitTrades(microBefore, microNow);
-                    trueBuy += s.buyShares;
-                    trueSell += s.sellShares;
-                    if (s.buyShares > 0 && s.sellShares > 0)
-                        r.truthMixed += static_cast<double>(s.buyShares + s.sellShares);
-                }
-                std::swap(microBefore, microNow);
-            }
+            // The true taker sides of this interval: the simulator's own count of who took
+            // liquidity, between the two quotes the program sees.
+            market.advanceBy(interval);
+            const sim::Snapshot published = market.snapshot();
+            const int64_t trueBuy = published.takerBought - takerBought;
+            const int64_t trueSell = published.takerSold - takerSold;
+            takerBought = published.takerBought;
+            takerSold = published.takerSold;
             const sim::Snapshot truth = market.snapshot();
             if (!FromStatement(truth, now))
                 continue;
@@ -221,12 +196,11 @@ RegimeResult RunRegime(const std::string& name, const sim::MarketParams& params,
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_order_flow_quality [--seeds N] [--polls N] [--interval S]\n"
-                 "                                [--micro S] [--every N] [--follow N]\n"
+                 "                                [--every N] [--follow N]\n"
                  "                                [--symbol SYMBOL] [--regimes LIST]\n"
                  "  --seeds N      sessions per regime, seeds 1..N (default 10)\n"
                  "  --polls N      polls per session (default 2000)\n"
                  "  --interval S   simulated seconds between polls (default 1.5)\n"
-                 "  --micro S      step of the true taker side (default 0.01)\n"
                  "  --every N      an order of ours every N polls (default 25)\n"
                  "  --follow N     polls an order is followed at most (default 400)\n"
                  "  --symbol S     the stock, as the simulator takes it (default sz002066)\n"
@@ -238,7 +212,7 @@ int Usage() {
 
 int main(int argc, char* argv[]) {
     int seeds = 10, polls = 2000, every = 25, follow = 400;
-    double interval = 1.5, micro = 0.01;
+    double interval = 1.5;
     std::string symbol = "sz002066", regimes = "normal,thin,busy";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -251,8 +225,6 @@ int main(int argc, char* argv[]) {
             polls = std::atoi(value.c_str());
         } else if (arg == "--interval") {
             interval = std::atof(value.c_str());
-        } else if (arg == "--micro") {
-            micro = std::atof(value.c_str());
         } else if (arg == "--every") {
             every = std::atoi(value.c_str());
         } else if (arg == "--follow") {
@@ -265,31 +237,29 @@ int main(int argc, char* argv[]) {
             return Usage();
         }
     }
-    // Bounded work: at most 1,000 sessions of 100,000 polls, 10,000 steps a poll.
+    // Bounded work: at most 1,000 sessions of 100,000 polls.
     if (seeds < 1 || seeds > 1000 || polls < 1 || polls > 100000 || !(interval > 0) ||
-        interval > 3600 || !(micro > 0) || interval / micro > 10000 || every < 1 || follow < 1) {
+        interval > 3600 || every < 1 || follow < 1) {
         return Usage();
     }
     const auto spec = sim::ParseStockSpec(symbol);
     if (!spec)
         return Usage();
-    std::printf("Order flow against the simulator's truth: %s, %d seeds x %d polls of %g s, "
-                "true side in steps of %g s\n\n",
-                symbol.c_str(), seeds, polls, interval, micro);
-    std::printf("| regime | volume | split right | quote rule right | truth two-sided | "
+    std::printf("Order flow against the simulator's truth: %s, %d seeds x %d polls of %g s\n\n",
+                symbol.c_str(), seeds, polls, interval);
+    std::printf("| regime | volume | split right | quote rule right | "
                 "orders | polls | ahead MAE model | ahead MAE naive | ratio |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string& name : Split(regimes, ',')) {
         const auto params = sim::ParseRegime(name);
         if (!params)
             return Usage();
         const RegimeResult r =
-            RunRegime(name, *params, *spec, seeds, polls, interval, micro, every, follow);
+            RunRegime(name, *params, *spec, seeds, polls, interval, every, follow);
         const double v = std::max(r.volume, 1.0), n = std::max(r.aheadPolls, 1.0);
-        std::printf("| %s | %.0f | %.2f %% | %.2f %% | %.2f %% | %lld | %.0f | %.0f | %.0f | "
-                    "%.2f |\n",
+        std::printf("| %s | %.0f | %.2f %% | %.2f %% | %lld | %.0f | %.0f | %.0f | %.2f |\n",
                     r.name.c_str(), r.volume, 100 * r.splitRight / v, 100 * r.quoteRight / v,
-                    100 * r.truthMixed / v, r.orders, r.aheadPolls, r.modelError / n,
+                    r.orders, r.aheadPolls, r.modelError / n,
                     r.naiveError / n, r.naiveError > 0 ? r.modelError / r.naiveError : 0.0);
         std::fflush(stdout);
     }
