@@ -86,9 +86,10 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
 }
 
 QSize CompanionWindow::minimumCompanionSize() {
-    // The chart keeps room for its price, percent and time labels side by side and the queue
-    // view for its ten rows of levels.
-    return {520, 460};
+    // The chart keeps room for its nine price and percent labels one above the other and its
+    // five time labels side by side, the queue view for its ten rows of levels (at 520 x 460 they
+    // all but touch).
+    return {560, 500};
 }
 
 QRect CompanionWindow::placeOnScreen(const QRect& wanted, const QRect& available,
