@@ -61,6 +61,18 @@ void QuoteSession::Unload() {
     pending_.discard();
 }
 
+void QuoteSession::reset() {
+    book = MarketBook();
+    previous = PreviousBook();
+    changes = LevelChanges();
+    ResetSide(bid);
+    ResetSide(ask);
+    symbol_.clear();
+    snapshot_ = QuoteSnapshot();
+    snapshotComplete_ = false;
+    tradeAware_ = TradeAwareEstimator();
+}
+
 void QuoteSession::showQueueColumns(CellSink& cells, int depth) {
     for (int i = 0; i < depth && i <= 9; ++i) {
         for (const CellArray array : kEntryArrays) {

@@ -1,6 +1,7 @@
 #include "ui/review/RecordingSink.h"
 
 #include <QDir>
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -35,15 +36,39 @@ QString RecordingSink::path() const {
 }
 
 QString RecordingSink::start(const QString& path) {
+    return start(QFile::encodeName(path));
+}
+
+QString RecordingSink::start(const QByteArray& path) {
     stop();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!writer_.open(QFile::encodeName(path).toStdString())) {
-        const QString why = Q(writer_.error());
+    const QString shown = QFile::decodeName(path);
+    if (controller_.pollSource()) {
+        // A replay's answers are never recorded, and a file made now would stay empty.
+        Q_EMIT changed();
+        return ReplayingNotice();
+    }
+    // The folder is the user's to make: a mistyped path must not grow folders anywhere.
+    const QFileInfo info(shown);
+    if (!info.absoluteDir().exists()) {
+        Q_EMIT changed();
+        return QStringLiteral("文件夹不存在：%1").arg(info.absolutePath());
+    }
+    if (!writer_.open(path.toStdString())) {
+        const bool locked = writer_.lockedByAnother();
+        const QString why = locked ? QStringLiteral("记录文件正被另一窗口使用：%1").arg(shown)
+                                   : Q(writer_.error());
         writer_.close();
+        if (locked)
+            qCWarning(lcRecording).noquote() << "not recording:" << shown
+                                             << "is held by another window";
         Q_EMIT changed();
         return why;
     }
-    qCInfo(lcRecording) << "recording to" << path;
+    if (!writer_.repairNote().empty())
+        qCWarning(lcRecording).noquote() << "the recording" << shown
+                                         << "had a cut end, mended before appending:"
+                                         << Q(writer_.repairNote());
+    qCInfo(lcRecording).noquote() << "recording to" << shown;
     failed_ = false;
     flushTimer_.start();
     Q_EMIT changed();
