@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -40,6 +43,7 @@
 #include "ui/logic/Layout.h"
 #include "ui/review/ChartWidget.h"
 #include "ui/review/CompanionWindow.h"
+#include "ui/review/QueueEstimate.h"
 #include "ui/review/QueueView.h"
 #include "ui/review/ReviewDesk.h"
 #include "ui/review/ReviewOptions.h"
@@ -594,9 +598,41 @@ private Q_SLOTS:
         QVERIFY(!replay.controller().Timer1().isActive());
         QCOMPARE(replay.controller().Timer1().interval(), 30);
         QVERIFY(child<QPushButton>(replay, "Command1")->isEnabled());
+
+        // The same recording replayed twice in the window that recorded it: nothing of the live
+        // session (books, queues and their join times, the chart's day, the second estimate)
+        // carries into a replay, nor one replay into the next.
+        const duvanto::review::QueueEstimate liveEstimate =
+            duvanto::review::ShownQueueEstimate(live.controller().session());
+        const auto& liveSeries = deskOf(live).companion().series();
+        const int liveMinute = liveSeries.lastMinute();
+        for (int round = 0; round < 2; ++round) {
+            QSignalSpy again(&deskOf(live).replay(), &duvanto::review::ReplaySource::ended);
+            QVERIFY(deskOf(live).actions().replayFile(file("roundtrip.duvrec"), ReplaySpeed::Max));
+            QTRY_VERIFY_WITH_TIMEOUT(again.count() == 1, 20000);
+            CompareFaces(Face(live), liveFace);
+            QCOMPARE(liveSeries.lastMinute(), liveMinute);
+            const duvanto::review::QueueEstimate shown =
+                duvanto::review::ShownQueueEstimate(live.controller().session());
+            const duvanto::review::QueueEstimate fresh =
+                duvanto::review::ShownQueueEstimate(replay.controller().session());
+            for (int level = 0; level < 5; ++level) {
+                const std::size_t l = static_cast<std::size_t>(level);
+                QCOMPARE(shown.bid[l].orderCount, liveEstimate.bid[l].orderCount);
+                QCOMPARE(shown.ask[l].orderCount, liveEstimate.ask[l].orderCount);
+                QCOMPARE(shown.bid[l].orderCount, fresh.bid[l].orderCount);
+                QCOMPARE(shown.ask[l].orderCount, fresh.ask[l].orderCount);
+            }
+        }
+        // The first live Start after a replay starts afresh too: its first refresh compares with
+        // nothing the replay left (the server's default answer, the last of the day, again).
+        duvanto::gkMain& fresh = makeWindow();
+        pollLive(fresh, 1);
+        pollLive(live, 1);
+        CompareFaces(Face(live), Face(fresh));
     }
 
-    void aDamagedRecordingChangesNothing() {
+    void damagedRecordingsPlayWhatIsWholeOrAreRefusedAtOnce() {
         const std::vector<RecordedAnswer> day = SimulatedDay(5);
         QVERIFY(WriteRecording(file("whole.duvrec"), day));
         std::string bytes;
@@ -604,26 +640,106 @@ private Q_SLOTS:
             std::ifstream in(file("whole.duvrec").toStdString(), std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), {});
         }
-        std::ofstream(file("cut.duvrec").toStdString(), std::ios::binary)
-            << bytes.substr(0, bytes.size() - 10);
+        const std::size_t lastStart = bytes.rfind("\n@ ") + 1;
+        const std::string header = duvanto::kRecordMagic;
+        auto write = [this](const char* name, const std::string& data) {
+            std::ofstream(file(name).toStdString(), std::ios::binary) << data;
+            return file(name);
+        };
+        // A file of `size` bytes that takes no room on the disk: zeros but for `head`.
+        auto sparse = [this](const char* name, const std::string& head, qint64 size) {
+            QFile f(file(name));
+            if (!f.open(QIODevice::WriteOnly) || f.write(head.data(), qint64(head.size())) < 0 ||
+                !f.resize(size))
+                qFatal("cannot make %s", name);
+            return file(name);
+        };
+        RecordedAnswer big = day[1];
+        big.body.assign(std::size_t{2} << 20, 'x');  // twice the live exchange's limit
+        std::string oversized = header + duvanto::FormatAnswer(day[0]) +
+                                duvanto::FormatAnswer(big) + duvanto::FormatAnswer(day[2]);
+        const QString fifo = file("pipe.duvrec");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+
+        struct Case {
+            QString path;
+            int played;        // answers replayed; -1: refused with a message
+            QString says;      // part of the message, or of the status while it plays
+        };
+        std::vector<Case> cases = {
+            {write("header-twice.duvrec", header + duvanto::FormatAnswer(day[0]) + header +
+                                              duvanto::FormatAnswer(day[1])),
+             2, QString()},  // a writer that began again: two segments, both whole
+            {write("zeros.duvrec", std::string(4096, '\0')), -1, QStringLiteral("这不是行情记录")},
+            {files.path(), -1, QStringLiteral("这不是普通文件")},
+            {fifo, -1, QStringLiteral("这不是普通文件")},
+            {QStringLiteral("/dev/zero"), -1, QStringLiteral("这不是普通文件")},
+            {file("missing.duvrec"), -1, QStringLiteral("文件不存在")},
+            {write("foreign.duvrec", "hello, world\n"), -1, QStringLiteral("这不是行情记录")},
+            // 1.5 GB that is no recording; and a recording whose one answer claims 1.5 GB.
+            {sparse("huge.bin", "PK\3\4", qint64{1536} << 20), -1, QStringLiteral("这不是行情记录")},
+            {sparse("huge-answer.duvrec",
+                    header + duvanto::FormatAnswer(day[0]) +
+                        "@ 2026-12-22T09:30:09.000 200 1610612736 text/plain\n",
+                    qint64{1536} << 20),
+             1, QStringLiteral("记录末尾不完整")},
+            // The middle answer is over the live exchange's limit: it fails as live, red.
+            {write("oversized.duvrec", oversized), 3, QStringLiteral("应答过大")},
+        };
+        // The last answer cut at each kind of place: in its header line, at its body, inside it,
+        // before its closing line break.
+        for (const std::size_t keep : {lastStart + 3, bytes.find('\n', lastStart) + 1,
+                                       lastStart + (bytes.size() - lastStart) / 2, bytes.size() - 1}) {
+            static int n = 0;
+            const std::string name = "cut" + std::to_string(n++) + ".duvrec";
+            std::ofstream(file(name.c_str()).toStdString(), std::ios::binary) << bytes.substr(0, keep);
+            cases.push_back({file(name.c_str()), 4, QStringLiteral("记录末尾不完整")});
+        }
 
         server->setDefault(ScriptedResponse::record(day[0].body));
         duvanto::gkMain& window = makeWindow();
         pollLive(window, 1);
-        const QStringList before = Face(window);
-        const std::size_t requests = server->requestCount();
-        for (const char* name : {"cut.duvrec", "missing.duvrec"}) {
+        ReviewDesk& desk = deskOf(window);
+        for (const Case& c : cases) {
             messages.clear();
-            QVERIFY(!deskOf(window).actions().replayFile(file(name), ReplaySpeed::Max));
-            QCOMPARE(messages.size(), qsizetype(1));
-            QVERIFY2(messages[0].contains(QString::fromLatin1(name)), qPrintable(messages[0]));
+            const long rssBefore = duvanto::testing::ResidentKib();
+            QElapsedTimer clock;
+            clock.start();
+            QSignalSpy progress(&desk.replay(), &duvanto::review::ReplaySource::progress);
+            QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
+            QStringList statuses;
+            // After the desk has shown it: the status of each replayed refresh.
+            auto keep = connect(&desk.replay(), &duvanto::review::ReplaySource::changed, this,
+                                [&] { statuses << window.statusCell().text(); });
+            const QStringList faceBefore = Face(window);
+            const bool started = desk.actions().replayFile(c.path, ReplaySpeed::Max);
+            const qint64 answeredMs = clock.elapsed();
+            if (c.played < 0) {
+                QVERIFY2(!started, qPrintable(c.path));
+                QCOMPARE(messages.size(), qsizetype(1));
+                QVERIFY2(messages[0].contains(c.says), qPrintable(messages[0]));
+                QVERIFY2(messages[0].contains(QFileInfo(c.path).fileName()), qPrintable(messages[0]));
+                QVERIFY(!desk.replay().running());
+                CompareFaces(Face(window), faceBefore);
+            } else {
+                QVERIFY2(started, qPrintable(c.path + messages.join(QLatin1Char(';'))));
+                QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 10000);
+                QCOMPARE(progress.count(), qsizetype(c.played));
+                if (!c.says.isEmpty())
+                    QVERIFY2(statuses.join(QLatin1Char('|')).contains(c.says),
+                             qPrintable(statuses.join(QLatin1Char('|'))));
+            }
+            disconnect(keep);
+            const long grownKib = duvanto::testing::ResidentKib() - rssBefore;
+            qInfo("%s: %s in %lld ms, resident memory %+ld KiB", qPrintable(QFileInfo(c.path).fileName()),
+                  c.played < 0 ? "refused" : "played", answeredMs, grownKib);
+            if (!duvanto::testing::kAddressSanitizer)
+                QVERIFY2(grownKib < 50 * 1024, qPrintable(c.path));
         }
-        QVERIFY2(messages[0].contains(QStringLiteral("cannot be read")), qPrintable(messages[0]));
-        QVERIFY(!deskOf(window).replay().running());
-        QTest::qWait(100);
-        CompareFaces(Face(window), before);
-        QVERIFY(!window.controller().Timer1().isActive());
+        // The oversized answer failed as the live exchange's would; the ones around it showed.
+        QVERIFY(!desk.replay().running());
         // The network still serves the next Start.
+        const std::size_t requests = server->requestCount();
         pollLive(window, 1);
         QVERIFY(server->requestCount() > requests);
     }

@@ -77,6 +77,7 @@ private:
     std::string symbol_;
     QuoteSnapshot snapshot_;
     bool snapshotComplete_ = false;
+    bool fresh_ = false;  // reset() and no record since
 };
 
 }  // namespace duvanto

@@ -8,6 +8,8 @@
 
 #include "ui/RefreshController.h"
 
+#include <sys/stat.h>
+
 Q_LOGGING_CATEGORY(lcRecording, "duvanto.review")
 
 namespace duvanto::review {
@@ -35,6 +37,13 @@ QString RecordingSink::path() const {
     return Q(writer_.path());
 }
 
+bool FolderOfExists(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    struct stat info {};
+    return ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 QString RecordingSink::start(const QString& path) {
     return start(QFile::encodeName(path));
 }
@@ -48,10 +57,9 @@ QString RecordingSink::start(const QByteArray& path) {
         return ReplayingNotice();
     }
     // The folder is the user's to make: a mistyped path must not grow folders anywhere.
-    const QFileInfo info(shown);
-    if (!info.absoluteDir().exists()) {
+    if (!FolderOfExists(path)) {
         Q_EMIT changed();
-        return QStringLiteral("文件夹不存在：%1").arg(info.absolutePath());
+        return QStringLiteral("文件夹不存在：%1").arg(QFileInfo(shown).absolutePath());
     }
     if (!writer_.open(path.toStdString())) {
         const bool locked = writer_.lockedByAnother();

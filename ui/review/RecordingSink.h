@@ -31,6 +31,10 @@ inline QString ReplayingNotice() {
     return QStringLiteral("回放中不记录行情");
 }
 
+// Whether the folder of `path` (the file system's bytes; a bare name is in the working folder)
+// exists: a recording is never made where the user did not make the folder.
+bool FolderOfExists(const QByteArray& path);
+
 class RecordingSink final : public QObject {
     Q_OBJECT
 
