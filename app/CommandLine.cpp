@@ -141,16 +141,14 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
     }
     options.review = *launch;
     if (options.review.record) {
-        options.review.recordPath =
-            RawValue(arguments, raw, "record", options.review.recordPath);
+        options.review.recordPath = RawValue(arguments, raw, "record", options.review.recordPath);
         if (!review::FolderOfExists(options.review.recordPath))
             return Malformed(program, QStringLiteral("the folder of the --record file '%1' does "
                                                      "not exist: make it first")
                                           .arg(*options.review.record));
     }
     if (options.review.replay)
-        options.review.replayPath =
-            RawValue(arguments, raw, "replay", options.review.replayPath);
+        options.review.replayPath = RawValue(arguments, raw, "replay", options.review.replayPath);
 
     const QStringList markets = parser.values(market);
     if (markets.size() > 1) {

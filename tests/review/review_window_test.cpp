@@ -744,6 +744,109 @@ private Q_SLOTS:
         QVERIFY(server->requestCount() > requests);
     }
 
+    void oneWriterPerFileAndNothingRecordedDuringAReplay() {
+        const std::vector<RecordedAnswer> day = SimulatedDay(30, 0.05);
+        QVERIFY(WriteRecording(file("replayed.duvrec"), day));
+        server->setDefault(ScriptedResponse::record(day[0].body));
+        duvanto::gkMain& first = makeWindow();
+        duvanto::gkMain& second = makeWindow();
+        QVERIFY(deskOf(first).actions().recordTo(file("shared.duvrec")));
+        messages.clear();
+        QVERIFY(!deskOf(second).actions().recordTo(file("shared.duvrec")));
+        QCOMPARE(messages.size(), qsizetype(1));
+        QVERIFY2(messages[0].contains(QStringLiteral("记录文件正被另一窗口使用")), qPrintable(messages[0]));
+        QVERIFY(!deskOf(second).recording().recording());
+        pollLive(second, 2);  // polling goes on, unrecorded
+        pollLive(first, 3);
+
+        // A replay in the recording window: 记录行情… cannot start another recording, and the
+        // replay's answers do not reach the one under way, not even one out at its stop.
+        QVERIFY(deskOf(first).actions().replayFile(file("replayed.duvrec"), ReplaySpeed::Recorded));
+        QTRY_VERIFY(deskOf(first).replay().position() >= 3);
+        QVERIFY(action(first, "actionRecord")->isEnabled());  // 停止记录 still stops it
+        QVERIFY(action(first, "actionRecord")->toolTip().contains(QStringLiteral("回放中不记录")));
+        bool stoppedWithAnswerOut = false;
+        // Right after a replayed poll is sent (the controller's tick runs first): its answer is
+        // out, waiting in the event loop.
+        auto once = connect(&first.controller().Timer1(), &QTimer::timeout, this, [&] {
+            if (stoppedWithAnswerOut || !first.controller().busy())
+                return;
+            stoppedWithAnswerOut = true;
+            action(first, "actionStopReplay")->trigger();
+        });
+        QTRY_VERIFY(stoppedWithAnswerOut);
+        disconnect(once);
+        QVERIFY(!first.controller().busy());
+        QVERIFY(!deskOf(first).replay().running());
+        pollLive(first, 2);
+        action(first, "actionRecord")->trigger();
+        QVERIFY(!deskOf(first).recording().recording());
+        const auto recorded = duvanto::ReadAnswers(file("shared.duvrec").toStdString());
+        QVERIFY(recorded);
+        QVERIFY(recorded->size() >= 5);
+        for (const RecordedAnswer& a : *recorded) QCOMPARE(a.body, day[0].body);  // live only
+
+        // Not recording, during a replay: the item is disabled and says why; no file is made.
+        QVERIFY(deskOf(second).actions().replayFile(file("replayed.duvrec"), ReplaySpeed::Recorded));
+        QVERIFY(!action(second, "actionRecord")->isEnabled());
+        QCOMPARE(action(second, "actionRecord")->toolTip(), QStringLiteral("回放中不记录行情"));
+        messages.clear();
+        QVERIFY(!deskOf(second).actions().recordTo(file("during.duvrec")));
+        QVERIFY(!QFile::exists(file("during.duvrec")));
+        QVERIFY2(messages.value(0).contains(QStringLiteral("回放中不记录行情")), qPrintable(messages.value(0)));
+        deskOf(second).replay().stop();
+        // A missing folder is not made.
+        QVERIFY(!deskOf(second).actions().recordTo(file("no-such-folder/x.duvrec")));
+        QVERIFY(!QFileInfo::exists(file("no-such-folder")));
+    }
+
+    void aReplayTellsFailingAnswersAndSkipsLongGaps() {
+        using duvanto::StatusTone;
+        std::vector<RecordedAnswer> day = SimulatedDay(4, 1.0);
+        // Answers that show nothing, then a gap of three and a half hours, then quotes again.
+        RecordedAnswer page = day[0];
+        page.body = "<html>busy</html>";
+        page.status = 503;
+        std::vector<RecordedAnswer> answers = {day[0], page, page, page};
+        RecordedAnswer later = day[1];
+        later.localTime = "2026-12-22T13:00:00.000";
+        answers.push_back(later);
+        later = day[2];
+        later.localTime = "2026-12-22T13:00:00.500";
+        answers.push_back(later);
+        for (std::size_t i = 1; i < 4; ++i)
+            answers[i].localTime = "2026-12-22T09:30:0" + std::to_string(1 + i) + ".000";
+        QVERIFY(WriteRecording(file("failing.duvrec"), answers));
+        server->setDefault(ScriptedResponse::record(day[0].body));
+        duvanto::gkMain& window = makeWindow();
+        ReviewDesk& desk = deskOf(window);
+        QStringList statuses;
+        std::vector<StatusTone> tones;
+        connect(&desk.replay(), &duvanto::review::ReplaySource::changed, this, [&] {
+            statuses << window.statusCell().text();
+            tones.push_back(window.statusCell().model().view(std::chrono::steady_clock::now()).tone);
+        });
+        QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(desk.actions().replayFile(file("failing.duvrec"), ReplaySpeed::Recorded));
+        // Three and a half recorded hours take a few seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 10000);
+        qInfo("a replay with a gap of 3.5 h at the recorded pace took %lld ms", clock.elapsed());
+        const QString all = statuses.join(QLatin1Char('|'));
+        QVERIFY2(all.contains(QStringLiteral("回放 2/6 09:30:02\n服务器拒绝（HTTP 503）")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("跳过 09:30:04–13:00:00")), qPrintable(all));
+        bool red = false;
+        for (qsizetype i = 0; i < statuses.size(); ++i) {
+            if (statuses[i].contains(QStringLiteral("服务器拒绝（HTTP 503）")))
+                red = red || tones[static_cast<std::size_t>(i)] == StatusTone::Failing;
+            if (statuses[i].startsWith(QStringLiteral("回放 1/6")) ||
+                statuses[i].startsWith(QStringLiteral("回放 5/6")))
+                QCOMPARE(tones[static_cast<std::size_t>(i)], StatusTone::Live);
+        }
+        QVERIFY(red);
+    }
+
     void aFullDiskStopsTheRecordingAndPollingGoesOn() {
         if (!QFile::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full");
@@ -903,6 +1006,29 @@ private Q_SLOTS:
               file("cli.duvrec") + QStringLiteral("/x.duvrec")},  // under a file
              QStringLiteral("cannot record to")},
         };
+        // A file name as the file system has it, not UTF-8, reaches it unchanged; an explicit
+        // file in a missing folder is a malformed line, and no folder is made.
+        {
+            const QString program = QStringLiteral("duvanto");
+            const QByteArray name = QFile::encodeName(files.path()) + "/\xff\xfe-day.duvrec";
+            const QStringList args{program, QStringLiteral("--record"), QString::fromLocal8Bit(name)};
+            const duvanto::CommandLine line =
+                duvanto::ParseCommandLine(args, {QByteArray("duvanto"), QByteArray("--record"), name});
+            QVERIFY(line.run);
+            QCOMPARE(line.options.review.recordPath, name);
+            duvanto::gkMain& window = makeWindow();
+            QVERIFY(deskOf(window).actions().recordTo(line.options.review.recordPath));
+            deskOf(window).recording().stop();
+            struct stat info {};
+            QVERIFY(::stat(name.constData(), &info) == 0);
+            const QString missing = file("none") + QStringLiteral("/x.duvrec");
+            const duvanto::CommandLine bad =
+                duvanto::ParseCommandLine({program, QStringLiteral("--record"), missing});
+            QVERIFY(!bad.run);
+            QCOMPARE(bad.exitCode, 2);
+            QVERIFY2(bad.err.contains(QStringLiteral("does not exist")), qPrintable(bad.err));
+            QVERIFY(!QFileInfo::exists(file("none")));
+        }
         for (const Case& c : cases) {
             duvanto::gkMain& window = makeWindow();
             QCommandLineParser parser;

@@ -1,7 +1,7 @@
 #include "ui/review/RecordingSink.h"
 
-#include <QDir>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -39,7 +39,9 @@ QString RecordingSink::path() const {
 
 bool FolderOfExists(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const QByteArray folder = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray("/")
+                                           : path.left(slash);
     struct stat info {};
     return ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -63,19 +65,19 @@ QString RecordingSink::start(const QByteArray& path) {
     }
     if (!writer_.open(path.toStdString())) {
         const bool locked = writer_.lockedByAnother();
-        const QString why = locked ? QStringLiteral("记录文件正被另一窗口使用：%1").arg(shown)
-                                   : Q(writer_.error());
+        const QString why =
+            locked ? QStringLiteral("记录文件正被另一窗口使用：%1").arg(shown) : Q(writer_.error());
         writer_.close();
         if (locked)
-            qCWarning(lcRecording).noquote() << "not recording:" << shown
-                                             << "is held by another window";
+            qCWarning(lcRecording).noquote()
+                << "not recording:" << shown << "is held by another window";
         Q_EMIT changed();
         return why;
     }
     if (!writer_.repairNote().empty())
-        qCWarning(lcRecording).noquote() << "the recording" << shown
-                                         << "had a cut end, mended before appending:"
-                                         << Q(writer_.repairNote());
+        qCWarning(lcRecording).noquote()
+            << "the recording" << shown
+            << "had a cut end, mended before appending:" << Q(writer_.repairNote());
     qCInfo(lcRecording).noquote() << "recording to" << shown;
     failed_ = false;
     flushTimer_.start();

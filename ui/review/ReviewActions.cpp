@@ -4,8 +4,8 @@
 #include <QActionGroup>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -121,10 +121,10 @@ void ReviewActions::updateActions() {
     // While a replay runs nothing is recorded: a new recording cannot start, and one under way
     // waits for the live polls after the replay.
     recordAction_->setEnabled(!replaying || recording_.recording());
-    const QString recordTip =
-        !replaying ? QString()
-        : recording_.recording() ? ReplayingNotice() + QStringLiteral("：记录在回放结束后继续")
-                                 : ReplayingNotice();
+    const QString recordTip = !replaying ? QString()
+                              : recording_.recording()
+                                  ? ReplayingNotice() + QStringLiteral("：记录在回放结束后继续")
+                                  : ReplayingNotice();
     recordAction_->setToolTip(recordTip.isEmpty() ? recordAction_->text() : recordTip);
     recordAction_->setStatusTip(recordTip);
     pauseAction_->setEnabled(replaying);
