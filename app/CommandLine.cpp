@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "ui/QuoteWindow.h"
+#include "ui/review/RecordingSink.h"
 #include "ui/review/ReviewDesk.h"
 
 namespace duvanto {
@@ -59,9 +60,32 @@ CommandLine Malformed(const QString& program, const QString& why) {
     return result;
 }
 
+// The bytes of the value of --name in `raw`, found where `arguments` has it ("--name VALUE",
+// "-name VALUE" or "--name=VALUE"); `fallback` when the two lists do not match.
+QByteArray RawValue(const QStringList& arguments, const QList<QByteArray>& raw, const char* name,
+                    const QByteArray& fallback) {
+    if (raw.size() != arguments.size())
+        return fallback;
+    const QString dashes = QStringLiteral("--") + QLatin1String(name);
+    const QString dash = QStringLiteral("-") + QLatin1String(name);
+    QByteArray found = fallback;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QStringLiteral("--"))
+            break;
+        if ((a == dashes || a == dash) && i + 1 < arguments.size()) {
+            found = raw[i + 1];
+            ++i;
+        } else if (a.startsWith(dashes + QLatin1Char('='))) {
+            found = raw[i].mid(dashes.size() + 1);  // the option's name is ASCII
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments) {
+CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArray>& raw) {
     const QString program =
         arguments.isEmpty() ? QStringLiteral("duvanto") : QFileInfo(arguments.first()).fileName();
 
@@ -116,6 +140,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                          QStringLiteral("--start and --replay both start the window: give one"));
     }
     options.review = *launch;
+    if (options.review.record) {
+        options.review.recordPath = RawValue(arguments, raw, "record", options.review.recordPath);
+        if (!review::FolderOfExists(options.review.recordPath))
+            return Malformed(program, QStringLiteral("the folder of the --record file '%1' does "
+                                                     "not exist: make it first")
+                                          .arg(*options.review.record));
+    }
+    if (options.review.replay)
+        options.review.replayPath = RawValue(arguments, raw, "replay", options.review.replayPath);
 
     const QStringList markets = parser.values(market);
     if (markets.size() > 1) {

@@ -5,6 +5,8 @@
 // Parsed before the application object exists, so that a malformed one exits without a window
 // (and without a display).
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +38,11 @@ struct CommandLine {
 
 // `arguments` as main() received them, the program name first. Qt's own window options
 // (-platform, -style, …) are let through for the application object to take.
-CommandLine ParseCommandLine(const QStringList& arguments);
+// `raw`, when given, holds the same arguments as the bytes main() received: the files of
+// --record and --replay are taken from it unchanged, so that a name that is not UTF-8 reaches
+// the file system as it was typed. An explicit --record file in a folder that does not exist
+// is a malformed line: no folder is made for it.
+CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArray>& raw = {});
 
 // Sets the code box and the market as a user would, before the window shows.
 void ApplyStartOptions(QuoteWindow& window, const StartOptions& options);

@@ -13,9 +13,12 @@ int main(int argc, char* argv[]) {
     // Read before the application object exists: --help, --version and a malformed line need
     // no display and open no window.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    QList<QByteArray> raw;  // file names reach the file system as given
+    for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
-    const duvanto::CommandLine commandLine = duvanto::ParseCommandLine(arguments);
+        raw << QByteArray(argv[i]);
+    }
+    const duvanto::CommandLine commandLine = duvanto::ParseCommandLine(arguments, raw);
     if (!commandLine.run) {
         std::fputs(commandLine.out.toLocal8Bit().constData(), stdout);
         std::fputs(commandLine.err.toLocal8Bit().constData(), stderr);

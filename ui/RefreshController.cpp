@@ -64,6 +64,14 @@ public:
         if (!recorded)
             return;
         QuoteAnswer answer;
+        if (recorded->oversize) {
+            // The live exchange would have refused a body this large: so does its replay.
+            answer.failure = QuoteAnswer::Failure::TooLarge;
+            answer.detail = QStringLiteral("记录的应答超过 1 MiB 的上限");
+            answer.logDetail = QStringLiteral("the recorded answer exceeds the 1 MiB limit");
+            answer_ = std::move(answer);
+            return;
+        }
         answer.status = recorded->status;
         answer.contentType = QByteArray::fromStdString(recorded->contentType);
         answer.body = QByteArray::fromStdString(recorded->body);
@@ -134,6 +142,11 @@ void RefreshController::start() {
     } else {
         QueueDepth = 5;
     }
+    if (afreshPending_) {
+        afreshPending_ = false;
+        session_.reset();
+        Q_EMIT sessionReset();
+    }
     QuoteSession::showQueueColumns(cells_, QueueDepth);
     controls_.setStartEnabled(false);
     polling_ = true;
@@ -162,6 +175,13 @@ void RefreshController::tick() {
 }
 
 void RefreshController::setPollSource(PollSource* source) {
+    if (source_ != source && Busy != 0 && requestFromSource_) {
+        // The old source's answer may already wait in the event loop: deleting the exchange
+        // drops it, so it can never be taken for the next source's (or the network's).
+        request_.reset();
+        Busy = 0;
+        requestFromSource_ = false;
+    }
     source_ = source;
     // A paced poll is one wait at a time; the network's polls come every interval.
     timer_.setSingleShot(source_ != nullptr);
@@ -203,6 +223,7 @@ void RefreshController::RefreshQuote() {
     outcome_.symbol = StockSymbol;
     outcome_.address = request.url;
     quoteShown_ = false;
+    requestFromSource_ = source_ != nullptr;
     if (source_) {
         request_ = std::make_unique<RecordedExchange>(source_->nextAnswer());
     } else if (exchangeFactory_) {

@@ -80,6 +80,11 @@ public:
     void start();
     // 停止 (Command2): no further polls; the screen stays as it is.
     void stop();
+    // The next Start begins from a fresh session, as after Load: nothing a refresh kept (the
+    // books, the changes, both queue estimates) carries over into it, and sessionReset() is
+    // heard first. A replay asks for it at its start and at its end, so that neither a replay
+    // nor the first live session after it continues the other's state.
+    void startAfreshNextTime() { afreshPending_ = true; }
     // Timer1's interval: a refresh unless one is still in flight.
     void tick();
     // A click on a Label1 cell: the vendor's home page.
@@ -94,7 +99,8 @@ public:
 
     // Where the answers come from and when the polls go: null (the default) is the network at
     // the poll interval; a source set before its Start paces every poll from then on. Set and
-    // cleared while stopped.
+    // cleared while stopped. A refresh still out on the source that is replaced is dropped
+    // without a signal: its answer is heard by nobody (no recording, no screen).
     void setPollSource(PollSource* source);
     PollSource* pollSource() const { return source_; }
     // The source's pace or hold has changed: the wait before the next poll is taken anew from
@@ -116,6 +122,9 @@ Q_SIGNALS:
     void refreshEnded(bool completed);
     // Every exchange as it ended, before the answer is parsed; symbol is the one asked for.
     void answerReceived(const duvanto::QuoteAnswer& answer, const std::string& symbol);
+    // At a Start from a fresh session, before its first refresh: whatever follows the shown
+    // quotes (the chart's series) starts afresh too.
+    void sessionReset();
     // Start (before its first refresh) and Stop.
     void pollingChanged(bool polling);
     // After refreshEnded of a completed refresh that showed a quote whose figures all read: the
@@ -152,6 +161,8 @@ private:
     std::string StockSymbol;  // market prefix and trimmed code of the last request ("sz002066")
     int16_t Busy = 0;         // -1 while a request is in flight, else 0
     int16_t QueueDepth = 0;   // queue columns shown: 5, or 10 with 十档数据 ticked
+    bool afreshPending_ = false;
+    bool requestFromSource_ = false;  // the request in flight is a source's, not the network's  // the next Start resets the session
     bool startPending_ = false;  // Start waits for its first refresh before enabling Timer1
     bool polling_ = false;       // between Start and Stop
     bool quoteShown_ = false;    // the refresh under way showed a whole quote

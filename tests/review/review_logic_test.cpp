@@ -332,6 +332,13 @@ TEST(Replay, SpeedsAndWaits) {
     EXPECT_EQ(ReplayWaitMs(a, b, ReplaySpeed::Max), 0);
     EXPECT_EQ(ReplayWaitMs(b, a, ReplaySpeed::Recorded), 1500);  // time went back: the poll pace
     EXPECT_EQ(ReplayWaitMs(a, broken, ReplaySpeed::Five), 300);
+    // A gap over a minute is skipped at every pace but the full one, and named.
+    const RecordedAnswer afterLunch{"2026-12-22T13:00:00.000", 200, "", ""};
+    EXPECT_EQ(ReplayWaitMs(b, afterLunch, ReplaySpeed::Recorded), kSkippedGapWaitMs);
+    EXPECT_EQ(ReplayWaitMs(b, afterLunch, ReplaySpeed::Twenty), kSkippedGapWaitMs);
+    EXPECT_EQ(ReplayWaitMs(b, afterLunch, ReplaySpeed::Max), 0);
+    EXPECT_EQ(SkippedGapText(b, afterLunch), QStringLiteral("跳过 09:30:03–13:00:00"));
+    EXPECT_EQ(SkippedGapText(a, b), QString());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -40,6 +43,7 @@
 #include "ui/logic/Layout.h"
 #include "ui/review/ChartWidget.h"
 #include "ui/review/CompanionWindow.h"
+#include "ui/review/QueueEstimate.h"
 #include "ui/review/QueueView.h"
 #include "ui/review/ReviewDesk.h"
 #include "ui/review/ReviewOptions.h"
@@ -594,9 +598,41 @@ private Q_SLOTS:
         QVERIFY(!replay.controller().Timer1().isActive());
         QCOMPARE(replay.controller().Timer1().interval(), 30);
         QVERIFY(child<QPushButton>(replay, "Command1")->isEnabled());
+
+        // The same recording replayed twice in the window that recorded it: nothing of the live
+        // session (books, queues and their join times, the chart's day, the second estimate)
+        // carries into a replay, nor one replay into the next.
+        const duvanto::review::QueueEstimate liveEstimate =
+            duvanto::review::ShownQueueEstimate(live.controller().session());
+        const auto& liveSeries = deskOf(live).companion().series();
+        const int liveMinute = liveSeries.lastMinute();
+        for (int round = 0; round < 2; ++round) {
+            QSignalSpy again(&deskOf(live).replay(), &duvanto::review::ReplaySource::ended);
+            QVERIFY(deskOf(live).actions().replayFile(file("roundtrip.duvrec"), ReplaySpeed::Max));
+            QTRY_VERIFY_WITH_TIMEOUT(again.count() == 1, 20000);
+            CompareFaces(Face(live), liveFace);
+            QCOMPARE(liveSeries.lastMinute(), liveMinute);
+            const duvanto::review::QueueEstimate shown =
+                duvanto::review::ShownQueueEstimate(live.controller().session());
+            const duvanto::review::QueueEstimate fresh =
+                duvanto::review::ShownQueueEstimate(replay.controller().session());
+            for (int level = 0; level < 5; ++level) {
+                const std::size_t l = static_cast<std::size_t>(level);
+                QCOMPARE(shown.bid[l].orderCount, liveEstimate.bid[l].orderCount);
+                QCOMPARE(shown.ask[l].orderCount, liveEstimate.ask[l].orderCount);
+                QCOMPARE(shown.bid[l].orderCount, fresh.bid[l].orderCount);
+                QCOMPARE(shown.ask[l].orderCount, fresh.ask[l].orderCount);
+            }
+        }
+        // The first live Start after a replay starts afresh too: its first refresh compares with
+        // nothing the replay left (the server's default answer, the last of the day, again).
+        duvanto::gkMain& fresh = makeWindow();
+        pollLive(fresh, 1);
+        pollLive(live, 1);
+        CompareFaces(Face(live), Face(fresh));
     }
 
-    void aDamagedRecordingChangesNothing() {
+    void damagedRecordingsPlayWhatIsWholeOrAreRefusedAtOnce() {
         const std::vector<RecordedAnswer> day = SimulatedDay(5);
         QVERIFY(WriteRecording(file("whole.duvrec"), day));
         std::string bytes;
@@ -604,28 +640,211 @@ private Q_SLOTS:
             std::ifstream in(file("whole.duvrec").toStdString(), std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), {});
         }
-        std::ofstream(file("cut.duvrec").toStdString(), std::ios::binary)
-            << bytes.substr(0, bytes.size() - 10);
+        const std::size_t lastStart = bytes.rfind("\n@ ") + 1;
+        const std::string header = duvanto::kRecordMagic;
+        auto write = [this](const char* name, const std::string& data) {
+            std::ofstream(file(name).toStdString(), std::ios::binary) << data;
+            return file(name);
+        };
+        // A file of `size` bytes that takes no room on the disk: zeros but for `head`.
+        auto sparse = [this](const char* name, const std::string& head, qint64 size) {
+            QFile f(file(name));
+            if (!f.open(QIODevice::WriteOnly) || f.write(head.data(), qint64(head.size())) < 0 ||
+                !f.resize(size))
+                qFatal("cannot make %s", name);
+            return file(name);
+        };
+        RecordedAnswer big = day[1];
+        big.body.assign(std::size_t{2} << 20, 'x');  // twice the live exchange's limit
+        std::string oversized = header + duvanto::FormatAnswer(day[0]) +
+                                duvanto::FormatAnswer(big) + duvanto::FormatAnswer(day[2]);
+        const QString fifo = file("pipe.duvrec");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+
+        struct Case {
+            QString path;
+            int played;        // answers replayed; -1: refused with a message
+            QString says;      // part of the message, or of the status while it plays
+        };
+        std::vector<Case> cases = {
+            {write("header-twice.duvrec", header + duvanto::FormatAnswer(day[0]) + header +
+                                              duvanto::FormatAnswer(day[1])),
+             2, QString()},  // a writer that began again: two segments, both whole
+            {write("zeros.duvrec", std::string(4096, '\0')), -1, QStringLiteral("这不是行情记录")},
+            {files.path(), -1, QStringLiteral("这不是普通文件")},
+            {fifo, -1, QStringLiteral("这不是普通文件")},
+            {QStringLiteral("/dev/zero"), -1, QStringLiteral("这不是普通文件")},
+            {file("missing.duvrec"), -1, QStringLiteral("文件不存在")},
+            {write("foreign.duvrec", "hello, world\n"), -1, QStringLiteral("这不是行情记录")},
+            // 1.5 GB that is no recording; and a recording whose one answer claims 1.5 GB.
+            {sparse("huge.bin", "PK\3\4", qint64{1536} << 20), -1, QStringLiteral("这不是行情记录")},
+            {sparse("huge-answer.duvrec",
+                    header + duvanto::FormatAnswer(day[0]) +
+                        "@ 2026-12-22T09:30:09.000 200 1610612736 text/plain\n",
+                    qint64{1536} << 20),
+             1, QStringLiteral("记录末尾不完整")},
+            // The middle answer is over the live exchange's limit: it fails as live, red.
+            {write("oversized.duvrec", oversized), 3, QStringLiteral("应答过大")},
+        };
+        // The last answer cut at each kind of place: in its header line, at its body, inside it,
+        // before its closing line break.
+        for (const std::size_t keep : {lastStart + 3, bytes.find('\n', lastStart) + 1,
+                                       lastStart + (bytes.size() - lastStart) / 2, bytes.size() - 1}) {
+            static int n = 0;
+            const std::string name = "cut" + std::to_string(n++) + ".duvrec";
+            std::ofstream(file(name.c_str()).toStdString(), std::ios::binary) << bytes.substr(0, keep);
+            cases.push_back({file(name.c_str()), 4, QStringLiteral("记录末尾不完整")});
+        }
 
         server->setDefault(ScriptedResponse::record(day[0].body));
         duvanto::gkMain& window = makeWindow();
         pollLive(window, 1);
-        const QStringList before = Face(window);
-        const std::size_t requests = server->requestCount();
-        for (const char* name : {"cut.duvrec", "missing.duvrec"}) {
+        ReviewDesk& desk = deskOf(window);
+        for (const Case& c : cases) {
             messages.clear();
-            QVERIFY(!deskOf(window).actions().replayFile(file(name), ReplaySpeed::Max));
-            QCOMPARE(messages.size(), qsizetype(1));
-            QVERIFY2(messages[0].contains(QString::fromLatin1(name)), qPrintable(messages[0]));
+            const long rssBefore = duvanto::testing::ResidentKib();
+            QElapsedTimer clock;
+            clock.start();
+            QSignalSpy progress(&desk.replay(), &duvanto::review::ReplaySource::progress);
+            QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
+            QStringList statuses;
+            // After the desk has shown it: the status of each replayed refresh.
+            auto keep = connect(&desk.replay(), &duvanto::review::ReplaySource::changed, this,
+                                [&] { statuses << window.statusCell().text(); });
+            const QStringList faceBefore = Face(window);
+            const bool started = desk.actions().replayFile(c.path, ReplaySpeed::Max);
+            const qint64 answeredMs = clock.elapsed();
+            if (c.played < 0) {
+                QVERIFY2(!started, qPrintable(c.path));
+                QCOMPARE(messages.size(), qsizetype(1));
+                QVERIFY2(messages[0].contains(c.says), qPrintable(messages[0]));
+                QVERIFY2(messages[0].contains(QFileInfo(c.path).fileName()), qPrintable(messages[0]));
+                QVERIFY(!desk.replay().running());
+                CompareFaces(Face(window), faceBefore);
+            } else {
+                QVERIFY2(started, qPrintable(c.path + messages.join(QLatin1Char(';'))));
+                QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 10000);
+                QCOMPARE(progress.count(), qsizetype(c.played));
+                if (!c.says.isEmpty())
+                    QVERIFY2(statuses.join(QLatin1Char('|')).contains(c.says),
+                             qPrintable(statuses.join(QLatin1Char('|'))));
+            }
+            disconnect(keep);
+            const long grownKib = duvanto::testing::ResidentKib() - rssBefore;
+            qInfo("%s: %s in %lld ms, resident memory %+ld KiB", qPrintable(QFileInfo(c.path).fileName()),
+                  c.played < 0 ? "refused" : "played", answeredMs, grownKib);
+            if (!duvanto::testing::kAddressSanitizer)
+                QVERIFY2(grownKib < 50 * 1024, qPrintable(c.path));
         }
-        QVERIFY2(messages[0].contains(QStringLiteral("cannot be read")), qPrintable(messages[0]));
-        QVERIFY(!deskOf(window).replay().running());
-        QTest::qWait(100);
-        CompareFaces(Face(window), before);
-        QVERIFY(!window.controller().Timer1().isActive());
+        // The oversized answer failed as the live exchange's would; the ones around it showed.
+        QVERIFY(!desk.replay().running());
         // The network still serves the next Start.
+        const std::size_t requests = server->requestCount();
         pollLive(window, 1);
         QVERIFY(server->requestCount() > requests);
+    }
+
+    void oneWriterPerFileAndNothingRecordedDuringAReplay() {
+        const std::vector<RecordedAnswer> day = SimulatedDay(30, 0.05);
+        QVERIFY(WriteRecording(file("replayed.duvrec"), day));
+        server->setDefault(ScriptedResponse::record(day[0].body));
+        duvanto::gkMain& first = makeWindow();
+        duvanto::gkMain& second = makeWindow();
+        QVERIFY(deskOf(first).actions().recordTo(file("shared.duvrec")));
+        messages.clear();
+        QVERIFY(!deskOf(second).actions().recordTo(file("shared.duvrec")));
+        QCOMPARE(messages.size(), qsizetype(1));
+        QVERIFY2(messages[0].contains(QStringLiteral("记录文件正被另一窗口使用")), qPrintable(messages[0]));
+        QVERIFY(!deskOf(second).recording().recording());
+        pollLive(second, 2);  // polling goes on, unrecorded
+        pollLive(first, 3);
+
+        // A replay in the recording window: 记录行情… cannot start another recording, and the
+        // replay's answers do not reach the one under way, not even one out at its stop.
+        QVERIFY(deskOf(first).actions().replayFile(file("replayed.duvrec"), ReplaySpeed::Recorded));
+        QTRY_VERIFY(deskOf(first).replay().position() >= 3);
+        QVERIFY(action(first, "actionRecord")->isEnabled());  // 停止记录 still stops it
+        QVERIFY(action(first, "actionRecord")->toolTip().contains(QStringLiteral("回放中不记录")));
+        bool stoppedWithAnswerOut = false;
+        // Right after a replayed poll is sent (the controller's tick runs first): its answer is
+        // out, waiting in the event loop.
+        auto once = connect(&first.controller().Timer1(), &QTimer::timeout, this, [&] {
+            if (stoppedWithAnswerOut || !first.controller().busy())
+                return;
+            stoppedWithAnswerOut = true;
+            action(first, "actionStopReplay")->trigger();
+        });
+        QTRY_VERIFY(stoppedWithAnswerOut);
+        disconnect(once);
+        QVERIFY(!first.controller().busy());
+        QVERIFY(!deskOf(first).replay().running());
+        pollLive(first, 2);
+        action(first, "actionRecord")->trigger();
+        QVERIFY(!deskOf(first).recording().recording());
+        const auto recorded = duvanto::ReadAnswers(file("shared.duvrec").toStdString());
+        QVERIFY(recorded);
+        QVERIFY(recorded->size() >= 5);
+        for (const RecordedAnswer& a : *recorded) QCOMPARE(a.body, day[0].body);  // live only
+
+        // Not recording, during a replay: the item is disabled and says why; no file is made.
+        QVERIFY(deskOf(second).actions().replayFile(file("replayed.duvrec"), ReplaySpeed::Recorded));
+        QVERIFY(!action(second, "actionRecord")->isEnabled());
+        QCOMPARE(action(second, "actionRecord")->toolTip(), QStringLiteral("回放中不记录行情"));
+        messages.clear();
+        QVERIFY(!deskOf(second).actions().recordTo(file("during.duvrec")));
+        QVERIFY(!QFile::exists(file("during.duvrec")));
+        QVERIFY2(messages.value(0).contains(QStringLiteral("回放中不记录行情")), qPrintable(messages.value(0)));
+        deskOf(second).replay().stop();
+        // A missing folder is not made.
+        QVERIFY(!deskOf(second).actions().recordTo(file("no-such-folder/x.duvrec")));
+        QVERIFY(!QFileInfo::exists(file("no-such-folder")));
+    }
+
+    void aReplayTellsFailingAnswersAndSkipsLongGaps() {
+        using duvanto::StatusTone;
+        std::vector<RecordedAnswer> day = SimulatedDay(4, 1.0);
+        // Answers that show nothing, then a gap of three and a half hours, then quotes again.
+        RecordedAnswer page = day[0];
+        page.body = "<html>busy</html>";
+        page.status = 503;
+        std::vector<RecordedAnswer> answers = {day[0], page, page, page};
+        RecordedAnswer later = day[1];
+        later.localTime = "2026-12-22T13:00:00.000";
+        answers.push_back(later);
+        later = day[2];
+        later.localTime = "2026-12-22T13:00:00.500";
+        answers.push_back(later);
+        for (std::size_t i = 1; i < 4; ++i)
+            answers[i].localTime = "2026-12-22T09:30:0" + std::to_string(1 + i) + ".000";
+        QVERIFY(WriteRecording(file("failing.duvrec"), answers));
+        server->setDefault(ScriptedResponse::record(day[0].body));
+        duvanto::gkMain& window = makeWindow();
+        ReviewDesk& desk = deskOf(window);
+        QStringList statuses;
+        std::vector<StatusTone> tones;
+        connect(&desk.replay(), &duvanto::review::ReplaySource::changed, this, [&] {
+            statuses << window.statusCell().text();
+            tones.push_back(window.statusCell().model().view(std::chrono::steady_clock::now()).tone);
+        });
+        QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(desk.actions().replayFile(file("failing.duvrec"), ReplaySpeed::Recorded));
+        // Three and a half recorded hours take a few seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 10000);
+        qInfo("a replay with a gap of 3.5 h at the recorded pace took %lld ms", clock.elapsed());
+        const QString all = statuses.join(QLatin1Char('|'));
+        QVERIFY2(all.contains(QStringLiteral("回放 2/6 09:30:02\n服务器拒绝（HTTP 503）")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("跳过 09:30:04–13:00:00")), qPrintable(all));
+        bool red = false;
+        for (qsizetype i = 0; i < statuses.size(); ++i) {
+            if (statuses[i].contains(QStringLiteral("服务器拒绝（HTTP 503）")))
+                red = red || tones[static_cast<std::size_t>(i)] == StatusTone::Failing;
+            if (statuses[i].startsWith(QStringLiteral("回放 1/6")) ||
+                statuses[i].startsWith(QStringLiteral("回放 5/6")))
+                QCOMPARE(tones[static_cast<std::size_t>(i)], StatusTone::Live);
+        }
+        QVERIFY(red);
     }
 
     void aFullDiskStopsTheRecordingAndPollingGoesOn() {
@@ -787,6 +1006,29 @@ private Q_SLOTS:
               file("cli.duvrec") + QStringLiteral("/x.duvrec")},  // under a file
              QStringLiteral("cannot record to")},
         };
+        // A file name as the file system has it, not UTF-8, reaches it unchanged; an explicit
+        // file in a missing folder is a malformed line, and no folder is made.
+        {
+            const QString program = QStringLiteral("duvanto");
+            const QByteArray name = QFile::encodeName(files.path()) + "/\xff\xfe-day.duvrec";
+            const QStringList args{program, QStringLiteral("--record"), QString::fromLocal8Bit(name)};
+            const duvanto::CommandLine line =
+                duvanto::ParseCommandLine(args, {QByteArray("duvanto"), QByteArray("--record"), name});
+            QVERIFY(line.run);
+            QCOMPARE(line.options.review.recordPath, name);
+            duvanto::gkMain& window = makeWindow();
+            QVERIFY(deskOf(window).actions().recordTo(line.options.review.recordPath));
+            deskOf(window).recording().stop();
+            struct stat info {};
+            QVERIFY(::stat(name.constData(), &info) == 0);
+            const QString missing = file("none") + QStringLiteral("/x.duvrec");
+            const duvanto::CommandLine bad =
+                duvanto::ParseCommandLine({program, QStringLiteral("--record"), missing});
+            QVERIFY(!bad.run);
+            QCOMPARE(bad.exitCode, 2);
+            QVERIFY2(bad.err.contains(QStringLiteral("does not exist")), qPrintable(bad.err));
+            QVERIFY(!QFileInfo::exists(file("none")));
+        }
         for (const Case& c : cases) {
             duvanto::gkMain& window = makeWindow();
             QCommandLineParser parser;

@@ -61,6 +61,19 @@ void QuoteSession::Unload() {
     pending_.discard();
 }
 
+void QuoteSession::reset() {
+    book = MarketBook();
+    previous = PreviousBook();
+    changes = LevelChanges();
+    ResetSide(bid);
+    ResetSide(ask);
+    symbol_.clear();
+    snapshot_ = QuoteSnapshot();
+    snapshotComplete_ = false;
+    tradeAware_ = TradeAwareEstimator();
+    fresh_ = true;
+}
+
 void QuoteSession::showQueueColumns(CellSink& cells, int depth) {
     for (int i = 0; i < depth && i <= 9; ++i) {
         for (const CellArray array : kEntryArrays) {
@@ -80,7 +93,9 @@ bool QuoteSession::processResponse(std::string_view responseText, std::string_vi
     }
     const QuoteFields& fields = *parsed;
 
-    const bool sameStock = symbol.empty() || symbol_.empty() || symbol == symbol_;
+    // After reset() the first record compares with nothing, the screen's figures included (the
+    // current hand is worked out from the volume shown).
+    const bool sameStock = !fresh_ && (symbol.empty() || symbol_.empty() || symbol == symbol_);
     if (sameStock) {
         nextBook_ = book;
         nextPrevious_ = previous;
@@ -120,6 +135,7 @@ bool QuoteSession::processResponse(std::string_view responseText, std::string_vi
         symbol_.assign(symbol);
     }
     pending_.commitTo(cells);
+    fresh_ = false;
     // After the commit, never instead of it: the panels have read the record their own way.
     snapshotComplete_ = FillSnapshot(fields, symbol_, snapshot_);
     if (!sameStock)

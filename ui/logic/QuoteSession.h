@@ -19,6 +19,10 @@ public:
     // Creates the queues and clears the flags; sets the level fonts and hides the queue cells.
     void Load(CellSink& cells);
     void Unload();
+    // Forgets everything a refresh keeps (the book, the previous book, the level changes, both
+    // queue estimates, the stock and its snapshot): the next record starts as the first one
+    // after Load. The cells are left as they are.
+    void reset();
     // Shows queue columns 0..depth-1 (never hides one).
     static void showQueueColumns(CellSink& cells, int depth);
 
@@ -73,6 +77,7 @@ private:
     std::string symbol_;
     QuoteSnapshot snapshot_;
     bool snapshotComplete_ = false;
+    bool fresh_ = false;  // reset() and no record since
 };
 
 }  // namespace duvanto

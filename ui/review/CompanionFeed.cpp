@@ -10,6 +10,9 @@ namespace duvanto::review {
 CompanionFeed::CompanionFeed(QuoteWindow& window) : main_(window) {
     setObjectName(QStringLiteral("companionFeed"));
     connect(&main_.controller(), &RefreshController::quoteShown, this, &CompanionFeed::onQuote);
+    // A session started afresh (a replay, the first live Start after one) draws a new day.
+    connect(&main_.controller(), &RefreshController::sessionReset, this,
+            [this] { series_.clear(); });
     // The session ends with its window.
     connect(&main_, &QuoteWindow::closing, this, [this] {
         if (companion_)

@@ -1,11 +1,14 @@
 #include "ui/review/RecordingSink.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 #include "ui/RefreshController.h"
+
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcRecording, "duvanto.review")
 
@@ -34,16 +37,48 @@ QString RecordingSink::path() const {
     return Q(writer_.path());
 }
 
+bool FolderOfExists(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray("/")
+                                           : path.left(slash);
+    struct stat info {};
+    return ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 QString RecordingSink::start(const QString& path) {
+    return start(QFile::encodeName(path));
+}
+
+QString RecordingSink::start(const QByteArray& path) {
     stop();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!writer_.open(QFile::encodeName(path).toStdString())) {
-        const QString why = Q(writer_.error());
+    const QString shown = QFile::decodeName(path);
+    if (controller_.pollSource()) {
+        // A replay's answers are never recorded, and a file made now would stay empty.
+        Q_EMIT changed();
+        return ReplayingNotice();
+    }
+    // The folder is the user's to make: a mistyped path must not grow folders anywhere.
+    if (!FolderOfExists(path)) {
+        Q_EMIT changed();
+        return QStringLiteral("文件夹不存在：%1").arg(QFileInfo(shown).absolutePath());
+    }
+    if (!writer_.open(path.toStdString())) {
+        const bool locked = writer_.lockedByAnother();
+        const QString why =
+            locked ? QStringLiteral("记录文件正被另一窗口使用：%1").arg(shown) : Q(writer_.error());
         writer_.close();
+        if (locked)
+            qCWarning(lcRecording).noquote()
+                << "not recording:" << shown << "is held by another window";
         Q_EMIT changed();
         return why;
     }
-    qCInfo(lcRecording) << "recording to" << path;
+    if (!writer_.repairNote().empty())
+        qCWarning(lcRecording).noquote()
+            << "the recording" << shown
+            << "had a cut end, mended before appending:" << Q(writer_.repairNote());
+    qCInfo(lcRecording).noquote() << "recording to" << shown;
     failed_ = false;
     flushTimer_.start();
     Q_EMIT changed();

@@ -5,6 +5,7 @@
 // a second, so a recording never holds up a poll. A write error stops the recording, never the
 // polling. A replay's answers are not recorded again.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -25,6 +26,15 @@ inline QString RecordingFailedNotice() {
     return QStringLiteral("记录已停止");
 }
 
+// Why nothing is recorded while a replay runs, for the menu and the refusal.
+inline QString ReplayingNotice() {
+    return QStringLiteral("回放中不记录行情");
+}
+
+// Whether the folder of `path` (the file system's bytes; a bare name is in the working folder)
+// exists: a recording is never made where the user did not make the folder.
+bool FolderOfExists(const QByteArray& path);
+
 class RecordingSink final : public QObject {
     Q_OBJECT
 
@@ -32,8 +42,11 @@ public:
     explicit RecordingSink(RefreshController& controller);
     ~RecordingSink() override;
 
-    // Records to `path` (created, or continued when it is a recording) until stop(), a write
-    // error or the end of the sink. "" when recording; else why not, and nothing records.
+    // Records to `path` (the file system's bytes; created, or continued when it is a recording)
+    // until stop(), a write error or the end of the sink. The folder must exist. "" when
+    // recording; else why not, and nothing records: the file is another window's (held by its
+    // lock), a replay is running, the folder is missing, or the file cannot be used.
+    QString start(const QByteArray& path);
     QString start(const QString& path);
     void stop();
     bool recording() const { return writer_.isOpen(); }

@@ -1,7 +1,13 @@
 #include "ui/review/ReplaySource.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
 
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
@@ -48,7 +54,17 @@ int ReplayWaitMs(const RecordedAnswer& before, const RecordedAnswer& next, Repla
     long long gap = kUnreadableGapMs;
     if (from && to && *to >= *from)
         gap = *to - *from;
+    if (gap > kLongGapMs)
+        return kSkippedGapWaitMs;
     return static_cast<int>(gap / static_cast<int>(speed));
+}
+
+QString SkippedGapText(const RecordedAnswer& before, const RecordedAnswer& next) {
+    const auto from = MillisecondsOfDay(before.localTime);
+    const auto to = MillisecondsOfDay(next.localTime);
+    if (!from || !to || *to < *from || *to - *from <= kLongGapMs)
+        return {};
+    return QStringLiteral("跳过 %1–%2").arg(RecordedClock(before), RecordedClock(next));
 }
 
 QString ReplayStatusText(int position, int total, const QString& quoteTime, bool paused) {
@@ -82,31 +98,60 @@ QString ReplaySource::statusText() const {
 }
 
 QString ReplaySource::start(const QString& path, ReplaySpeed speed) {
-    // The whole file is read and checked before anything changes.
-    std::string error;
-    std::optional<std::vector<RecordedAnswer>> answers =
-        ReadAnswers(QFile::encodeName(path).toStdString(), &error);
-    if (!answers || answers->empty()) {
-        QString why;
-        if (answers)
-            why = QStringLiteral("记录中没有行情。");
-        else if (!QFileInfo(path).isReadable())
-            why = QStringLiteral("文件无法读取（%1）。").arg(Q(error));
-        else
-            why = QStringLiteral("这不是行情记录，或记录不完整、已损坏（%1）。").arg(Q(error));
-        return QStringLiteral("无法回放 %1：\n%2\n窗口未作任何改动。").arg(path, why);
+    return start(QFile::encodeName(path), speed);
+}
+
+QString ReplaySource::start(const QByteArray& path, ReplaySpeed speed) {
+    const QString shown = QFile::decodeName(path);
+    // A pass over the answers' header lines, bodies skipped: the count for the status, and the
+    // refusal of anything that is not a recording before anything changes. Neither this nor the
+    // reading blocks on a pipe or a device: they are refused before they are opened.
+    const RecordSummary summary = SummariseRecord(path.toStdString());
+    auto refuse = [&shown](const QString& why) {
+        return QStringLiteral("无法回放 %1：\n%2\n窗口未作任何改动。").arg(shown, why);
+    };
+    if (!summary.ok) {
+        const QFileInfo info(shown);
+        if (!info.exists())
+            return refuse(QStringLiteral("文件不存在（%1）。").arg(Q(summary.error)));
+        if (!info.isFile())
+            return refuse(QStringLiteral("这不是普通文件（%1）。").arg(Q(summary.error)));
+        if (!info.isReadable())
+            return refuse(QStringLiteral("文件无法读取（%1）。").arg(Q(summary.error)));
+        return refuse(QStringLiteral("这不是行情记录（%1）。").arg(Q(summary.error)));
     }
+    if (summary.answers <= 0) {
+        if (!summary.endNote.empty())
+            return refuse(QStringLiteral("记录中没有完整的行情（%1）。").arg(Q(summary.endNote)));
+        return refuse(QStringLiteral("记录中没有行情。"));
+    }
+    auto reader = std::make_unique<RecordReader>();
+    RecordedAnswer first;
+    if (!reader->open(path.toStdString()) || !reader->next(first))
+        return refuse(QStringLiteral("文件无法读取（%1）。")
+                          .arg(Q(reader->error().empty() ? reader->endNote() : reader->error())));
     stop();
     controller_.stop();
-    answers_ = std::move(*answers);
+    reader_ = std::move(reader);
+    current_ = RecordedAnswer();
+    next_ = std::move(first);
+    haveNext_ = true;
+    total_ = static_cast<int>(std::min<long long>(summary.answers, INT_MAX));
     position_ = 0;
     speed_ = speed;
     running_ = true;
     paused_ = false;
-    path_ = path;
+    path_ = shown;
     quoteTime_.clear();
+    skipped_.clear();
+    failure_.reset();
+    endNote_ = Q(summary.endNote);
     controller_.setPollSource(this);
-    qCInfo(lcReplay) << "replaying" << total() << "answers from" << path;
+    qCInfo(lcReplay).noquote() << "replaying" << total_ << "answers from" << shown;
+    if (!endNote_.isEmpty())
+        qCWarning(lcReplay).noquote()
+            << "the recording" << shown << "ends cut short (" << endNote_
+            << "): its" << total_ << "whole answers are replayed";
     Q_EMIT changed();
     if (controller_.busy()) {
         // A live poll is still out: its answer must not land in the replay. The replay starts
@@ -121,28 +166,41 @@ QString ReplaySource::start(const QString& path, ReplaySpeed speed) {
 void ReplaySource::begin() {
     startPending_ = false;
     askForNextRecordedStock();
-    // The same Start as a live session: the queue columns shown, the first refresh at once.
+    // The same Start as a live session, from a fresh session as after Load: nothing the window
+    // showed before carries into the replay.
+    controller_.startAfreshNextTime();
     controller_.start();
 }
 
+bool ReplaySource::readNext() {
+    haveNext_ = position_ < total_ && reader_ && reader_->next(next_);
+    if (!haveNext_) {
+        next_ = RecordedAnswer();
+        // The file ended before the count its first pass found (it changed since): the end is
+        // here.
+        total_ = position_;
+    }
+    return haveNext_;
+}
+
 const RecordedAnswer* ReplaySource::nextAnswer() {
-    if (!running_ || position_ >= total())
+    if (!running_ || !haveNext_)
         return nullptr;
-    const RecordedAnswer& answer = answers_[static_cast<std::size_t>(position_++)];
-    quoteTime_ = RecordedClock(answer);  // until its quote shows
-    return &answer;
+    std::swap(current_, next_);
+    ++position_;
+    readNext();
+    quoteTime_ = RecordedClock(current_);  // until its quote shows
+    return &current_;
 }
 
 std::chrono::milliseconds ReplaySource::nextPollWait() const {
-    if (position_ <= 0 || position_ >= total())
+    if (position_ <= 0 || !haveNext_)
         return std::chrono::milliseconds(0);
-    return std::chrono::milliseconds(ReplayWaitMs(answers_[static_cast<std::size_t>(position_ - 1)],
-                                                  answers_[static_cast<std::size_t>(position_)],
-                                                  speed_));
+    return std::chrono::milliseconds(ReplayWaitMs(current_, next_, speed_));
 }
 
 bool ReplaySource::pollsHeld() const {
-    return !running_ || paused_ || position_ >= total();
+    return !running_ || paused_ || !haveNext_;
 }
 
 void ReplaySource::onQuote(const QuoteSnapshot& quote) {
@@ -150,7 +208,7 @@ void ReplaySource::onQuote(const QuoteSnapshot& quote) {
         quoteTime_ = Q(QuoteClock(quote));
 }
 
-void ReplaySource::onRefreshEnded(const RefreshOutcome&) {
+void ReplaySource::onRefreshEnded(const RefreshOutcome& outcome) {
     if (!running_)
         return;
     if (startPending_) {
@@ -162,9 +220,17 @@ void ReplaySource::onRefreshEnded(const RefreshOutcome&) {
         });
         return;
     }
-    Q_EMIT progress(position_, total(), quoteTime_);
-    if (position_ >= total()) {
-        const int all = total();
+    // A replayed answer that shows nothing fails as the live one did: the status says why.
+    if (outcome.cause == RefreshCause::Quote)
+        failure_.reset();
+    else
+        failure_ = outcome;
+    skipped_ = haveNext_ ? SkippedGapText(current_, next_) : QString();
+    if (!skipped_.isEmpty())
+        qCInfo(lcReplay).noquote() << "replay skips the recorded gap" << skipped_.mid(3);
+    Q_EMIT progress(position_, total_, quoteTime_);
+    if (!haveNext_) {
+        const int all = total_;
         stop();
         Q_EMIT finished(all);
         return;
@@ -176,10 +242,9 @@ void ReplaySource::onRefreshEnded(const RefreshOutcome&) {
 // The window asks for the stock in its code box and shows only answers for that stock, so the
 // box follows the recording, as it followed the user who changed it while recording.
 void ReplaySource::askForNextRecordedStock() {
-    if (position_ >= total())
+    if (!haveNext_)
         return;
-    const std::optional<std::string_view> named =
-        StatementSymbol(answers_[static_cast<std::size_t>(position_)].body);
+    const std::optional<std::string_view> named = StatementSymbol(next_.body);
     if (!named || named->size() < 3)
         return;
     const QString symbol = QString::fromLatin1(named->data(), static_cast<qsizetype>(named->size()))
@@ -222,9 +287,14 @@ void ReplaySource::stop() {
     paused_ = false;
     startPending_ = false;
     controller_.stop();
+    // Before anything else can poll: a replayed answer still out is dropped here.
     controller_.setPollSource(nullptr);
-    answers_.clear();
-    answers_.shrink_to_fit();
+    // The first live Start after a replay starts afresh too.
+    controller_.startAfreshNextTime();
+    reader_.reset();
+    current_ = RecordedAnswer();
+    next_ = RecordedAnswer();
+    haveNext_ = false;
     Q_EMIT changed();
     Q_EMIT ended();
 }

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -94,6 +95,8 @@ QMenu& ReviewActions::menu() {
     if (!menu_) {
         menu_ = new QMenu(&window_);
         menu_->setObjectName(QStringLiteral("reviewMenu"));
+        // The reason an item is disabled (no recording during a replay) shows on hover.
+        menu_->setToolTipsVisible(true);
         menu_->addAction(companionAction_);
         menu_->addSeparator();
         menu_->addAction(recordAction_);
@@ -115,6 +118,15 @@ void ReviewActions::updateActions() {
         speed_ = replay_.speed();
     recordAction_->setText(recording_.recording() ? QStringLiteral("停止记录")
                                                   : QStringLiteral("记录行情…"));
+    // While a replay runs nothing is recorded: a new recording cannot start, and one under way
+    // waits for the live polls after the replay.
+    recordAction_->setEnabled(!replaying || recording_.recording());
+    const QString recordTip = !replaying ? QString()
+                              : recording_.recording()
+                                  ? ReplayingNotice() + QStringLiteral("：记录在回放结束后继续")
+                                  : ReplayingNotice();
+    recordAction_->setToolTip(recordTip.isEmpty() ? recordAction_->text() : recordTip);
+    recordAction_->setStatusTip(recordTip);
     pauseAction_->setEnabled(replaying);
     pauseAction_->setText(replay_.paused() ? QStringLiteral("继续回放")
                                            : QStringLiteral("暂停回放"));
@@ -154,6 +166,10 @@ void ReviewActions::tell(const QString& title, const QString& text) {
 }
 
 bool ReviewActions::recordTo(const QString& path) {
+    return recordTo(QFile::encodeName(path));
+}
+
+bool ReviewActions::recordTo(const QByteArray& path) {
     const QString why = recording_.start(path);
     if (!why.isEmpty()) {
         tell(QStringLiteral("记录行情"), QStringLiteral("无法记录：%1").arg(why));
@@ -163,6 +179,10 @@ bool ReviewActions::recordTo(const QString& path) {
 }
 
 bool ReviewActions::replayFile(const QString& path, ReplaySpeed speed) {
+    return replayFile(QFile::encodeName(path), speed);
+}
+
+bool ReviewActions::replayFile(const QByteArray& path, ReplaySpeed speed) {
     const QString why = replay_.start(path, speed);
     if (!why.isEmpty()) {
         tell(QStringLiteral("回放记录"), why);

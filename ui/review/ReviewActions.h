@@ -41,11 +41,15 @@ public:
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     void setMessenger(Messenger messenger) { messenger_ = std::move(messenger); }
 
-    // Records to `path`; false, and a message that says why, when the file cannot be used.
+    // Records to `path`; false, and a message that says why, when the file cannot be used (its
+    // folder missing, another window's, a replay running). The QByteArray forms take the file
+    // system's bytes as they are (a name from the command line need not be UTF-8).
     bool recordTo(const QString& path);
-    // Replays `path`; false, and a message, when it cannot be read or is damaged (nothing then
-    // changes).
+    bool recordTo(const QByteArray& path);
+    // Replays `path`; false, and a message, when it cannot be read or is no recording (nothing
+    // then changes).
     bool replayFile(const QString& path, ReplaySpeed speed);
+    bool replayFile(const QByteArray& path, ReplaySpeed speed);
 
     QMenu& menu();
     // The suggested recording file: the data folder, named by date and symbol.

@@ -38,7 +38,30 @@ void ReviewDesk::showStatus() {
         StatusOverride shown;
         shown.text = replay_.statusText().toStdString();
         shown.tone = replay_.paused() ? StatusTone::Stale : StatusTone::Live;
-        shown.toolTip = QStringLiteral("回放 %1").arg(replay_.path()).toStdString();
+        QString tip = QStringLiteral("回放 %1").arg(replay_.path());
+        // The second line: the recorded gap being skipped (while the shortened wait runs), else
+        // why the replayed answer showed nothing (red, as live), else a recording whose end was
+        // cut. A failure keeps the cell red and its cause in the tooltip all the same.
+        const auto& failure = replay_.failure();
+        if (failure) {
+            shown.tone = StatusTone::Failing;
+            tip += QStringLiteral("\n回放的应答未能显示：") +
+                   QString::fromStdString(StatusModel::CauseText(*failure));
+            if (!failure->detail.empty())
+                tip += QStringLiteral("（%1）").arg(QString::fromStdString(failure->detail));
+        }
+        if (!replay_.skippedGap().isEmpty()) {
+            shown.text += "\n" + replay_.skippedGap().toStdString();
+            tip += QStringLiteral("\n记录中超过一分钟的间隔被跳过：") + replay_.skippedGap();
+        } else if (failure) {
+            shown.text += "\n" + StatusModel::CauseText(*failure);
+        } else if (!replay_.endNote().isEmpty()) {
+            shown.text += "\n" + QStringLiteral("记录末尾不完整").toStdString();
+        }
+        if (!replay_.endNote().isEmpty())
+            tip += QStringLiteral("\n记录末尾不完整（%1），回放其中全部完整的应答。")
+                       .arg(replay_.endNote());
+        shown.toolTip = tip.toStdString();
         model.setOverride(std::move(shown));
     } else {
         model.setOverride(std::nullopt);

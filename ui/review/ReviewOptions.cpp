@@ -1,6 +1,7 @@
 #include "ui/review/ReviewOptions.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QTimer>
 
 #include "ui/review/ReviewDesk.h"
@@ -41,10 +42,14 @@ std::optional<ReviewLaunch> ReadReviewOptions(const QCommandLineParser& parser, 
         return std::nullopt;
     };
     ReviewLaunch launch;
-    if (parser.isSet(RecordName()))
+    if (parser.isSet(RecordName())) {
         launch.record = parser.value(RecordName());
-    if (parser.isSet(ReplayName()))
+        launch.recordPath = QFile::encodeName(*launch.record);
+    }
+    if (parser.isSet(ReplayName())) {
         launch.replay = parser.value(ReplayName());
+        launch.replayPath = QFile::encodeName(*launch.replay);
+    }
     if (launch.record && launch.replay)
         return fail(QStringLiteral(
             "--record and --replay cannot be used together: a replay is not recorded again"));
@@ -59,11 +64,11 @@ std::optional<ReviewLaunch> ReadReviewOptions(const QCommandLineParser& parser, 
 }
 
 QString ApplyReviewLaunch(const ReviewLaunch& launch, ReviewDesk& desk) {
-    if (launch.record && !desk.actions().recordTo(*launch.record))
+    if (launch.record && !desk.actions().recordTo(launch.recordPath))
         return QStringLiteral("cannot record to %1").arg(*launch.record);
     if (launch.replay) {
         // Not called once the desk is gone: the desk is the call's context.
-        QTimer::singleShot(0, &desk, [&desk, file = *launch.replay, speed = launch.speed] {
+        QTimer::singleShot(0, &desk, [&desk, file = launch.replayPath, speed = launch.speed] {
             desk.actions().replayFile(file, speed);
         });
     }

@@ -6,6 +6,7 @@
 // AddReviewOptions() adds them to the parser before it parses; ApplyReviewOptions() acts on
 // them once the window exists.
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -20,8 +21,12 @@ class ReviewDesk;
 
 // What the options ask for, read before the window exists.
 struct ReviewLaunch {
-    std::optional<QString> record;  // file to record to
-    std::optional<QString> replay;  // recording to replay
+    std::optional<QString> record;  // file to record to, as shown
+    std::optional<QString> replay;  // recording to replay, as shown
+    // The same two names as the file system has them: a name given on the command line is
+    // passed on byte for byte, UTF-8 or not.
+    QByteArray recordPath;
+    QByteArray replayPath;
     ReplaySpeed speed = ReplaySpeed::Recorded;
 };
 
