@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "ui/QuoteWindow.h"
+#include "ui/alerts/AlertDesk.h"
 #include "ui/review/RecordingSink.h"
 #include "ui/review/ReviewDesk.h"
 
@@ -25,6 +26,7 @@ QString HelpText(const QString& program) {
     return QStringLiteral(
                "Usage: %1 [CODE | sh600519 | sz002066] [--market SH|SZ] [--start]\n"
                "       %1 [--record FILE | --replay FILE [--speed 1|5|20|max]]\n"
+               "       %1 [--alert CONDITION]...\n"
                "\n"
                "Watches one Shanghai or Shenzhen stock in real time.\n"
                "\n"
@@ -39,6 +41,9 @@ QString HelpText(const QString& program) {
                "  --replay FILE       replay the recording FILE once the window is shown\n"
                "  --speed 1|5|20|max  the replay's pace: as recorded, 5 or 20 times as fast, or\n"
                "                      as fast as the window refreshes (1 when not given)\n"
+               "  --alert CONDITION   an alert (提醒) on the stock given, for this session;\n"
+               "                      repeatable: 'price>=10.05', 'price<=9.90',\n"
+               "                      'change>=2%', 'change<=-2%'\n"
                "  -h, --help          show this help and exit\n"
                "  -v, --version       show the version and exit\n"
                "\n"
@@ -104,6 +109,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
     parser.addOption(start);
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption alert(QStringLiteral("alert"), QStringLiteral("alert"),
+                                   QStringLiteral("CONDITION"));
+    parser.addOption(alert);
     review::AddReviewOptions(parser);
     for (const char* name : kQtWindowOptions) {
         QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
@@ -150,6 +158,13 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
     if (options.review.replay)
         options.review.replayPath = RawValue(arguments, raw, "replay", options.review.replayPath);
 
+    const alerts::AlertArguments alertArguments = alerts::ParseAlertArguments(parser.values(alert));
+    if (!alertArguments.error.isEmpty()) {
+        CommandLine malformed = Malformed(program, alertArguments.error);
+        return malformed;
+    }
+    options.alerts = alertArguments.conditions;
+
     const QStringList markets = parser.values(market);
     if (markets.size() > 1) {
         return Malformed(program, QStringLiteral("--market given more than once"));
@@ -195,6 +210,11 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
 
 void ApplyStartOptions(QuoteWindow& window, const StartOptions& options) {
     window.setStock(options.shanghai, options.code);
+}
+
+void ApplyStartAlerts(QuoteWindow& window, alerts::AlertDesk& alerts, const StartOptions& options) {
+    if (!options.alerts.empty())
+        alerts.addSessionAlerts(window.askedSymbol(), options.alerts);
 }
 
 void StartWhenShown(QuoteWindow& window, review::ReviewDesk& desk, const StartOptions& options) {

@@ -2,6 +2,7 @@
 
 // The command line: duvanto [CODE | sh600519 | sz002066] [--market SH|SZ] [--start]
 //                            [--record FILE | --replay FILE [--speed 1|5|20|max]]
+//                            [--alert CONDITION]...
 // Parsed before the application object exists, so that a malformed one exits without a window
 // (and without a display).
 
@@ -12,6 +13,7 @@
 
 #include <optional>
 
+#include "core/Alerts.h"
 #include "ui/review/ReviewOptions.h"
 
 namespace duvanto {
@@ -20,12 +22,16 @@ class QuoteWindow;
 namespace review {
 class ReviewDesk;
 }
+namespace alerts {
+class AlertDesk;
+}
 
 struct StartOptions {
     std::optional<QString> code;   // six digits, for the code box
     std::optional<bool> shanghai;  // the market button to click
     bool start = false;            // press 获取数据 once the window is shown
     review::ReviewLaunch review;   // a recording or a replay
+    std::vector<alerts::Condition> alerts;  // --alert, for the stock given, this session
 };
 
 struct CommandLine {
@@ -46,6 +52,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
 
 // Sets the code box and the market as a user would, before the window shows.
 void ApplyStartOptions(QuoteWindow& window, const StartOptions& options);
+// After ApplyStartOptions: the --alert conditions for the stock the window then asks for.
+void ApplyStartAlerts(QuoteWindow& window, alerts::AlertDesk& alerts, const StartOptions& options);
 // With --start: clicks 获取数据 once the event loop runs, after the window is shown. With
 // --record: records from now on; with --replay: replays once the window is shown.
 void StartWhenShown(QuoteWindow& window, review::ReviewDesk& desk, const StartOptions& options);

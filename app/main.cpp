@@ -3,12 +3,11 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/Program.h"
 #include "ui/Translations.h"
-#include "ui/gkMain.h"
-#include "ui/review/ReviewDesk.h"
 
-// The program put together: the window, the review desk built on the window's interface, and
-// the command line acting on both.
+// The program: the command line read, then the window, its review desk and its alerts put
+// together (Program) and started as the command line says.
 int main(int argc, char* argv[]) {
     // Read before the application object exists: --help, --version and a malformed line need
     // no display and open no window.
@@ -31,10 +30,7 @@ int main(int argc, char* argv[]) {
     // No display name: Qt would append it to every window title, and the title is the quote's.
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
-    duvanto::gkMain window;
-    duvanto::review::ReviewDesk desk(window);
-    duvanto::ApplyStartOptions(window, commandLine.options);
-    window.show();
-    duvanto::StartWhenShown(window, desk, commandLine.options);
+    duvanto::Program program;
+    program.start(commandLine.options);
     return app.exec();
 }

@@ -223,7 +223,7 @@ private Q_SLOTS:
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
                                 companion.mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(&companion, &event);
-        QCOMPARE(items, QStringList{QStringLiteral("保存图片…")});
+        QCOMPARE(items, (QStringList{QStringLiteral("我的委托…"), QStringLiteral("保存图片…")}));
 
         const QString path = folder.filePath(QStringLiteral("day.png"));
         QString error;

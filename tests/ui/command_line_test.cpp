@@ -100,6 +100,14 @@ private Q_SLOTS:
         row("unknown option", L{"--fast"}, false, 2, "", "", false, "Unknown option 'fast'");
         row("value on a switch", L{"--start=yes"}, false, 2, "", "", false,
             "Unexpected value after '--start'");
+        row("alerts", L{"sh600519", "--alert", "price>=10.05", "--alert=change<=-2%"}, true, 0,
+            "600519", "SH", false, "");
+        row("a malformed alert", L{"--alert", "price>=10.05", "--alert", "price>>3"}, false, 2,
+            "", "", false, "--alert 'price>>3'");
+        row("an alert's price beyond three decimals", L{"--alert", "price<=9.9001"}, false, 2,
+            "", "", false, "--alert 'price<=9.9001'");
+        row("an alert without its value", L{"--alert"}, false, 2, "", "", false,
+            "Missing value after '--alert'");
     }
 
     void forms() {
@@ -123,6 +131,18 @@ private Q_SLOTS:
             QCOMPARE(shownMarket, market);
             QCOMPARE(parsed.options.start, start);
             QVERIFY(parsed.out.isEmpty() && parsed.err.isEmpty());
+            // Each --alert read as the alert file reads its conditions, in order.
+            QStringList alerts;
+            for (const duvanto::alerts::Condition& c : parsed.options.alerts)
+                alerts << QString::fromStdString(duvanto::alerts::ConditionText(c));
+            QStringList given;
+            for (int i = 0; i < args.size(); ++i) {
+                if (args[i] == QStringLiteral("--alert"))
+                    given << args[i + 1];
+                else if (args[i].startsWith(QStringLiteral("--alert=")))
+                    given << args[i].mid(8);
+            }
+            QCOMPARE(alerts, given);
             return;
         }
         QCOMPARE(parsed.exitCode, exitCode);

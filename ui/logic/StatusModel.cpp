@@ -284,6 +284,11 @@ StatusView StatusModel::view(Clock::time_point now) const {
         v.text.insert(lineEnd == std::string::npos ? v.text.size() : lineEnd, " · " + notice_);
         v.toolTip = notice_ + "\n" + v.toolTip;
     }
+    if (!alertLine_.empty()) {
+        if (v.text.find('\n') == std::string::npos)
+            v.text += "\n" + alertLine_;
+        v.toolTip = alertLine_ + "\n" + v.toolTip;
+    }
     return v;
 }
 

@@ -74,6 +74,10 @@ public:
     // A short notice (a recording that failed, at most a dozen characters) at the end of the
     // first line, whatever the state; "" removes it.
     void setNotice(std::string notice) { notice_ = std::move(notice); }
+    // The latest alert (提醒), a dozen characters: the second line of a state that has only one,
+    // so that the states' own two lines stay as they are; first in the tooltip in every state.
+    // "" removes it.
+    void setAlertLine(std::string line) { alertLine_ = std::move(line); }
 
     StatusView view(Clock::time_point now) const;
 
@@ -114,6 +118,7 @@ private:
 
     std::optional<StatusOverride> override_;
     std::string notice_;
+    std::string alertLine_;
 };
 
 }  // namespace duvanto

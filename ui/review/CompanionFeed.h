@@ -1,14 +1,28 @@
 #pragma once
 
-// The companion window's feed: the intraday series built from every quote the window shows, and
-// the companion window itself, made on first use. Hidden, the window takes no refreshes;
-// show() brings it up to date.
+// The companion window's feed: the intraday series built from every quote the window shows, the
+// day's 外盘/内盘, the user's own orders (我的委托) and their places in their queues, and the
+// companion window itself, made on first use. Hidden, the window takes no refreshes; show()
+// brings it up to date.
+//
+// When the day of a stock starts (its first quote) and a recording of the same stock and day
+// exists, the chart is first filled from it, so that a restart in the middle of the day still
+// shows the day from its open. Only the chart: the queue estimates, the 外盘/内盘 and the orders
+// are the live session's own.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/MyOrders.h"
+#include "core/OuterInnerVolume.h"
 #include "ui/review/IntradaySeries.h"
+#include "ui/review/QueueEstimate.h"
 
 namespace duvanto {
 class QuoteWindow;
@@ -18,6 +32,7 @@ struct QuoteSnapshot;
 namespace duvanto::review {
 
 class CompanionWindow;
+class MyOrderDialog;
 
 class CompanionFeed final : public QObject {
     Q_OBJECT
@@ -35,18 +50,58 @@ public:
     void setStatus(const QString& text);
 
     const IntradaySeries& series() const { return series_; }
+    const OuterInnerVolume& outerInner() const { return outerInner_; }
+    const MyOrders& myOrders() const { return orders_; }
+
+    // Where today's recording of a stock may be, in the order they are tried (the one being
+    // written, the records folder's); empty while none is to be read (a replay runs).
+    using RecordPaths = std::function<QStringList(const std::string& symbol)>;
+    void setRecordPaths(RecordPaths paths) { recordPaths_ = std::move(paths); }
+    // Fills the chart from the recording at `path`: the answers of the series' stock and day,
+    // up to its latest quote, each read as a live answer is. Returns the quotes taken.
+    int fillFromRecording(const QString& path);
+
+    // 我的委托: an order placed now for the stock in view (after its latest quote). Nullopt
+    // when there is no stock in view yet or no free slot. Kept in the settings at once.
+    std::optional<int> placeOrder(const MyOrders::Placement& placement);
+    bool cancelOrder(int id);
+    // 我的委托…: the dialog that places and cancels them (made on first use; returned for tests).
+    MyOrderDialog* openOrderDialog();
+    // The newest order, for the alerts on it (nullopt when none).
+    std::optional<MyOrder> newestOrder() const;
+
+    // The settings key of the kept orders.
+    static QString ordersKey();
+    // The queue view's estimate with the orders marked in their queues.
+    QueueEstimate estimate() const;
 
 Q_SIGNALS:
     // After the companion has taken a shown quote.
     void updated();
+    // An order was placed, cancelled or changed state.
+    void ordersChanged();
 
 private:
     void onQuote(const QuoteSnapshot& quote);
+    void startDay(const QuoteSnapshot& quote);
+    void saveOrders() const;
+    void restoreOrders(const QuoteSnapshot& quote);
+    void refreshWindow();
 
     QuoteWindow& main_;
     QPointer<CompanionWindow> companion_;
+    QPointer<MyOrderDialog> dialog_;
     IntradaySeries series_;
+    OuterInnerVolume outerInner_;
+    MyOrders orders_;
+    RecordPaths recordPaths_;
+    std::string daySymbol_, dayDate_;  // the stock and day the feed has started
+    std::string ordersSignature_;      // the orders' ids and states as last saved
+    int sinceSaved_ = 0;
     QString status_;
 };
+
+// The line of one order under the queue view: "买 10.05 5手  前方 120 手 · 已成交 0 手 · 到前约 1分20秒".
+QString MyOrderLine(const MyOrder& order);
 
 }  // namespace duvanto::review

@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QHideEvent>
 #include <QImageWriter>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QGuiApplication>
@@ -19,6 +21,7 @@
 #include <algorithm>
 
 #include "ui/review/ChartWidget.h"
+#include "ui/review/CompanionFeed.h"
 #include "ui/review/IntradaySeries.h"
 #include "ui/review/QueueView.h"
 
@@ -54,7 +57,15 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     headline_->setObjectName(QStringLiteral("companionHeadline"));
     // The stock name comes from the quote service: shown as text, never as markup.
     headline_->setTextFormat(Qt::PlainText);
-    layout->addWidget(headline_);
+    volumeSplit_ = new QLabel(this);
+    volumeSplit_->setObjectName(QStringLiteral("companionVolumeSplit"));
+    volumeSplit_->setTextFormat(Qt::PlainText);
+    volumeSplit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(headline_, 1);
+    top->addWidget(volumeSplit_);
+    layout->addLayout(top);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter_ = splitter;
     chart_ = new ChartWidget(splitter);
@@ -64,6 +75,11 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter, 1);
+    orders_ = new QLabel(this);
+    orders_->setObjectName(QStringLiteral("companionOrders"));
+    orders_->setTextFormat(Qt::PlainText);
+    orders_->hide();
+    layout->addWidget(orders_);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("companionStatus"));
     status_->setTextFormat(Qt::PlainText);
@@ -112,9 +128,43 @@ QRect CompanionWindow::placeOnScreen(const QRect& wanted, const QRect& available
 
 CompanionWindow::~CompanionWindow() = default;
 
-void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate estimate) {
+QString CompanionWindow::VolumeSplitText(const OuterInnerVolume& volume) {
+    const QLocale english(QLocale::English);
+    const auto lots = [&](int64_t shares) {
+        return english.toString(static_cast<qlonglong>((shares + 50) / 100));
+    };
+    QString text = QStringLiteral("外盘 %1 手 · 内盘 %2 手")
+                       .arg(lots(volume.activeBuy()), lots(volume.activeSell()));
+    if (volume.activeSell() > 0)
+        text += QStringLiteral(" · 外/内 %1").arg(volume.ratio(), 0, 'f', 2);
+    return text;
+}
+
+void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate estimate,
+                                  const OuterInnerVolume& outerInner, const MyOrders& orders) {
     chart_->setSeries(&series);
     queues_->setEstimate(std::move(estimate));
+    if (outerInner.started()) {
+        volumeSplit_->setText(VolumeSplitText(outerInner));
+        const QLocale english(QLocale::English);
+        volumeSplit_->setToolTip(
+            QStringLiteral("外盘：主动买入（按卖价成交）；内盘：主动卖出（按买价成交）。\n"
+                           "集合竞价成交 %1 手不计入外盘和内盘；首次刷新前及无法判断方向的 %2 手也不计入。")
+                .arg(english.toString(static_cast<qlonglong>((outerInner.auction() + 50) / 100)),
+                     english.toString(
+                         static_cast<qlonglong>((outerInner.unattributed() + 50) / 100))));
+    } else {
+        volumeSplit_->clear();
+        volumeSplit_->setToolTip(QString());
+    }
+    QStringList lines;
+    for (int k = 0; k < orders.count(); ++k) {
+        const MyOrder& o = orders.at(k);
+        if (!series.empty() && o.symbol == series.symbol())
+            lines << QStringLiteral("我的委托 ") + MyOrderLine(o);
+    }
+    orders_->setText(lines.join(QLatin1Char('\n')));
+    orders_->setVisible(!lines.isEmpty());
     if (series.empty()) {
         headline_->setText(QString::fromStdString(series.symbol()));
         return;
@@ -146,6 +196,15 @@ QString CompanionWindow::headline() const {
 QString CompanionWindow::status() const {
     return status_->text();
 }
+QString CompanionWindow::volumeSplit() const {
+    return volumeSplit_->text();
+}
+QString CompanionWindow::volumeSplitToolTip() const {
+    return volumeSplit_->toolTip();
+}
+QString CompanionWindow::ordersText() const {
+    return orders_->text();
+}
 
 QImage CompanionWindow::picture() const {
     return splitter_->grab().toImage();
@@ -162,6 +221,9 @@ bool CompanionWindow::savePicture(const QString& path, QString* error) const {
 
 void CompanionWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    QAction* mine = menu.addAction(QStringLiteral("我的委托…"));
+    mine->setObjectName(QStringLiteral("myOrders"));
+    connect(mine, &QAction::triggered, this, &CompanionWindow::myOrdersRequested);
     QAction* save = menu.addAction(QStringLiteral("保存图片…"));
     save->setObjectName(QStringLiteral("savePicture"));
     connect(save, &QAction::triggered, this, [this] {

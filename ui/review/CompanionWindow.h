@@ -9,6 +9,9 @@
 #include <QSize>
 #include <QWidget>
 
+#include "core/MyOrders.h"
+#include "core/OuterInnerVolume.h"
+
 class QLabel;
 class QSplitter;
 
@@ -27,7 +30,11 @@ public:
     ~CompanionWindow() override;
 
     // One refresh's picture: the day so far and the estimate of the queues.
-    void showRefresh(const IntradaySeries& series, QueueEstimate estimate);
+    // One refresh's picture: the day so far, the estimate of the queues (with the user's orders
+    // marked), the day's 外盘/内盘 and the user's orders.
+    void showRefresh(const IntradaySeries& series, QueueEstimate estimate,
+                     const OuterInnerVolume& outerInner = OuterInnerVolume(),
+                     const MyOrders& orders = MyOrders());
     // The line under the chart: recording or replay state.
     void setStatus(const QString& text);
 
@@ -35,6 +42,20 @@ public:
     QueueView& queues() { return *queues_; }
     QString headline() const;
     QString status() const;
+    // The 外盘/内盘 part of the headline, and its tooltip (the auctions' volume kept apart).
+    QString volumeSplit() const;
+    QString volumeSplitToolTip() const;
+    // The user's orders, one line each ("" when there are none).
+    QString ordersText() const;
+
+    // "外盘 123,456 手 · 内盘 98,765 手 · 外/内 1.25"
+    static QString VolumeSplitText(const OuterInnerVolume& volume);
+
+Q_SIGNALS:
+    // 我的委托… was chosen in the context menu.
+    void myOrdersRequested();
+
+public:
 
     // The chart and the queue view as they are shown, in one picture.
     QImage picture() const;
@@ -60,6 +81,8 @@ private:
     void saveGeometry() const;
 
     QLabel* headline_ = nullptr;
+    QLabel* volumeSplit_ = nullptr;
+    QLabel* orders_ = nullptr;
     ChartWidget* chart_ = nullptr;
     QueueView* queues_ = nullptr;
     QSplitter* splitter_ = nullptr;

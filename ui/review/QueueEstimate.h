@@ -17,6 +17,15 @@ struct QueuedOrder {
     std::string joined;  // quote time at which it joined, as the record gave it
 };
 
+// One of the user's own orders (我的委托) in its price's queue: drawn where its place is.
+struct MyOrderMark {
+    int id = 0;
+    double ahead = 0;       // shares estimated before it
+    bool aheadKnown = false;
+    double remaining = 0;   // its own shares still resting
+    std::string text;       // 前方 N 手 · 已成交 M 手 · 到前约 …
+};
+
 struct QueueLevel {
     double price = 0;
     double volume = 0;                // shares resting at the price, as quoted
@@ -25,6 +34,7 @@ struct QueueLevel {
     int orderCount = 0;               // all the orders the estimate holds at the price
     bool panelEstimated = false;      // the queue panel tracks this price
     int panelCount = 0;               // the queue panel's order count, for comparison
+    std::vector<MyOrderMark> mine{};  // the user's orders resting at the price
 };
 
 // More bars than a row can hold are never drawn; the count tells the rest.

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPen>
 #include <QToolTip>
 
 #include <algorithm>
@@ -137,7 +138,46 @@ void QueueView::paintEvent(QPaintEvent*) {
             if (w + 4 <= bars[k].width())
                 texts_.draw(p, QPointF(bars[k].center().x() - w / 2, baseline), lots, ascent);
         }
+        // The user's orders: a dark frame where each stands, its front edge at its place.
+        for (const MyOrderMark& mark : level.mine) {
+            const QRectF box = markRect(row, mark);
+            p.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+            p.setBrush(QColor(0xff, 0xd8, 0x40, 200));
+            p.drawRect(box);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QColor(0x20, 0x20, 0x20));
+            const QString me = QStringLiteral("我");
+            const double w = texts_.width(p.font(), me);
+            if (w + 4 <= box.width())
+                texts_.draw(p, QPointF(box.center().x() - w / 2, baseline), me, ascent);
+        }
     }
+}
+
+QRectF QueueView::markRect(int row, const MyOrderMark& mark) const {
+    const QueueLevel& level = levelOfRow(row);
+    const QRectF area = barArea(row);
+    const double perShare = QueuePixelsPerShare(estimate_, area.width());
+    const auto bars = QueueBarRects(level.orders, area, perShare);
+    // Along the bars as drawn (each is at least a few pixels wide and a pixel apart), so that
+    // the mark falls between the orders it stands between.
+    double x = area.left();
+    double left = mark.aheadKnown ? mark.ahead : 0;
+    for (std::size_t k = 0; k < bars.size() && left > 0; ++k) {
+        const double shares = std::max(0.0, level.orders[k].shares);
+        if (shares <= left) {
+            left -= shares;
+            x = bars[k].right() + 1;
+        } else {
+            x = bars[k].left() + bars[k].width() * left / shares;
+            left = 0;
+        }
+    }
+    if (left > 0)
+        x += left * perShare;
+    x = std::min(x, area.right() - 4);
+    const double w = std::clamp(mark.remaining * perShare, 4.0, std::max(4.0, area.right() - x));
+    return QRectF(x, area.top() - 1, w, area.height() + 2);
 }
 
 QString QueueView::toolTipAt(QPointF at) const {
@@ -147,6 +187,10 @@ QString QueueView::toolTipAt(QPointF at) const {
         if (at.y() < area.top() || at.y() > area.bottom())
             continue;
         const QueueLevel& level = levelOfRow(row);
+        for (const MyOrderMark& mark : level.mine) {
+            if (markRect(row, mark).adjusted(-3, 0, 3, 0).contains(at))
+                return QStringLiteral("我的委托  ") + QString::fromStdString(mark.text);
+        }
         const auto bars = QueueBarRects(level.orders, area, perShare);
         for (std::size_t k = 0; k < bars.size(); ++k) {
             if (bars[k].contains(at)) {

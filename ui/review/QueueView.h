@@ -44,6 +44,9 @@ public:
     // Row r (0..9): ask 5 .. ask 1, then bid 1 .. bid 5.
     QRectF barArea(int row) const;
     const QueueLevel& levelOfRow(int row) const;
+    // Where the user's order `mark` of row `row` is drawn: its place (the shares ahead of it
+    // along the row's bars) and its own remaining shares after it.
+    QRectF markRect(int row, const MyOrderMark& mark) const;
     // The tooltip of the bar under `at`, empty when no bar is there.
     QString toolTipAt(QPointF at) const;
 

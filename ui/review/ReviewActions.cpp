@@ -66,6 +66,8 @@ ReviewActions::ReviewActions(QuoteWindow& window, ReplaySource& replay, Recordin
         });
         speedActions_.push_back(action);
     }
+    alertsAction_ =
+        make("actionAlerts", QStringLiteral("提醒…"), QKeySequence(Qt::CTRL | Qt::Key_T));
     aboutAction_ = make("actionAbout", QStringLiteral("关于"), QKeySequence(Qt::Key_F1));
     connect(aboutAction_, &QAction::triggered, this,
             [this] { tell(QStringLiteral("关于 Duvanto"), aboutText()); });
@@ -106,6 +108,8 @@ QMenu& ReviewActions::menu() {
         QMenu* speedMenu = menu_->addMenu(QStringLiteral("回放速度"));
         speedMenu->setObjectName(QStringLiteral("speedMenu"));
         for (QAction* action : speedActions_) speedMenu->addAction(action);
+        menu_->addSeparator();
+        menu_->addAction(alertsAction_);
         menu_->addSeparator();
         menu_->addAction(aboutAction_);
     }

@@ -52,6 +52,8 @@ public:
     bool replayFile(const QByteArray& path, ReplaySpeed speed);
 
     QMenu& menu();
+    // 提醒…: shown in the menu; what it opens is the alerts' (the composition root connects it).
+    QAction* alertsAction() const { return alertsAction_; }
     // The suggested recording file: the data folder, named by date and symbol.
     QString suggestedRecordPath() const;
     QString aboutText() const;
@@ -77,6 +79,7 @@ private:
     QAction* replayAction_ = nullptr;
     QAction* pauseAction_ = nullptr;
     QAction* stopReplayAction_ = nullptr;
+    QAction* alertsAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QActionGroup* speedGroup_ = nullptr;
     std::vector<QAction*> speedActions_;

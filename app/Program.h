@@ -1,0 +1,48 @@
+#pragma once
+
+// The program put together: the window, the review desk built on the window's interface, the
+// alerts, and the wiring between them. main() makes one; tests make one to drive the program as
+// it runs.
+
+#include <QDBusConnection>
+
+#include <memory>
+
+#include "app/CommandLine.h"
+#include "ui/gkMain.h"
+#include "ui/logic/LevelOneFlow.h"
+#include "ui/review/ReviewDesk.h"
+
+namespace duvanto {
+
+namespace alerts {
+class AlertDesk;
+}
+
+class Program final {
+public:
+    // Notifications go through `bus` (the session bus by default).
+    explicit Program(RefreshSettings settings = {}, BrowserOpener* opener = nullptr,
+                     const QDBusConnection& bus = QDBusConnection::sessionBus());
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    gkMain& window() { return window_; }
+    review::ReviewDesk& desk() { return *desk_; }
+    alerts::AlertDesk& alerts() { return *alerts_; }
+
+    // The command line's options, as main() applies them: the stock, the alerts for it, the
+    // window shown, then --start, --record or --replay.
+    void start(const StartOptions& options);
+
+private:
+    void onQuoteShown(const QuoteSnapshot& snapshot);
+
+    gkMain window_;
+    std::unique_ptr<review::ReviewDesk> desk_;
+    alerts::AlertDesk* alerts_ = nullptr;  // owned by the window
+    LevelOneFlow levelOne_;
+};
+
+}  // namespace duvanto
