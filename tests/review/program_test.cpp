@@ -36,6 +36,7 @@
 #include "ui/review/CompanionWindow.h"
 #include "ui/review/MyOrderDialog.h"
 #include "ui/review/QueueView.h"
+#include "ui/review/ReplaySource.h"
 
 using namespace std::chrono_literals;
 using duvanto::RecordedAnswer;
@@ -232,6 +233,58 @@ private Q_SLOTS:
         enqueue(day, 12, 13);
         pollAll(*program, 1);
         QCOMPARE(program->desk().companion().myOrders().count(), 0);
+    }
+
+    // A replay is no market of now: a resting order of ours neither moves nor ends on its
+    // quotes (another day's would end it), nor can one be placed into it.
+    void aReplayOfAnotherDayLeavesMyOrdersAlone() {
+        const auto today = SimulatedDay(20, 3.0, 9);
+        auto program = makeProgram();
+        enqueue(today, 0, 10);
+        pollAll(*program, 10);
+        auto& feed = program->desk().companion();
+        const auto bid = SnapshotOf(today[9]).bid[0].price;
+        QVERIFY(feed.placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        const duvanto::MyOrder before = feed.myOrders().at(0);
+
+        // Another day's recording, replayed as fast as the window refreshes.
+        std::vector<RecordedAnswer> other;
+        {
+            using namespace std::chrono;
+            duvanto::sim::Market market(duvanto::sim::DefaultStocks().front(), 5,
+                                        sys_days{year{2026} / 12 / 18});
+            for (int i = 0; i < 30; ++i) {
+                market.advanceBy(3.0);
+                const duvanto::sim::Snapshot snap = market.snapshot();
+                other.push_back({snap.date + "T" + duvanto::sim::ClockText(snap.clock, true), 200,
+                                 "application/javascript; charset=GBK",
+                                 duvanto::testing::Utf8ToGbk(duvanto::sim::RecordStatement(snap))});
+            }
+        }
+        const QString path = settingsDir.filePath(QStringLiteral("other-day.duvrec"));
+        {
+            duvanto::RecordWriter writer;
+            QVERIFY(writer.open(path.toStdString()));
+            for (const auto& a : other) QVERIFY(writer.append(a));
+            QVERIFY(writer.close());
+        }
+        auto& replay = program->desk().replay();
+        QSignalSpy finished(&replay, &duvanto::review::ReplaySource::finished);
+        QCOMPARE(replay.start(path, duvanto::review::ReplaySpeed::Max), QString());
+        QVERIFY(replay.running());
+        QVERIFY(!feed.placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+        QCOMPARE(feed.myOrders().count(), 1);
+        const duvanto::MyOrder& after = feed.myOrders().at(0);
+        QCOMPARE(after.state, duvanto::OrderState::Resting);
+        QCOMPARE(after.date, before.date);
+        QCOMPARE(after.aheadShares(), before.aheadShares());
+        QCOMPARE(after.filled, before.filled);
+        // And still kept for the day.
+        QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                           QStringLiteral("duvanto-program-tests"));
+        QCOMPARE(settings.value(duvanto::review::CompanionFeed::ordersKey()).toList().size(), 1);
+        program->window().close();
     }
 
     void theChartFillsFromTodaysRecordingOnItsFirstQuote() {

@@ -174,8 +174,12 @@ CompanionFeed::CompanionFeed(QuoteWindow& window) : main_(window) {
     setObjectName(QStringLiteral("companionFeed"));
     connect(&main_.controller(), &RefreshController::quoteShown, this, &CompanionFeed::onQuote);
     // A session started afresh (a replay, the first live Start after one) draws a new day.
-    connect(&main_.controller(), &RefreshController::sessionReset, this,
-            [this] { series_.clear(); });
+    connect(&main_.controller(), &RefreshController::sessionReset, this, [this] {
+        series_.clear();
+        outerInner_.restart();
+        daySymbol_.clear();
+        dayDate_.clear();
+    });
     // The session ends with its window.
     connect(&main_, &QuoteWindow::closing, this, [this] {
         saveOrders();
@@ -303,16 +307,27 @@ void CompanionFeed::startDay(const QuoteSnapshot& quote) {
 }
 
 void CompanionFeed::onQuote(const QuoteSnapshot& quote) {
+    // A replayed quote is not the market now: the user's own orders neither move nor end on it
+    // (a replay of another day would otherwise end them all), and they are not saved from it.
+    const bool replayed = main_.controller().pollSource() != nullptr;
     const bool newDay = quote.symbol != daySymbol_ || quote.date != dayDate_;
     if (newDay) {
         daySymbol_ = quote.symbol;
         dayDate_ = quote.date;
-        restoreOrders(quote);
+        if (!replayed)
+            restoreOrders(quote);
     }
     series_.add(quote);
     if (newDay)
         startDay(quote);
     outerInner_.update(quote);
+    if (replayed) {
+        if (companion_ && companion_->isVisible()) {
+            refreshWindow();
+            Q_EMIT updated();
+        }
+        return;
+    }
     orders_.update(quote);
     const std::string signature = Signature(orders_);
     if (signature != ordersSignature_ || ++sinceSaved_ >= 20) {
@@ -340,7 +355,8 @@ MyOrderDialog* CompanionFeed::openOrderDialog() {
 }
 
 std::optional<int> CompanionFeed::placeOrder(const MyOrders::Placement& placement) {
-    if (series_.empty())
+    // An order goes into the market now: not into a replayed one.
+    if (series_.empty() || main_.controller().pollSource())
         return std::nullopt;
     const std::optional<int> id = orders_.place(placement);
     if (id) {
@@ -409,8 +425,10 @@ void CompanionFeed::restoreOrders(const QuoteSnapshot& quote) {
         // back: they ended with their day).
         if (order->symbol != quote.symbol || order->date != quote.date)
             continue;
-        if (orders_.find(order->id) || !orders_.restore(*order))
-            qCWarning(lcCompanion) << "a kept order refused: its id is taken or no slot is free";
+        if (orders_.find(order->id))
+            continue;  // held already: the same order, kept while this window runs
+        if (!orders_.restore(*order))
+            qCWarning(lcCompanion) << "a kept order refused: no slot is free";
     }
     ordersSignature_ = Signature(orders_);
 }
