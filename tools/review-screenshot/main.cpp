@@ -5,7 +5,8 @@
 //   live:   polls the quote service at URL (the simulator, say, with --step) every 20 ms until
 //           POLLS refreshes have ended, recording them to OUT_DIR/live.duvrec; writes
 //           OUT_DIR/companion-live.png and OUT_DIR/window-live.png.
-//           OUT_DIR/menu.png shows the window with its context menu open over it.
+//           OUT_DIR/menu.png shows the window with its context menu open over it. Half-way it
+//           places an order of ours of 10 lots at the third bid.
 //   replay: replays FILE as fast as the window refreshes, pauses after answer STOP_AT, puts
 //           the crosshair on the chart and writes OUT_DIR/companion-replay.png and
 //           OUT_DIR/window-replay.png.
@@ -114,7 +115,15 @@ int main(int argc, char* argv[]) {
             return 1;
         QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
                          [&](bool) {
-                             if (++ended == count) {
+                             // Half-way, an order of ours at the third bid, so that the queue
+                             // view shows where it stands.
+                             if (++ended == count / 2) {
+                                 const auto& quote = window.controller().session().snapshot();
+                                 if (quote.bid[2].price > 0)
+                                     desk.companion().placeOrder(
+                                         {duvanto::BookSide::Bid, quote.bid[2].price, 1000, true});
+                             }
+                             if (ended == count) {
                                  window.controller().stop();
                                  desk.recording().stop();
                                  finish("live");

@@ -159,10 +159,14 @@ QString MyOrderLine(const MyOrder& o) {
             break;
     }
     const std::optional<double> front = o.secondsToFront();
-    line += QStringLiteral("前方 %1 手 · 已成交 %2 手 · 到前 %3")
+    // Nothing ahead: the order is at the front, whatever the rate of fills there.
+    const bool atFront = o.aheadKnown && o.aheadShares() == 0;
+    line += QStringLiteral("前方 %1 手 · 已成交 %2 手 · %3")
                 .arg(o.aheadKnown ? Lots(static_cast<double>(o.aheadShares())) : QStringLiteral("—"),
                      Lots(static_cast<double>(o.filled)),
-                     front ? QStringLiteral("约") + Duration(*front) : QStringLiteral("—"));
+                     atFront ? QStringLiteral("已在最前")
+                     : front ? QStringLiteral("到前 约") + Duration(*front)
+                             : QStringLiteral("到前 —"));
     return line;
 }
 
