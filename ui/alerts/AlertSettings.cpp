@@ -3,18 +3,9 @@
 #include <QCoreApplication>
 
 #include "core/AlertFile.h"
+#include "ui/ProgramSettings.h"
 
 namespace duvanto::alerts {
-
-QSettings ProgramSettings() {
-    const QString application = QCoreApplication::applicationName().isEmpty()
-                                    ? QStringLiteral("duvanto")
-                                    : QCoreApplication::applicationName();
-    const QString organisation = QCoreApplication::organizationName().isEmpty()
-                                     ? application
-                                     : QCoreApplication::organizationName();
-    return QSettings(QSettings::UserScope, organisation, application);
-}
 
 QString AlertsKey(const QString& symbol) {
     return QStringLiteral("alerts/") + symbol;

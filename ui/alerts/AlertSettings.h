@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/Alerts.h"
+#include "ui/ProgramSettings.h"
 
 namespace duvanto::alerts {
 
-// The program's settings, as the companion keeps its own (the program's name stands in for an
-// organisation, without which QSettings reads and writes nothing).
-QSettings ProgramSettings();
+// The program's settings file.
+using duvanto::ProgramSettings;
 
 QString AlertsKey(const QString& symbol);
 // The key of the one setting beside the lists: whether replays alert too.

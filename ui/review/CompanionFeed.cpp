@@ -12,6 +12,7 @@
 
 #include "core/QuoteParser.h"
 #include "core/RecordFile.h"
+#include "ui/ProgramSettings.h"
 #include "ui/QuoteWindow.h"
 #include "ui/RefreshController.h"
 #include "ui/net/QuoteBody.h"
@@ -23,16 +24,6 @@ Q_LOGGING_CATEGORY(lcCompanion, "duvanto.companion")
 
 namespace duvanto::review {
 namespace {
-
-QSettings Settings() {
-    const QString application = QCoreApplication::applicationName().isEmpty()
-                                    ? QStringLiteral("duvanto")
-                                    : QCoreApplication::applicationName();
-    const QString organisation = QCoreApplication::organizationName().isEmpty()
-                                     ? application
-                                     : QCoreApplication::organizationName();
-    return QSettings(QSettings::UserScope, organisation, application);
-}
 
 // Bounds of a kept order read back: the settings file is the user's to edit, and a value
 // beyond them is no order this program placed.
@@ -397,7 +388,7 @@ void CompanionFeed::saveOrders() const {
     for (int k = 0; k < orders_.count(); ++k)
         if (orders_.at(k).state == OrderState::Resting)
             list.push_back(OrderToMap(orders_.at(k)));
-    QSettings settings = Settings();
+    QSettings settings = ProgramSettings();
     if (list.isEmpty())
         settings.remove(ordersKey());
     else
@@ -407,7 +398,7 @@ void CompanionFeed::saveOrders() const {
 }
 
 void CompanionFeed::restoreOrders(const QuoteSnapshot& quote) {
-    const QVariant kept = Settings().value(ordersKey());
+    const QVariant kept = ProgramSettings().value(ordersKey());
     if (!kept.isValid())
         return;
     if (kept.typeId() != QMetaType::QVariantList) {

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "ui/ProgramSettings.h"
 #include "ui/review/ChartWidget.h"
 #include "ui/review/CompanionFeed.h"
 #include "ui/review/IntradaySeries.h"
@@ -28,18 +29,6 @@
 namespace duvanto::review {
 
 namespace {
-
-// The program names no organisation, and a QSettings without one reads and writes nothing: the
-// program's own name stands in for it.
-QSettings Settings() {
-    const QString application = QCoreApplication::applicationName().isEmpty()
-                                    ? QStringLiteral("duvanto")
-                                    : QCoreApplication::applicationName();
-    const QString organisation = QCoreApplication::organizationName().isEmpty()
-                                     ? application
-                                     : QCoreApplication::organizationName();
-    return QSettings(QSettings::UserScope, organisation, application);
-}
 
 }  // namespace
 
@@ -87,7 +76,7 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
 
     setMinimumSize(minimumCompanionSize());
     resize(760, 720);
-    const QByteArray saved = Settings().value(geometryKey()).toByteArray();
+    const QByteArray saved = ProgramSettings().value(geometryKey()).toByteArray();
     if (!saved.isEmpty())
         restoreGeometry(saved);
     // Whatever was saved, the window opens on a screen and no larger than it.
@@ -243,7 +232,7 @@ void CompanionWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CompanionWindow::saveGeometry() const {
-    Settings().setValue(geometryKey(), QWidget::saveGeometry());
+    ProgramSettings().setValue(geometryKey(), QWidget::saveGeometry());
 }
 
 void CompanionWindow::closeEvent(QCloseEvent* event) {
