@@ -237,10 +237,17 @@ void gkMain::buildCells() {
                 box->setText(text);
                 box->setCursorPosition(0);  // a box too narrow for its text shows its start
                 cell.widget = cell.box = box;
+                cell.shown = box->text();
+                // What the user types into a box is what it shows until a refresh writes it.
+                connect(box, &QLineEdit::textEdited, this,
+                        [this, array = table.array, index = design.index](const QString& edited) {
+                            slot(array, index).shown = edited;
+                        });
             } else {
                 auto* label = new CellLabel(this);
                 label->move(layout::Pixels(design.left), layout::Pixels(design.top));
                 label->setText(text);
+                cell.shown = text;
                 if (table.array == CellArray::Label1) {
                     label->onClick = [this, index = design.index] {
                         controller_.label1Click(index);
@@ -353,19 +360,6 @@ bool SameText(const QString& shown, std::string_view utf8) {
 
 }  // namespace
 
-QString gkMain::shownText(const CellSlot& cell) const {
-    if (cell.label) {
-        if (!longTexts_.isEmpty()) {
-            if (const auto longText = longTexts_.constFind(cell.widget);
-                longText != longTexts_.cend()) {
-                return *longText;
-            }
-        }
-        return cell.label->text();
-    }
-    return cell.box->text();
-}
-
 // A refresh clears every queue row it shows before writing the row's entries again, so most
 // cleared cells get their old text back a moment later. An empty text is therefore held back
 // and shown once control returns to the event loop (or when the refresh ends, whichever comes
@@ -375,7 +369,7 @@ QString gkMain::shownText(const CellSlot& cell) const {
 void gkMain::setCaption(CellArray array, int index, std::string_view text) {
     CellSlot& cell = slot(array, index);
     if (text.empty()) {
-        if (!cell.held && !shownText(cell).isEmpty()) {
+        if (!cell.held && !cell.shown.isEmpty()) {
             cell.held = true;
             if (heldCells_.empty())
                 QMetaObject::invokeMethod(this, &gkMain::applyHeldClears, Qt::QueuedConnection);
@@ -384,7 +378,7 @@ void gkMain::setCaption(CellArray array, int index, std::string_view text) {
         return;
     }
     cell.held = false;
-    if (SameText(shownText(cell), text))
+    if (SameText(cell.shown, text))
         return;
     showText(cell, FromUtf8(text));
 }
@@ -425,22 +419,16 @@ QSize MeasureLabel(const QLabel& label, const QString& text) {
 
 // Identical text is skipped, so a label does not lay itself out again for nothing.
 void gkMain::showText(CellSlot& cell, const QString& value) {
+    if (cell.shown == value)
+        return;
     if (cell.label) {
-        const auto longText = longTexts_.find(cell.widget);
-        const QString& current = longText != longTexts_.end() ? *longText : cell.label->text();
-        if (current == value)
-            return;
-        if (value.size() > kShownUnits)
-            longTexts_.insert(cell.widget, value);
-        else if (longText != longTexts_.end())
-            longTexts_.erase(longText);
         cell.label->setText(ShownPart(value));
+        cell.shown = value;
         fitLabel(*cell.label);
     } else {
-        if (cell.box->text() == value)
-            return;
         cell.box->setText(value);
         cell.box->setCursorPosition(0);
+        cell.shown = cell.box->text();  // as the box holds it: it may cut a long text short
     }
 }
 
@@ -551,7 +539,7 @@ std::string gkMain::caption(CellArray array, int index) const {
     const CellSlot& cell = slot(array, index);
     if (cell.held)
         return {};
-    return shownText(cell).toStdString();
+    return cell.shown.toStdString();
 }
 
 void gkMain::setWindowCaption(std::string_view text) {

@@ -87,6 +87,9 @@ private:
         QWidget* widget = nullptr;
         CellLabel* label = nullptr;  // null for a text box
         QLineEdit* box = nullptr;    // null for a label
+        // The text the cell shows, whole: a label shows only the start of a long one (see
+        // showText). Kept as the window writes it, and as the user edits a box.
+        QString shown;
         OleColour colour = 0;        // the RGB colour last applied, when colourKnown
         bool colourKnown = false;
         bool held = false;  // asked to show "" and not yet cleared on screen (see setCaption)
@@ -95,8 +98,6 @@ private:
     CellSlot& slot(CellArray array, int index);
     const CellSlot& slot(CellArray array, int index) const;
     const QPalette& textPalette(QPalette::ColorRole role, const QColor& colour);
-    // What the cell shows now, in full (a long text whole, not the part on screen).
-    QString shownText(const CellSlot& cell) const;
     // Shows the empty texts held back during a refresh (see setCaption).
     void applyHeldClears();
     // Writes what the cell shows; a label then takes the size of its text.
@@ -125,8 +126,6 @@ private:
     };
     static constexpr std::size_t kMaxTextPalettes = 32;
     std::vector<TextPalette> textPalettes_;
-    // The whole text of each label whose text is too long to show in full (see showText).
-    QHash<const QWidget*, QString> longTexts_;
     QPushButton* Command1 = nullptr;  // 获取数据: start polling
     QPushButton* Command2 = nullptr;  // 停止: stop polling
     QCheckBox* Check1 = nullptr;      // 十档数据: ten queue columns instead of five

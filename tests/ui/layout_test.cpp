@@ -648,7 +648,10 @@ private Q_SLOTS:
         CellSink& cells = *window_;
         QLineEdit* box = child<QLineEdit>(*window_, Name(CellArray::Text9, 1));
         cells.setText(CellArray::Text9, 1, "12");
-        box->setText(QStringLiteral("99"));  // typed into the box
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("99"));  // typed over it
+        QCOMPARE(box->text(), QStringLiteral("99"));
+        QCOMPARE(cells.caption(CellArray::Text9, 1), std::string("99"));
         cells.setText(CellArray::Text9, 1, "12");
         QCOMPARE(box->text(), QStringLiteral("12"));
         cells.setText(CellArray::Text9, 1, "123");
