@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -146,16 +148,47 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    // A cell that changes over a line repaints the line within the cell alone, and a dotted
+    // line is cut into its dots along the whole of its length before any clipping: a line
+    // across a column of cells cost more to repaint than the cells. An upright or level line
+    // therefore draws only the stretch that crosses the area to paint, starting at a whole
+    // period of its pattern from its start, so that every dot falls where it falls on the
+    // whole line.
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         Qt::PenStyle style = Qt::SolidLine;
-        if (line_.style == layout::LineStyle::Dot)
+        int period = 1;  // of the pen's pattern in widths: dots are 1 on 2 off, dashes 4 on 2
+        if (line_.style == layout::LineStyle::Dot) {
             style = Qt::DotLine;
-        if (line_.style == layout::LineStyle::Dash)
+            period = 3;
+        }
+        if (line_.style == layout::LineStyle::Dash) {
             style = Qt::DashLine;
+            period = 6;
+        }
         painter.setPen(
             QPen(ToQColor(line_.colour, palette()), line_.borderWidth, style, Qt::FlatCap));
-        painter.drawLine(from_, to_);
+        const QPoint along = to_ - from_;
+        const bool upright = along.x() == 0;
+        if (along.isNull() || (!upright && along.y() != 0)) {
+            painter.drawLine(from_, to_);
+            return;
+        }
+        const int length = upright ? std::abs(along.y()) : std::abs(along.x());
+        const QPoint step = along / length;  // one pixel along the line
+        // The stretch of the line, from its start, whose pen reaches into the area.
+        const QRect area = event->rect().adjusted(-line_.borderWidth, -line_.borderWidth,
+                                                  line_.borderWidth, line_.borderWidth);
+        const int a = upright ? (area.top() - from_.y()) * step.y()
+                              : (area.left() - from_.x()) * step.x();
+        const int b = upright ? (area.bottom() - from_.y()) * step.y()
+                              : (area.right() - from_.x()) * step.x();
+        const int pattern = period * line_.borderWidth;
+        const int first = std::clamp(std::min(a, b), 0, length) / pattern * pattern;
+        const int last = std::clamp(std::max(a, b) + pattern, 0, length);
+        if (first >= last)
+            return;
+        painter.drawLine(from_ + step * first, from_ + step * last);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
@@ -502,6 +503,31 @@ private Q_SLOTS:
         // Line1(4), red, under the update label at the bottom edge, x 352 to 512.
         QVERIFY(count(QRect(352, 446, 161, 3), red) > 60);
         QCOMPARE(count(QRect(516, 444, 40, 5), red), 0);
+    }
+
+    // A line painted a piece at a time, as the cells over it change, shows exactly what it
+    // shows painted whole.
+    void linesPaintedInPiecesMatchTheWholeLine() {
+        for (int i = 0; i <= 4; ++i) {
+            QWidget* line = child<QWidget>(*window_, QStringLiteral("Line1_%1").arg(i));
+            const QImage whole = line->grab().toImage();
+            const bool upright = line->height() > line->width();
+            for (const int piece : {1, 5, 19, 32}) {
+                QImage pieces(whole.size(), whole.format());
+                pieces.fill(Qt::transparent);
+                QPainter painter(&pieces);
+                const int extent = upright ? line->height() : line->width();
+                for (int at = 0; at < extent; at += piece) {
+                    const QRect part = upright ? QRect(0, at, line->width(), piece)
+                                               : QRect(at, 0, piece, line->height());
+                    painter.drawImage(part.topLeft(), line->grab(part).toImage());
+                }
+                painter.end();
+                QVERIFY2(pieces == whole, qPrintable(QStringLiteral("Line1_%1 in pieces of %2")
+                                                         .arg(i)
+                                                         .arg(piece)));
+            }
+        }
     }
 
     void colourMapping_data() {
