@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -436,16 +437,81 @@ QString ShownPart(const QString& text) {
 // A cell label's size hint: a plain-text label without margin, indent, frame or word wrap takes
 // the bounding box of its text laid out top-left in a 2000-pixel square, which is what its size
 // hint comes to. Asked directly, the box is laid out once; the size hint lays the text out three
-// times over (its minimum size as well). Figures are ASCII and take the short way; any other
-// text asks the label itself.
-QSize MeasureLabel(const QLabel& label, const QString& text) {
-    const bool ascii = std::all_of(text.cbegin(), text.cend(),
-                                   [](QChar unit) { return unit.unicode() < 0x80; });
-    if (!ascii)
-        return label.sizeHint();
+// times over (its minimum size as well).
+QSize MeasureAscii(const QFontMetrics& metrics, const QString& text) {
     constexpr int kSquare = 2000;
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
-    return label.fontMetrics().boundingRect(QRect(0, 0, kSquare, kSquare), flags, text).size();
+    return metrics.boundingRect(QRect(0, 0, kSquare, kSquare), flags, text).size();
+}
+
+bool IsAscii(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar unit) { return unit.unicode() < 0x80; });
+}
+
+// Figures are ASCII and take the short way; any other text asks the label itself.
+QSize MeasureLabel(const QLabel& label, const QString& text) {
+    return IsAscii(text) ? MeasureAscii(label.fontMetrics(), text) : label.sizeHint();
+}
+
+// The signs that stand among the figures of a figure: "-12.34%", "+5", "9:05".
+constexpr std::string_view kFigureSigns = ".-+%:";
+
+bool IsFigureSign(char16_t unit) {
+    return unit < 0x80 && kFigureSigns.find(static_cast<char>(unit)) != std::string_view::npos;
+}
+
+// A figure's pattern, every digit read as 0, into `pattern`; false for a text that is not made
+// of digits and signs alone, or has no digit.
+bool FigurePattern(const QString& text, QString& pattern) {
+    bool digit = false;
+    for (const QChar unit : text) {
+        const char16_t u = unit.unicode();
+        if (u >= '0' && u <= '9') {
+            digit = true;
+        } else if (!IsFigureSign(u)) {
+            return false;
+        }
+    }
+    if (!digit)
+        return false;
+    pattern.resize(text.size());
+    QChar* out = pattern.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        out[i] = unit.isDigit() ? QChar(u'0') : unit;
+    }
+    return true;
+}
+
+// Whether a figure's size in this font is that of its pattern. The size of a line of text is
+// its advances, with the kerning of each pair, and the overhang of its last glyph beyond its
+// advance, all laid out by the font's own rules: when every digit alone, every pair of digits
+// and every digit beside every sign measure as their patterns do, so does any figure.
+bool FiguresAlike(const QFontMetrics& metrics) {
+    const auto alike = [&metrics](const QString& text, const QSize& expected) {
+        return MeasureAscii(metrics, text) == expected;
+    };
+    const QString digits = QStringLiteral("0123456789");
+    const QSize one = MeasureAscii(metrics, QStringLiteral("0"));
+    const QSize two = MeasureAscii(metrics, QStringLiteral("00"));
+    for (const QChar a : digits) {
+        if (!alike(QString(a), one))
+            return false;
+        for (const QChar b : digits) {
+            if (!alike(QString(a) + b, two))
+                return false;
+        }
+    }
+    for (const char sign : kFigureSigns) {
+        const QChar s = QLatin1Char(sign);
+        const QSize before = MeasureAscii(metrics, QString(s) + u'0');
+        const QSize after = MeasureAscii(metrics, QString(u'0') + s);
+        for (const QChar d : digits) {
+            if (!alike(QString(s) + d, before) || !alike(QString(d) + s, after))
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -475,9 +541,11 @@ void gkMain::fitLabel(CellLabel& label) {
 
 // Every cell label is made alike (plain text, top-left aligned, no margins, indent or wrap), so
 // its size hint follows from its font and text alone. Bounded per font to 1,024 texts and to
-// 256 Ki UTF-16 units in all: a full table starts afresh (the volume and turnover bring new
-// texts at every refresh; the lots, prices and times that recur are back within a few
-// refreshes).
+// 256 Ki UTF-16 units in all: a full table starts afresh (the lots, prices and times that recur
+// are back within a few refreshes). The volume, the turnover, the book's totals and imbalance
+// bring new figures at almost every refresh; once a font has shown it sizes every figure as
+// its pattern, a figure is looked up by its pattern, so that a new figure of a known pattern
+// is not laid out.
 QSize gkMain::labelSize(CellLabel& label) {
     label.ensurePolished();  // before its font is read: polishing may change it
     if (label.sizeTable < 0) {
@@ -490,17 +558,27 @@ QSize gkMain::labelSize(CellLabel& label) {
     }
     LabelSizes& table = labelSizes_[static_cast<std::size_t>(label.sizeTable)];
     const QString text = label.text();
-    if (const auto found = table.sizes.constFind(text); found != table.sizes.cend())
+    const bool figure = table.figures != LabelSizes::Figures::Differ &&
+                        FigurePattern(text, patternBuffer_);
+    const bool byPattern = figure && table.figures == LabelSizes::Figures::Alike;
+    const QString& key = byPattern ? patternBuffer_ : text;
+    if (const auto found = table.sizes.constFind(key); found != table.sizes.cend())
         return *found;
+    if (figure && table.figures == LabelSizes::Figures::Unknown &&
+        ++table.figureMisses == kFiguresBeforeCheck) {
+        // Figures come and go in this font: worth the few hundred layouts of the check.
+        table.figures = FiguresAlike(label.fontMetrics()) ? LabelSizes::Figures::Alike
+                                                          : LabelSizes::Figures::Differ;
+    }
     constexpr qsizetype kMaxTexts = 1024;
     constexpr qsizetype kMaxUnits = 256 * 1024;
-    if (table.sizes.size() >= kMaxTexts || table.units + text.size() > kMaxUnits) {
+    if (table.sizes.size() >= kMaxTexts || table.units + key.size() > kMaxUnits) {
         table.sizes.clear();
         table.units = 0;
     }
     const QSize size = MeasureLabel(label, text);
-    table.sizes.insert(text, size);
-    table.units += text.size();
+    table.sizes.insert(key, size);
+    table.units += key.size();
     return size;
 }
 

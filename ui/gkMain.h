@@ -114,10 +114,15 @@ private:
     // back refresh after refresh. A label remembers which table its font uses.
     struct LabelSizes {
         QFont font;
-        QHash<QString, QSize> sizes;
-        qsizetype units = 0;  // UTF-16 units of the texts held
+        QHash<QString, QSize> sizes;  // by text, or by pattern for a figure (see labelSize)
+        qsizetype units = 0;          // UTF-16 units of the keys held
+        // Whether this font sizes every figure as its pattern; checked once figures keep coming.
+        enum class Figures : uint8_t { Unknown, Alike, Differ } figures = Figures::Unknown;
+        int figureMisses = 0;  // figures measured while unknown
     };
+    static constexpr int kFiguresBeforeCheck = 32;
     std::vector<LabelSizes> labelSizes_;
+    QString patternBuffer_;  // the pattern of the figure being sized, reused
     // The palettes of the text colours in use (see setForeColour).
     struct TextPalette {
         QPalette::ColorRole role;

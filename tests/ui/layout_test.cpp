@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -664,6 +665,38 @@ private Q_SLOTS:
                 QCOMPARE(cell->size(), cell->sizeHint());
                 cells.setCaption(array, index, "0");
                 QCOMPARE(cell->size(), cell->sizeHint());
+            }
+        }
+    }
+
+    // Figures that keep coming, of every pattern a refresh writes, each size their label as its
+    // own size hint does, in the default font and in the level cells' larger one.
+    void newFiguresTakeTheSizeOfTheirText() {
+        CellSink& cells = *window_;
+        std::mt19937 random(7);
+        const auto figure = [&random](int kind) {
+            const long long n = std::uniform_int_distribution<long long>(0, 99999999)(random);
+            switch (kind % 5) {
+                case 0: return std::to_string(n);
+                case 1: return "-" + std::to_string(n % 100000);
+                case 2: return std::to_string(n % 1000) + "." + std::to_string(n % 90 + 10);
+                case 3:
+                    return "-" + std::to_string(n % 10) + "." + std::to_string(n % 90 + 10) + "%";
+                default: return std::to_string(n % 24) + ":" + std::to_string(n % 60);
+            }
+        };
+        // A proportional face too, whatever the design's face is on this machine.
+        QFont proportional(QStringLiteral("DejaVu Sans"));
+        proportional.setPointSizeF(10);
+        label(CellArray::Label1, 54)->setFont(proportional);
+        const std::vector<std::pair<CellArray, int>> sample = {
+            {CellArray::Label1, 53}, {CellArray::lblSHOU, 3}, {CellArray::Label1, 54}};
+        for (const auto& [array, index] : sample) {
+            QLabel* cell = label(array, index);
+            for (int i = 0; i < 300; ++i) {
+                const std::string text = figure(i);
+                cells.setCaption(array, index, text);
+                QVERIFY2(cell->size() == cell->sizeHint(), text.c_str());
             }
         }
     }
