@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QPalette>
 #include <QSize>
 #include <QString>
 
@@ -34,6 +35,7 @@ class QRadioButton;
 namespace duvanto {
 
 class StatusCell;
+class CellLabel;  // a display cell's label
 
 class gkMain final : public QuoteWindow, public CellSink, public InputControls {
     Q_OBJECT
@@ -78,30 +80,57 @@ private:
     void buildInputControls();
     void buildLines();
     void unload();
-    QWidget* cell(CellArray array, int index) const;
+
+    // One display cell: its widget, which is one of a label or a text box, and what the window
+    // knows it shows, so that a write that changes nothing costs no work in Qt.
+    struct CellSlot {
+        QWidget* widget = nullptr;
+        CellLabel* label = nullptr;  // null for a text box
+        QLineEdit* box = nullptr;    // null for a label
+        // The text the cell shows, whole: a label shows only the start of a long one (see
+        // showText). Kept as the window writes it, and as the user edits a box.
+        QString shown;
+        OleColour colour = 0;        // the RGB colour last applied, when colourKnown
+        bool colourKnown = false;
+        bool held = false;  // asked to show "" and not yet cleared on screen (see setCaption)
+    };
+    // An element the window does not have raises error 9.
+    CellSlot& slot(CellArray array, int index);
+    const CellSlot& slot(CellArray array, int index) const;
+    const QPalette& textPalette(QPalette::ColorRole role, const QColor& colour);
     // Shows the empty texts held back during a refresh (see setCaption).
     void applyHeldClears();
     // Writes what the cell shows; a label then takes the size of its text.
-    void showText(QWidget* widget, const QString& value);
+    void showText(CellSlot& cell, const QString& value);
     // Sizes a label to its text, as adjustSize() does, measuring each font and text once.
-    void fitLabel(QLabel& label);
-    QSize labelSize(QLabel& label);
+    void fitLabel(CellLabel& label);
+    QSize labelSize(CellLabel& label);
 
     std::unique_ptr<BrowserOpener> ownOpener_;  // the desktop opener when none was given
-    std::array<std::vector<QWidget*>, layout::kCellArrayCount> cells_{};
-    // Cells asked to show "" and not yet cleared on screen, by array and index.
-    std::array<std::vector<char>, layout::kCellArrayCount> held_{};
+    std::array<std::vector<CellSlot>, layout::kCellArrayCount> cells_{};
+    // The cells held back, in the order they were cleared.
     std::vector<std::pair<CellArray, int>> heldCells_;
     // Label sizes by font and text: sizing a label lays its text out, and the same texts come
-    // back refresh after refresh.
+    // back refresh after refresh. A label remembers which table its font uses.
     struct LabelSizes {
         QFont font;
-        QHash<QString, QSize> sizes;
-        qsizetype units = 0;  // UTF-16 units of the texts held
+        QHash<QString, QSize> sizes;  // by text, or by pattern for a figure (see labelSize)
+        qsizetype units = 0;          // UTF-16 units of the keys held
+        // Whether this font sizes every figure as its pattern; checked once figures keep coming.
+        enum class Figures : uint8_t { Unknown, Alike, Differ } figures = Figures::Unknown;
+        int figureMisses = 0;  // figures measured while unknown
     };
+    static constexpr int kFiguresBeforeCheck = 32;
     std::vector<LabelSizes> labelSizes_;
-    // The whole text of each label whose text is too long to show in full (see showText).
-    QHash<const QWidget*, QString> longTexts_;
+    QString patternBuffer_;  // the pattern of the figure being sized, reused
+    // The palettes of the text colours in use (see setForeColour).
+    struct TextPalette {
+        QPalette::ColorRole role;
+        QColor colour;
+        QPalette palette;
+    };
+    static constexpr std::size_t kMaxTextPalettes = 32;
+    std::vector<TextPalette> textPalettes_;
     QPushButton* Command1 = nullptr;  // 获取数据: start polling
     QPushButton* Command2 = nullptr;  // 停止: stop polling
     QCheckBox* Check1 = nullptr;      // 十档数据: ten queue columns instead of five

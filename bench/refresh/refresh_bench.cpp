@@ -8,6 +8,9 @@
 //                       the steadiest ratios on a shared machine.
 // Each benchmark run starts a fresh session at the first poll, so the window and the bare
 // window see the same texts. Offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// The counter allocs counts every operator new per refresh in the timed loop. The logic's run
+// first goes once through all polls, so that its count is that of a warm refresh; the two
+// windows' counts are mostly Qt's own (events, regions, changed texts), for scale.
 
 #include <benchmark/benchmark.h>
 
@@ -37,13 +40,15 @@
 
 namespace {
 
-std::atomic<long long> gAllocations{0};
+// Per thread and plain, so that counting adds next to nothing to the window's many allocations;
+// the timed loops run on the main thread.
+thread_local long long tAllocations = 0;
 
 }  // namespace
 
-// Every allocation of the program counts; the logic's run reads the count around its loop.
+// Every allocation of the program counts; the benchmarks read the count around their loops.
 void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++tAllocations;
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -60,6 +65,11 @@ namespace {
 using namespace duvanto;
 
 constexpr int kPolls = 2400;  // one hour of polling
+
+benchmark::Counter AllocationsPerRefresh(long long before) {
+    return benchmark::Counter(static_cast<double>(tAllocations - before),
+                              benchmark::Counter::kAvgIterations);
+}
 
 const std::vector<std::string>& Answers() {
     static const std::vector<std::string> answers = bench::SimulatedAnswers("sz002066", kPolls);
@@ -208,8 +218,7 @@ void NullCellsRun(benchmark::State& state) {
     NullCells cells;
     QuoteSession session;
     session.Load(cells);
-    // Warm: once through every poll, so the session's storage has grown to its size.
-    for (const std::string& answer : answers) {
+    for (const std::string& answer : answers) {  // warm: every buffer at its working size
         try {
             session.processResponse(answer, cells);
         } catch (const RuntimeError&) {
@@ -217,7 +226,7 @@ void NullCellsRun(benchmark::State& state) {
     }
     std::size_t i = 0;
     long long errors = 0;
-    const long long allocationsBefore = gAllocations.load();
+    const long long allocationsBefore = tAllocations;
     for (auto _ : state) {
         try {
             session.processResponse(answers[i], cells);
@@ -226,14 +235,12 @@ void NullCellsRun(benchmark::State& state) {
         }
         i = (i + 1) % answers.size();
     }
-    const long long allocations = gAllocations.load() - allocationsBefore;
+    state.counters["allocs"] = AllocationsPerRefresh(allocationsBefore);
     session.Unload();
     state.counters["errors"] =
         benchmark::Counter(static_cast<double>(errors), benchmark::Counter::kAvgIterations);
     // Every operator new in the timed loop, per refresh: the parse's own two and whatever the
     // rest of the refresh adds.
-    state.counters["allocs_per_refresh"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
 void WindowRun(benchmark::State& state) {
@@ -251,6 +258,7 @@ void WindowRun(benchmark::State& state) {
     // The split between writing the cells and the repaint, in microseconds per refresh.
     std::chrono::steady_clock::duration inCells{};
     std::chrono::steady_clock::duration inRepaint{};
+    const long long allocationsBefore = tAllocations;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         try {
@@ -264,6 +272,7 @@ void WindowRun(benchmark::State& state) {
         inCells += t1 - t0;
         i = (i + 1) % answers.size();
     }
+    state.counters["allocs"] = AllocationsPerRefresh(allocationsBefore);
     state.counters["cells_us"] =
         benchmark::Counter(Micros(inCells), benchmark::Counter::kAvgIterations);
     state.counters["paint_us"] =
@@ -282,6 +291,7 @@ void BareWindowRun(benchmark::State& state) {
     std::size_t i = 0;
     std::chrono::steady_clock::duration inCells{};
     std::chrono::steady_clock::duration inRepaint{};
+    const long long allocationsBefore = tAllocations;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const ScreenTexts& screen = screens[i];
@@ -301,6 +311,7 @@ void BareWindowRun(benchmark::State& state) {
         benchmark::Counter(Micros(inCells), benchmark::Counter::kAvgIterations);
     state.counters["paint_us"] =
         benchmark::Counter(Micros(inRepaint), benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] = AllocationsPerRefresh(allocationsBefore);
     state.counters["cells"] = window.cellCount();
     state.counters["paints"] = benchmark::Counter(
         static_cast<double>(Paints()->paints - paintsBefore), benchmark::Counter::kAvgIterations);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -504,6 +506,31 @@ private Q_SLOTS:
         QCOMPARE(count(QRect(516, 444, 40, 5), red), 0);
     }
 
+    // A line painted a piece at a time, as the cells over it change, shows exactly what it
+    // shows painted whole.
+    void linesPaintedInPiecesMatchTheWholeLine() {
+        for (int i = 0; i <= 4; ++i) {
+            QWidget* line = child<QWidget>(*window_, QStringLiteral("Line1_%1").arg(i));
+            const QImage whole = line->grab().toImage();
+            const bool upright = line->height() > line->width();
+            for (const int piece : {1, 5, 19, 32}) {
+                QImage pieces(whole.size(), whole.format());
+                pieces.fill(Qt::transparent);
+                QPainter painter(&pieces);
+                const int extent = upright ? line->height() : line->width();
+                for (int at = 0; at < extent; at += piece) {
+                    const QRect part = upright ? QRect(0, at, line->width(), piece)
+                                               : QRect(at, 0, piece, line->height());
+                    painter.drawImage(part.topLeft(), line->grab(part).toImage());
+                }
+                painter.end();
+                QVERIFY2(pieces == whole, qPrintable(QStringLiteral("Line1_%1 in pieces of %2")
+                                                         .arg(i)
+                                                         .arg(piece)));
+            }
+        }
+    }
+
     void colourMapping_data() {
         QTest::addColumn<uint>("value");
         QTest::addColumn<QColor>("expected");
@@ -606,6 +633,134 @@ private Q_SLOTS:
         QCOMPARE(count->size(), QSize(3, 3));
         cells.setCaption(CellArray::Label1, 40, "13");
         QCOMPARE(count->size(), count->sizeHint());
+    }
+
+    // A label takes the size its own size hint gives, whatever the text and the font, on the
+    // first sight of a text and when it comes back.
+    void labelsTakeTheSizeOfTheirText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("figure") << QStringLiteral("1234567");
+        QTest::newRow("price") << QStringLiteral("10.09");
+        QTest::newRow("percent") << QStringLiteral("-0.25%");
+        QTest::newRow("time") << QStringLiteral("9:5");
+        QTest::newRow("spaces") << QStringLiteral(" 1 2  ");
+        QTest::newRow("tab") << QStringLiteral("1\t2");
+        QTest::newRow("two lines") << QStringLiteral("12\n345");
+        QTest::newRow("ampersand") << QStringLiteral("&1 && 2");
+        QTest::newRow("Chinese") << QStringLiteral("涨停价 12");
+        QTest::newRow("wide text") << QString(300, QLatin1Char('8'));
+    }
+    void labelsTakeTheSizeOfTheirText() {
+        QFETCH(QString, text);
+        CellSink& cells = *window_;
+        // The default font, the level cells' 11 points, and the version label's own face.
+        const std::vector<std::pair<CellArray, int>> sample = {
+            {CellArray::Label1, 53}, {CellArray::lblJIA, 2}, {CellArray::Label6, 0}};
+        for (const auto& [array, index] : sample) {
+            QLabel* cell = label(array, index);
+            const std::string utf8 = text.toStdString();
+            for (int pass = 0; pass < 2; ++pass) {
+                cells.setCaption(array, index, utf8);
+                QCOMPARE(cell->text(), text);
+                QCOMPARE(cell->size(), cell->sizeHint());
+                cells.setCaption(array, index, "0");
+                QCOMPARE(cell->size(), cell->sizeHint());
+            }
+        }
+    }
+
+    // Figures that keep coming, of every pattern a refresh writes, each size their label as its
+    // own size hint does, in the default font and in the level cells' larger one.
+    void newFiguresTakeTheSizeOfTheirText() {
+        CellSink& cells = *window_;
+        std::mt19937 random(7);
+        const auto figure = [&random](int kind) {
+            const long long n = std::uniform_int_distribution<long long>(0, 99999999)(random);
+            switch (kind % 5) {
+                case 0: return std::to_string(n);
+                case 1: return "-" + std::to_string(n % 100000);
+                case 2: return std::to_string(n % 1000) + "." + std::to_string(n % 90 + 10);
+                case 3:
+                    return "-" + std::to_string(n % 10) + "." + std::to_string(n % 90 + 10) + "%";
+                default: return std::to_string(n % 24) + ":" + std::to_string(n % 60);
+            }
+        };
+        // A proportional face too, whatever the design's face is on this machine.
+        QFont proportional(QStringLiteral("DejaVu Sans"));
+        proportional.setPointSizeF(10);
+        label(CellArray::Label1, 54)->setFont(proportional);
+        const std::vector<std::pair<CellArray, int>> sample = {
+            {CellArray::Label1, 53}, {CellArray::lblSHOU, 3}, {CellArray::Label1, 54}};
+        for (const auto& [array, index] : sample) {
+            QLabel* cell = label(array, index);
+            for (int i = 0; i < 300; ++i) {
+                const std::string text = figure(i);
+                cells.setCaption(array, index, text);
+                QVERIFY2(cell->size() == cell->sizeHint(), text.c_str());
+            }
+        }
+    }
+
+    // A text is the same when it reads the same: the text a box shows now counts, not the one
+    // last written to it, and text that is not ASCII or not UTF-8 compares as it shows.
+    void aTextIsSkippedOnlyWhenItShowsAlready() {
+        CellSink& cells = *window_;
+        QLineEdit* box = child<QLineEdit>(*window_, Name(CellArray::Text9, 1));
+        cells.setText(CellArray::Text9, 1, "12");
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("99"));  // typed over it
+        QCOMPARE(box->text(), QStringLiteral("99"));
+        QCOMPARE(cells.caption(CellArray::Text9, 1), std::string("99"));
+        cells.setText(CellArray::Text9, 1, "12");
+        QCOMPARE(box->text(), QStringLiteral("12"));
+        cells.setText(CellArray::Text9, 1, "123");
+        QCOMPARE(box->text(), QStringLiteral("123"));
+
+        QLabel* cell = label(CellArray::Label1, 40);
+        for (const std::string text : {"涨停", "\xff" "12", "1\xe6\xb6", "é"}) {
+            cells.setCaption(CellArray::Label1, 40, text);
+            QCOMPARE(cell->text(), Qs(text));
+            cell->resize(3, 3);  // a size only a fresh layout would undo
+            cells.setCaption(CellArray::Label1, 40, text);
+            QCOMPARE(cell->size(), QSize(3, 3));
+        }
+        // Same length in bytes as in UTF-16 units, differing past an ASCII start.
+        cells.setCaption(CellArray::Label1, 40, "1\xc3\xa9");  // "1é": 3 bytes, 2 units
+        cells.setCaption(CellArray::Label1, 40, "1é3");
+        QCOMPARE(cell->text(), QStringLiteral("1é3"));
+        cells.setCaption(CellArray::Label1, 40, "12");
+        cells.setCaption(CellArray::Label1, 40, "13");
+        QCOMPARE(cell->text(), QStringLiteral("13"));
+    }
+
+    // A cell's colour sets its text role alone: the rest of its palette follows the window, a
+    // colour comes back after another, and a system colour follows the window's palette.
+    void cellColoursFollowTheWindowPalette() {
+        CellSink& cells = *window_;
+        QLabel* cell = label(CellArray::lblzjSHOU, 4);
+        QLineEdit* box = child<QLineEdit>(*window_, Name(CellArray::Text11, 0));
+        for (const OleColour colour : {colours::kRed, colours::kGreen, colours::kRed}) {
+            cells.setForeColour(CellArray::lblzjSHOU, 4, colour);
+            cells.setForeColour(CellArray::Text11, 0, colour);
+            const QColor expected = ToQColor(colour, window_->palette());
+            QCOMPARE(cell->palette().color(QPalette::WindowText), expected);
+            QCOMPARE(box->palette().color(QPalette::Text), expected);
+        }
+        const QPalette before = window_->palette();
+        QPalette changed = before;
+        changed.setColor(QPalette::Button, QColor(10, 20, 30));
+        changed.setColor(QPalette::Base, QColor(40, 50, 60));
+        window_->setPalette(changed);
+        QCOMPARE(cell->palette().color(QPalette::Button), QColor(10, 20, 30));
+        QCOMPARE(box->palette().color(QPalette::Base), QColor(40, 50, 60));
+        QCOMPARE(cell->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        cells.setForeColour(CellArray::lblzjSHOU, 4, colours::kButtonFace);
+        QCOMPARE(cell->palette().color(QPalette::WindowText), QColor(10, 20, 30));
+        changed.setColor(QPalette::Button, QColor(70, 80, 90));
+        window_->setPalette(changed);
+        cells.setForeColour(CellArray::lblzjSHOU, 4, colours::kButtonFace);
+        QCOMPARE(cell->palette().color(QPalette::WindowText), QColor(70, 80, 90));
+        window_->setPalette(before);
     }
 
     void elementOutsideAnArrayRaises_data() {

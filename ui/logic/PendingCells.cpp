@@ -1,5 +1,7 @@
 #include "ui/logic/PendingCells.h"
 
+#include <bit>
+
 namespace duvanto {
 
 void PendingCells::begin(const CellSink& target) {
@@ -18,13 +20,13 @@ void PendingCells::commitTo(CellSink& target) {
             target.setText(op.array, op.index, textOf(op));
             break;
         case Kind::Colour:
-            target.setForeColour(op.array, op.index, op.colour);
+            target.setForeColour(op.array, op.index, op.size);
             break;
         case Kind::Font:
-            target.setFontSize(op.array, op.index, op.points);
+            target.setFontSize(op.array, op.index, std::bit_cast<double>(op.value));
             break;
         case Kind::Visible:
-            target.setVisible(op.array, op.index, op.visible);
+            target.setVisible(op.array, op.index, op.size != 0);
             break;
         case Kind::Window:
             target.setWindowCaption(textOf(op));
@@ -40,8 +42,8 @@ void PendingCells::discard() {
 }
 
 void PendingCells::addText(Kind kind, CellArray array, int index, std::string_view text) {
-    ops_.push_back(Op{kind, array, static_cast<int16_t>(index), texts_.size(), text.size(), 0, 0,
-                      false});
+    // A refresh's texts are figures and names of a record no larger than the exchange lets in.
+    add(kind, array, index, static_cast<uint32_t>(text.size()), texts_.size());
     texts_.append(text);
 }
 
@@ -54,15 +56,15 @@ void PendingCells::setText(CellArray array, int index, std::string_view text) {
 }
 
 void PendingCells::setForeColour(CellArray array, int index, OleColour colour) {
-    ops_.push_back(Op{Kind::Colour, array, static_cast<int16_t>(index), 0, 0, colour, 0, false});
+    add(Kind::Colour, array, index, colour, 0);
 }
 
 void PendingCells::setFontSize(CellArray array, int index, double points) {
-    ops_.push_back(Op{Kind::Font, array, static_cast<int16_t>(index), 0, 0, 0, points, false});
+    add(Kind::Font, array, index, 0, std::bit_cast<uint64_t>(points));
 }
 
 void PendingCells::setVisible(CellArray array, int index, bool visible) {
-    ops_.push_back(Op{Kind::Visible, array, static_cast<int16_t>(index), 0, 0, 0, 0, visible});
+    add(Kind::Visible, array, index, visible ? 1 : 0, 0);
 }
 
 std::string PendingCells::caption(CellArray array, int index) const {

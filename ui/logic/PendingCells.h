@@ -34,21 +34,24 @@ public:
 
 private:
     enum class Kind : uint8_t { Caption, Text, Colour, Font, Visible, Window };
+    // Sixteen bytes: a refresh holds a few hundred of these, and it runs with its data pushed
+    // out of the caches by the repaint before it.
     struct Op {
         Kind kind;
         CellArray array;
         int16_t index;
-        // Texts live end to end in texts_, so a warm batch allocates nothing.
-        std::size_t textAt;
-        std::size_t textSize;
-        OleColour colour;
-        double points;
-        bool visible;
+        uint32_t size;   // a text's size; or the colour, or the visibility
+        uint64_t value;  // where a text starts in texts_; or the bits of the point size
     };
+    static_assert(sizeof(Op) == 16);
 
+    void add(Kind kind, CellArray array, int index, uint32_t size, uint64_t value) {
+        ops_.push_back(Op{kind, array, static_cast<int16_t>(index), size, value});
+    }
     void addText(Kind kind, CellArray array, int index, std::string_view text);
+    // Texts live end to end in texts_, so a warm batch allocates nothing.
     std::string_view textOf(const Op& op) const {
-        return std::string_view(texts_).substr(op.textAt, op.textSize);
+        return std::string_view(texts_).substr(static_cast<std::size_t>(op.value), op.size);
     }
 
     const CellSink* target_ = nullptr;
