@@ -22,8 +22,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
