@@ -182,8 +182,8 @@ protected:
         // The stretch of the line, from its start, whose pen reaches into the area.
         const QRect area = event->rect().adjusted(-line_.borderWidth, -line_.borderWidth,
                                                   line_.borderWidth, line_.borderWidth);
-        const int a = upright ? (area.top() - from_.y()) * step.y()
-                              : (area.left() - from_.x()) * step.x();
+        const int a =
+            upright ? (area.top() - from_.y()) * step.y() : (area.left() - from_.x()) * step.x();
         const int b = upright ? (area.bottom() - from_.y()) * step.y()
                               : (area.right() - from_.x()) * step.x();
         const int pattern = period * line_.borderWidth;
@@ -480,7 +480,8 @@ QSize MeasureAscii(const QFontMetrics& metrics, const QString& text) {
 }
 
 bool IsAscii(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar unit) { return unit.unicode() < 0x80; });
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar unit) { return unit.unicode() < 0x80; });
 }
 
 // Figures are ASCII and take the short way; any other text asks the label itself.
@@ -593,8 +594,8 @@ QSize gkMain::labelSize(CellLabel& label) {
     }
     LabelSizes& table = labelSizes_[static_cast<std::size_t>(label.sizeTable)];
     const QString text = label.text();
-    const bool figure = table.figures != LabelSizes::Figures::Differ &&
-                        FigurePattern(text, patternBuffer_);
+    const bool figure =
+        table.figures != LabelSizes::Figures::Differ && FigurePattern(text, patternBuffer_);
     const bool byPattern = figure && table.figures == LabelSizes::Figures::Alike;
     const QString& key = byPattern ? patternBuffer_ : text;
     if (const auto found = table.sizes.constFind(key); found != table.sizes.cend())

@@ -23,8 +23,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -393,8 +393,8 @@ int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
                                 {
                                     {"Refresh/NullCells", "Refresh/Window", 0.01},
-                                    {"Refresh/Window", "Refresh/BareWindow", 1.2},
+                                    {"Refresh/Window", "Refresh/BareWindow", 1.1},
                                     {"Refresh/Paired:logic_us", "Refresh/Paired:window_us", 0.01},
-                                    {"Refresh/Paired:window_us", "Refresh/Paired:bare_us", 1.2},
+                                    {"Refresh/Paired:window_us", "Refresh/Paired:bare_us", 1.1},
                                 });
 }

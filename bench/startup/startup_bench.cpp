@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
                     Median(s->rss), s->failures);
     }
     std::printf("ratio duvanto / bare\n");
-    PrintRatio("start to quit (wall)", Median(ours.wall), Median(bare.wall), 1.2);
-    PrintRatio("peak resident memory", Median(ours.rss), Median(bare.rss), 1.2);
+    PrintRatio("start to quit (wall)", Median(ours.wall), Median(bare.wall), 1.1);
+    PrintRatio("peak resident memory", Median(ours.rss), Median(bare.rss), 1.1);
     std::printf("  %-28s %8.3f   (no target)\n", "CPU time",
                 Median(bare.cpu) > 0 ? Median(ours.cpu) / Median(bare.cpu) : 0.0);
     PrintRatio("peak memory, companion open", Median(withCompanion.rss), Median(bare.rss), 1.3);

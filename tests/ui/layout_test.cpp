@@ -524,9 +524,8 @@ private Q_SLOTS:
                     painter.drawImage(part.topLeft(), line->grab(part).toImage());
                 }
                 painter.end();
-                QVERIFY2(pieces == whole, qPrintable(QStringLiteral("Line1_%1 in pieces of %2")
-                                                         .arg(i)
-                                                         .arg(piece)));
+                QVERIFY2(pieces == whole,
+                         qPrintable(QStringLiteral("Line1_%1 in pieces of %2").arg(i).arg(piece)));
             }
         }
     }
@@ -677,12 +676,16 @@ private Q_SLOTS:
         const auto figure = [&random](int kind) {
             const long long n = std::uniform_int_distribution<long long>(0, 99999999)(random);
             switch (kind % 5) {
-                case 0: return std::to_string(n);
-                case 1: return "-" + std::to_string(n % 100000);
-                case 2: return std::to_string(n % 1000) + "." + std::to_string(n % 90 + 10);
+                case 0:
+                    return std::to_string(n);
+                case 1:
+                    return "-" + std::to_string(n % 100000);
+                case 2:
+                    return std::to_string(n % 1000) + "." + std::to_string(n % 90 + 10);
                 case 3:
                     return "-" + std::to_string(n % 10) + "." + std::to_string(n % 90 + 10) + "%";
-                default: return std::to_string(n % 24) + ":" + std::to_string(n % 60);
+                default:
+                    return std::to_string(n % 24) + ":" + std::to_string(n % 60);
             }
         };
         // A proportional face too, whatever the design's face is on this machine.
@@ -717,7 +720,10 @@ private Q_SLOTS:
         QCOMPARE(box->text(), QStringLiteral("123"));
 
         QLabel* cell = label(CellArray::Label1, 40);
-        for (const std::string text : {"涨停", "\xff" "12", "1\xe6\xb6", "é"}) {
+        for (const std::string text : {"涨停",
+                                       "\xff"
+                                       "12",
+                                       "1\xe6\xb6", "é"}) {
             cells.setCaption(CellArray::Label1, 40, text);
             QCOMPARE(cell->text(), Qs(text));
             cell->resize(3, 3);  // a size only a fresh layout would undo
