@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/TradingDay.h"
+
 namespace duvanto::sim {
 
 namespace {
@@ -331,10 +333,13 @@ std::optional<StockSpec> ParseStockSpec(const std::string& text) {
     return spec;
 }
 
+// Session seconds count the continuous sessions without the lunch break: the morning's first.
+constexpr int kMorningSeconds = TradingDay::kMorningClose - TradingDay::kMorningOpen;
+
 std::string ClockText(double sessionSeconds, bool millis) {
-    // 09:30:00 plus the morning; the afternoon starts at 13:00:00.
-    double t = sessionSeconds;
-    double clock = t < 7200 ? 9.5 * 3600 + t : 13 * 3600 + (t - 7200);
+    const double t = sessionSeconds;
+    const double clock = t < kMorningSeconds ? TradingDay::kMorningOpen + t
+                                             : TradingDay::kAfternoonOpen + (t - kMorningSeconds);
     long long ms = static_cast<long long>(std::floor(clock * 1000));
     const long long total = ms / 1000;
     char text[32];
@@ -356,10 +361,10 @@ std::optional<double> SessionSecondsOf(const std::string& clock) {
     if (m < 0 || m > 59 || s < 0 || s > 59)
         return std::nullopt;
     const int t = h * 3600 + m * 60 + s;
-    if (t >= 9 * 3600 + 1800 && t <= 11 * 3600 + 1800)
-        return t - (9 * 3600 + 1800);
-    if (t >= 13 * 3600 && t <= 15 * 3600)
-        return 7200 + (t - 13 * 3600);
+    if (t >= TradingDay::kMorningOpen && t <= TradingDay::kMorningClose)
+        return t - TradingDay::kMorningOpen;
+    if (t >= TradingDay::kAfternoonOpen && t <= TradingDay::kClose)
+        return kMorningSeconds + (t - TradingDay::kAfternoonOpen);
     return std::nullopt;
 }
 

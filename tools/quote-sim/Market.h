@@ -24,12 +24,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/TradingDay.h"
 #include "tools/quote-sim/Rng.h"
 
 namespace duvanto::sim {
 
 inline constexpr long long kLot = 100;
-inline constexpr double kSessionSeconds = 4 * 3600;
+inline constexpr double kSessionSeconds = TradingDay::kSessionMinutes * 60;
 
 enum class Side { Bid, Ask };
 
