@@ -21,8 +21,4 @@ cmake --build "$build_dir" -j "$jobs"
 # these runs.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# The review window test is left out here: its replay round trip shows one level-change cell
-# differently under the sanitizers' slower clock (a race still to be found); it runs in the plain
-# build, where it passes. A failing test gets one more run.
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE soak -E '^ui\.review_window_test$' \
-  --repeat until-pass:2
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE soak

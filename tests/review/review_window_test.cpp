@@ -217,11 +217,23 @@ private:
     QString file(const char* name) const { return files.filePath(QString::fromLatin1(name)); }
 
     // Live polls against the scripted server until `count` refreshes have ended, then Stop.
+    // Exactly `count` refreshes, then Stop: pressed from the end of the last one, before the
+    // poll timer can start another (at the tests' 30 ms interval a check from the event loop
+    // would come a poll or two too late, and two windows compared would differ by it).
     void pollLive(duvanto::gkMain& window, int count) {
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        int ended = 0;
+        auto* stop = child<QPushButton>(window, "Command2");
+        const QMetaObject::Connection counting =
+            connect(&window.controller(), &duvanto::RefreshController::refreshEnded, stop,
+                    [&ended, count, stop] {
+                        if (++ended == count)
+                            stop->click();
+                    });
         QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= count, 20000);
-        QTest::mouseClick(child<QPushButton>(window, "Command2"), Qt::LeftButton);
+        const bool done = QTest::qWaitFor([&] { return ended >= count; }, 20000);
+        disconnect(counting);
+        QVERIFY(done);
+        QCOMPARE(ended, count);
         QTRY_VERIFY(!window.controller().busy());
     }
 
