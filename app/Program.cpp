@@ -12,6 +12,7 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, const QDBusCon
     : window_(std::move(settings), opener),
       desk_(std::make_unique<review::ReviewDesk>(window_)),
       alerts_(new alerts::AlertDesk(&window_, &window_, bus)) {
+    orderInputs_.reserve(alerts::AlertEngine::kMaxOrders);
     RefreshController& controller = window_.controller();
     alerts_->setSymbolSource([this] { return window_.askedSymbol(); });
     // After the companion's own connection (made with the desk): the user's orders have then
@@ -50,19 +51,50 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, const QDBusCon
 
 Program::~Program() = default;
 
+namespace {
+
+bool Watches(const alerts::AlertEngine& engine, alerts::Kind kind) {
+    for (const alerts::Condition& c : engine.conditions())
+        if (c.enabled && c.kind == kind)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void Program::onQuoteShown(const QuoteSnapshot& snapshot) {
     alerts::RefreshInputs inputs;
-    inputs.levelOneKnown = levelOne_.update(window_.controller().session().tradeAware(), snapshot);
-    inputs.levelOne = levelOne_.changes();
-    if (const std::optional<MyOrder> order = desk_->companion().newestOrder();
-        order && order->symbol == snapshot.symbol && order->date == snapshot.date &&
-        (order->state == OrderState::Resting || order->state == OrderState::Filled)) {
-        alerts::MyOrder mine;
-        mine.filled = order->state == OrderState::Filled;
-        mine.sharesAhead = order->aheadKnown ? order->aheadShares() : 0;
-        if (order->aheadKnown || mine.filled)
-            inputs.myOrder = mine;
+    // Level 1's flow is worked out only while a condition looks at it; without one it starts
+    // again, so that a condition added later compares nothing stale.
+    if (Watches(alerts_->engine(), alerts::Kind::LevelOneOrder)) {
+        inputs.levelOneKnown =
+            levelOne_.update(window_.controller().session().tradeAware(), snapshot);
+        inputs.levelOne = levelOne_.changes();
+    } else {
+        levelOne_.restart();
     }
+    // Every order of the user's for this stock and day whose place is known, each watched on
+    // its own.
+    orderInputs_.clear();
+    const MyOrders& orders = desk_->companion().myOrders();
+    for (int k = 0; k < orders.count() && orderInputs_.size() < alerts::AlertEngine::kMaxOrders;
+         ++k) {
+        const MyOrder& order = orders.at(k);
+        if (order.symbol != snapshot.symbol || order.date != snapshot.date)
+            continue;
+        const bool filled = order.state == OrderState::Filled;
+        if (!filled && (order.state != OrderState::Resting || !order.aheadKnown))
+            continue;
+        alerts::MyOrder mine;
+        mine.id = order.id;
+        mine.filled = filled;
+        mine.sharesAhead = order.aheadKnown ? order.aheadShares() : 0;
+        mine.bid = order.side == BookSide::Bid;
+        mine.price = order.price;
+        mine.shares = order.shares;
+        orderInputs_.push_back(mine);
+    }
+    inputs.myOrders = orderInputs_;
     alerts_->evaluate(snapshot, inputs);
 }
 

@@ -7,8 +7,10 @@
 #include <QDBusConnection>
 
 #include <memory>
+#include <vector>
 
 #include "app/CommandLine.h"
+#include "core/Alerts.h"
 #include "ui/gkMain.h"
 #include "ui/logic/LevelOneFlow.h"
 #include "ui/review/ReviewDesk.h"
@@ -43,6 +45,7 @@ private:
     std::unique_ptr<review::ReviewDesk> desk_;
     alerts::AlertDesk* alerts_ = nullptr;  // owned by the window
     LevelOneFlow levelOne_;
+    std::vector<alerts::MyOrder> orderInputs_;  // the user's orders, as the alerts read them
 };
 
 }  // namespace duvanto

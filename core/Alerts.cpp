@@ -155,6 +155,12 @@ std::string LotsString(int64_t shares) {
     return std::to_string((shares + 50) / 100);
 }
 
+// Which of the user's orders: "我的委托（买入 10.50 × 5 手）".
+std::string OrderText(const MyOrder& order) {
+    return std::string("我的委托（") + (order.bid ? "买入 " : "卖出 ") + PriceString(order.price) +
+           " × " + LotsString(order.shares) + " 手）";
+}
+
 bool PriceKnown(const QuoteSnapshot& s) {
     return s.last > 0 && s.last <= kMaxQuotePrice;
 }
@@ -424,18 +430,21 @@ bool AlertEngine::setConditions(std::vector<Condition> conditions) {
     // A condition left as it was keeps its state, so that editing one in the dialog does not
     // make the others that hold fire again.
     std::vector<uint8_t> armed(conditions.size(), 1);
+    std::vector<OrderArms> orderArms(conditions.size());
     std::vector<bool> taken(conditions_.size(), false);
     for (std::size_t i = 0; i < conditions.size(); ++i) {
         for (std::size_t j = 0; j < conditions_.size(); ++j) {
             if (!taken[j] && conditions_[j] == conditions[i]) {
                 taken[j] = true;
                 armed[i] = armed_[j];
+                orderArms[i] = orderArms_[j];
                 break;
             }
         }
     }
     conditions_ = std::move(conditions);
     armed_ = std::move(armed);
+    orderArms_ = std::move(orderArms);
     events_.reserve(conditions_.size());
     return true;
 }
@@ -446,6 +455,15 @@ bool AlertEngine::armed(std::size_t index) const {
 
 void AlertEngine::rearmAll() {
     std::fill(armed_.begin(), armed_.end(), uint8_t{1});
+    for (OrderArms& arms : orderArms_) arms.count = 0;
+}
+
+bool AlertEngine::OrderArms::armedFor(int orderId) const {
+    for (std::size_t k = 0; k < count; ++k) {
+        if (id[k] == orderId)
+            return armed[k] != 0;
+    }
+    return true;
 }
 
 AlertEngine::Truth AlertEngine::evaluate(const Condition& c, const QuoteSnapshot& s,
@@ -495,15 +513,51 @@ AlertEngine::Truth AlertEngine::evaluate(const Condition& c, const QuoteSnapshot
         case Kind::StatusFailing:
             return Truth::Unknown;  // onStatus decides
         case Kind::MyOrderFilled:
-            if (!in.myOrder)
-                return Truth::Unknown;
-            return in.myOrder->filled ? Truth::True : Truth::False;
         case Kind::MyOrderAhead:
-            if (!in.myOrder || in.myOrder->filled)
-                return Truth::Unknown;
-            return in.myOrder->sharesAhead < c.value * 100 ? Truth::True : Truth::False;
+            return Truth::Unknown;  // order by order: watchOrders decides
     }
     return Truth::Unknown;
+}
+
+AlertEngine::Truth AlertEngine::evaluateOrder(const Condition& c, const MyOrder& order) {
+    if (c.kind == Kind::MyOrderFilled)
+        return order.filled ? Truth::True : Truth::False;
+    if (order.filled)
+        return Truth::Unknown;
+    return order.sharesAhead < c.value * 100 ? Truth::True : Truth::False;
+}
+
+// A condition on the user's order, for each order followed: it fires once for an order when it
+// becomes true of it. The table is rebuilt from the orders of this refresh, so an order that
+// has ended leaves it and one placed since starts armed.
+void AlertEngine::watchOrders(std::size_t index, const QuoteSnapshot& snapshot,
+                              const RefreshInputs& inputs, bool replay) {
+    const Condition& c = conditions_[index];
+    const OrderArms before = orderArms_[index];
+    OrderArms& after = orderArms_[index];
+    after.count = 0;
+    const std::size_t watched = std::min(inputs.myOrders.size(), kMaxOrders);
+    for (std::size_t k = 0; k < watched; ++k) {
+        const MyOrder& order = inputs.myOrders[k];
+        bool armed = before.armedFor(order.id);
+        switch (evaluateOrder(c, order)) {
+            case Truth::True:
+                if (armed) {
+                    armed = false;
+                    fire(index, &snapshot, &inputs, replay, &order);
+                }
+                break;
+            case Truth::False:
+                armed = true;
+                break;
+            case Truth::Unknown:
+            case Truth::Hovering:
+                break;
+        }
+        after.id[after.count] = order.id;
+        after.armed[after.count] = armed ? 1 : 0;
+        ++after.count;
+    }
 }
 
 std::span<const AlertEvent> AlertEngine::onQuote(const QuoteSnapshot& snapshot,
@@ -524,6 +578,10 @@ std::span<const AlertEvent> AlertEngine::onQuote(const QuoteSnapshot& snapshot,
         const Condition& c = conditions_[i];
         if (!c.enabled)
             continue;
+        if (c.kind == Kind::MyOrderFilled || c.kind == Kind::MyOrderAhead) {
+            watchOrders(i, snapshot, inputs, replay);
+            continue;
+        }
         switch (evaluate(c, snapshot, inputs)) {
             case Truth::True:
                 if (armed_[i]) {
@@ -566,7 +624,7 @@ std::span<const AlertEvent> AlertEngine::onStatus(bool failing, Clock::time_poin
 }
 
 void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshInputs* in,
-                       bool replay) {
+                       bool replay, const MyOrder* order) {
     const Condition& c = conditions_[index];
     AlertEvent e;
     e.index = index;
@@ -613,11 +671,11 @@ void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshI
             brief = "刷新失败";
             break;
         case Kind::MyOrderFilled:
-            what = "我的委托已成交";
+            what = OrderText(*order) + "已成交";
             brief = "委托成交";
             break;
         case Kind::MyOrderAhead:
-            what = "我的委托前方约 " + LotsString(in->myOrder->sharesAhead) + " 手，已少于 " +
+            what = OrderText(*order) + "前方约 " + LotsString(order->sharesAhead) + " 手，已少于 " +
                    ValueText(c) + " 手";
             brief = "前方<" + ValueText(c) + "手";
             break;

@@ -9,6 +9,7 @@
 // condition counts as false again only once the last price has gone more than one tick to the
 // other side of its line (see `Tick`).
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -99,10 +100,15 @@ struct LevelOneChange {
     int64_t price = 0;    // thousandths of a yuan
 };
 
-// The user's own order, as its estimate stands after a refresh.
+// One of the user's own orders, as its estimate stands after a refresh.
 struct MyOrder {
+    int id = 0;  // the same order keeps its id from refresh to refresh
     bool filled = false;
     int64_t sharesAhead = 0;  // estimated shares queued before it at its price
+    // What the texts say of it: 买入 10.50 × 5 手.
+    bool bid = true;
+    int64_t price = 0;   // thousandths of a yuan
+    int64_t shares = 0;
 };
 
 struct RefreshInputs {
@@ -110,8 +116,9 @@ struct RefreshInputs {
     // neither fires nor re-arms.
     bool levelOneKnown = false;
     std::span<const LevelOneChange> levelOne;
-    // Nullopt when no order of the user's is followed.
-    std::optional<MyOrder> myOrder;
+    // The user's orders followed at this refresh (none: no order is); each is watched on its
+    // own, so that two orders both fill and both alert. Beyond kMaxOrders the rest are not.
+    std::span<const MyOrder> myOrders;
 };
 
 struct AlertEvent {
@@ -130,6 +137,8 @@ public:
     using Clock = std::chrono::steady_clock;
     // Polling that fails longer than this is worth looking up for.
     static constexpr std::chrono::seconds kFailingFor{60};
+    // The most orders of the user's that one refresh's conditions look at.
+    static constexpr std::size_t kMaxOrders = 16;
 
     // The stock the conditions watch; a snapshot of another stock is ignored. Re-arms all.
     void setSymbol(std::string symbol);
@@ -155,16 +164,28 @@ public:
 
 private:
     enum class Truth : uint8_t { Unknown, True, False, Hovering };
+    // Each of the user's orders is armed on its own for a condition on the user's order: an
+    // order not in the table is armed, one that is no longer followed leaves it.
+    struct OrderArms {
+        std::array<int, kMaxOrders> id{};
+        std::array<uint8_t, kMaxOrders> armed{};
+        std::size_t count = 0;
+        bool armedFor(int orderId) const;
+    };
     Truth evaluate(const Condition& condition, const QuoteSnapshot& snapshot,
                    const RefreshInputs& inputs) const;
+    static Truth evaluateOrder(const Condition& condition, const MyOrder& order);
+    void watchOrders(std::size_t index, const QuoteSnapshot& snapshot,
+                     const RefreshInputs& inputs, bool replay);
     void fire(std::size_t index, const QuoteSnapshot* snapshot, const RefreshInputs* inputs,
-              bool replay);
+              bool replay, const MyOrder* order = nullptr);
     void rearmAll();
 
     std::string symbol_;
     int64_t tick_ = 10;
     std::vector<Condition> conditions_;
     std::vector<uint8_t> armed_;  // one per condition
+    std::vector<OrderArms> orderArms_;  // one per condition; used by the user's-order kinds
     std::vector<AlertEvent> events_;
     std::string date_;       // of the last snapshot looked at: a new day re-arms all
     std::string name_;       // the stock's name, as the last snapshot gave it

@@ -309,35 +309,48 @@ TEST(AlertEngine, ABigOrderAtLevelOneFiresOnceForARunOfRefreshesThatHaveOne) {
     EXPECT_EQ(again[0].brief, "提醒 大单500手");
 }
 
-TEST(AlertEngine, TheUsersOrderFilledAndFewLotsAheadOfIt) {
+TEST(AlertEngine, EachOfTheUsersOrdersAlertsOnItsOwnWhenFilledOrFewLotsAhead) {
     AlertEngine engine;
     engine.setSymbol("sz002066");
     engine.setConditions({Must("filled"), Must("ahead<50")});
-    const auto with = [](bool filled, int64_t ahead) {
-        RefreshInputs in;
-        in.myOrder = MyOrder{filled, ahead};
-        return in;
+    const auto order = [](int id, bool filled, int64_t ahead) {
+        return MyOrder{id, filled, ahead, true, 10'050, 500};
     };
     struct Step {
-        RefreshInputs in;
-        std::vector<std::size_t> fired;
+        std::vector<MyOrder> orders;
+        std::vector<std::pair<std::size_t, std::string>> fired;  // condition, text
     };
+    const std::string first = "我的委托（买入 10.05 × 5 手）";
     const std::vector<Step> steps = {
-        {RefreshInputs{}, {}},     // no order followed
-        {with(false, 8'000), {}},  // 80 lots ahead
-        {with(false, 4'900), {1}},
-        {with(false, 1'000), {}},
-        {with(false, 6'000), {}},  // re-estimated: more ahead again, re-armed
-        {with(false, 2'000), {1}},
-        {with(true, 0), {0}},
-        {with(true, 0), {}},
+        {{}, {}},                        // no order followed
+        {{order(1, false, 8'000)}, {}},  // 80 lots ahead
+        {{order(1, false, 4'900)}, {{1, first + "前方约 49 手，已少于 50 手（10:00:00）"}}},
+        {{order(1, false, 1'000)}, {}},
+        {{order(1, false, 6'000)}, {}},  // re-estimated: more ahead again, re-armed
+        {{order(1, false, 2'000)}, {{1, first + "前方约 20 手，已少于 50 手（10:00:00）"}}},
+        // A second order, already near the front: it alerts although the first has.
+        {{order(1, false, 1'000), order(2, false, 3'000)},
+         {{1, first + "前方约 30 手，已少于 50 手（10:00:00）"}}},
+        {{order(1, true, 0), order(2, false, 0)}, {{0, first + "已成交（10:00:00）"}}},
+        {{order(1, true, 0), order(2, true, 0)}, {{0, first + "已成交（10:00:00）"}}},
+        {{order(1, true, 0), order(2, true, 0)}, {}},
+        // Order 2 ended and left; a new order 3 is armed afresh.
+        {{order(1, true, 0), order(3, true, 0)}, {{0, first + "已成交（10:00:00）"}}},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const auto fired = engine.onQuote(Snap(10'000), steps[i].in, false);
-        std::vector<std::size_t> indices;
-        for (const AlertEvent& e : fired) indices.push_back(e.index);
-        EXPECT_EQ(indices, steps[i].fired) << "step " << i;
+        RefreshInputs in;
+        in.myOrders = steps[i].orders;
+        const auto fired = engine.onQuote(Snap(10'000), in, false);
+        std::vector<std::pair<std::size_t, std::string>> seen;
+        for (const AlertEvent& e : fired) seen.emplace_back(e.index, e.text);
+        EXPECT_EQ(seen, steps[i].fired) << "step " << i;
     }
+    // Editing another condition keeps each order's state: nothing fires again.
+    engine.setConditions({Must("filled"), Must("ahead<50"), Must("price>=99")});
+    RefreshInputs in;
+    const std::vector<MyOrder> both = {order(1, true, 0), order(3, true, 0)};
+    in.myOrders = both;
+    EXPECT_TRUE(engine.onQuote(Snap(10'000), in, false).empty());
 }
 
 // --- Files ------------------------------------------------------------------------------

@@ -153,6 +153,36 @@ private Q_SLOTS:
         QVERIFY(!program->alerts().statusLine().isEmpty());
     }
 
+    void eachOfTheUsersOrdersAlertsOnItsOwn() {
+        const auto day = SimulatedDay(30, 3.0, 9);
+        auto program = makeProgram();
+        duvanto::StartOptions options;
+        // Far more lots than stand at any price: true of an order as soon as its place is known.
+        options.alerts = {{duvanto::alerts::Kind::MyOrderAhead, 10'000'000, true}};
+        duvanto::ApplyStartAlerts(program->window(), program->alerts(), options);
+        enqueue(day, 0, 10);
+        pollAll(*program, 10);
+        auto& feed = program->desk().companion();
+        auto* dialog = feed.openOrderDialog();
+        for (int lots : {3, 7}) {
+            dialog->side().setCurrentIndex(0);  // 买入, at the best bid it suggests
+            dialog->lots().setValue(lots);
+            QCOMPARE(dialog->submit(), QString());
+        }
+        QCOMPARE(feed.myOrders().count(), 2);
+        QSignalSpy fired(&program->alerts(), &duvanto::alerts::AlertDesk::alertFired);
+        enqueue(day, 10, day.size());
+        pollAll(*program, static_cast<int>(day.size()) - 10);
+        QStringList texts;
+        for (const auto& call : fired)
+            texts << QString::fromStdString(
+                call.at(0).value<duvanto::alerts::AlertEvent>().text);
+        texts.sort();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts[0].contains(QStringLiteral("× 3 手")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(texts[1].contains(QStringLiteral("× 7 手")), qPrintable(texts.join(QLatin1Char('|'))));
+    }
+
     void theHeadlinesOuterAndInnerVolumeAreTheDaysSplit() {
         const auto day = SimulatedDay(60, 3.0, 5);
         auto program = makeProgram();

@@ -371,16 +371,6 @@ bool CompanionFeed::cancelOrder(int id) {
     return true;
 }
 
-std::optional<MyOrder> CompanionFeed::newestOrder() const {
-    const MyOrder* newest = nullptr;
-    for (int k = 0; k < orders_.count(); ++k)
-        if (!newest || orders_.at(k).id > newest->id)
-            newest = &orders_.at(k);
-    if (!newest)
-        return std::nullopt;
-    return *newest;
-}
-
 // The resting orders are kept, with their estimates, so that a restart on the same day goes on
 // from where they stood. Ended orders are not kept.
 void CompanionFeed::saveOrders() const {

@@ -67,8 +67,6 @@ public:
     bool cancelOrder(int id);
     // 我的委托…: the dialog that places and cancels them (made on first use; returned for tests).
     MyOrderDialog* openOrderDialog();
-    // The newest order, for the alerts on it (nullopt when none).
-    std::optional<MyOrder> newestOrder() const;
 
     // The settings key of the kept orders.
     static QString ordersKey();
