@@ -93,8 +93,8 @@ TradeSplit SplitTrades(const QuoteSnapshot& before, const QuoteSnapshot& after) 
         split.auctionTurnover = turnover;
         return split;
     }
-    const Ladder asks{before.ask, after.ask[0].price};
-    const Ladder bids{before.bid, after.bid[0].price};
+    Ladder asks{before.ask, after.ask[0].price};
+    Ladder bids{before.bid, after.bid[0].price};
     if (Crossed(before) || (asks.empty() && bids.empty()) || volume > kMaxIntervalShares ||
         !WithinBounds(before.ask) || !WithinBounds(before.bid)) {
         split.unsplitShares = volume;
@@ -111,6 +111,15 @@ TradeSplit SplitTrades(const QuoteSnapshot& before, const QuoteSnapshot& after) 
         const auto turnoverAt = [&](int64_t n) {
             return asks.cost(n * unit) + bids.cost(volume - n * unit);
         };
+        // A later best price that stands at an earlier level's price took, by the ladder, every
+        // share its side traded beyond the levels before it. When even every share sold there
+        // costs more than the turnover (or every share bought there less), that side's takers
+        // reached deeper: the level was emptied and refilled in between, and took only what it
+        // showed before the walk goes on.
+        if (turnoverAt(0) > turnover)
+            bids.standing = 0;
+        if (turnoverAt(steps) < turnover)
+            asks.standing = 0;
         // The largest n whose turnover does not pass the reported one, then the nearer of n
         // and n + 1.
         int64_t n = 0;

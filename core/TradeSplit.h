@@ -10,7 +10,9 @@
 // (every ask stands above every bid); the x whose turnover comes nearest the reported one is
 // the split. A sweep walks through several levels. A level whose price still stands at the
 // best in the later quote took every share its side traded beyond the levels before it (it
-// may have been refilled in between), so the walk stops there. A spread of several ticks, a
+// may have been refilled in between), so the walk stops there; unless the turnover says that
+// side's takers went deeper still (the level emptied, traded through and was refilled), when
+// it takes only what it showed. A spread of several ticks, a
 // changed best price and a missed poll (one interval spanning two) need nothing more: only the
 // earlier book and the interval's totals take part.
 
