@@ -54,7 +54,8 @@ public:
     const MyOrders& myOrders() const { return orders_; }
 
     // Where today's recording of a stock may be, in the order they are tried (the one being
-    // written, the records folder's); empty while none is to be read (a replay runs).
+    // written, its buffer written out first, then the records folder's); empty while none is
+    // to be read (a replay runs).
     using RecordPaths = std::function<QStringList(const std::string& symbol)>;
     void setRecordPaths(RecordPaths paths) { recordPaths_ = std::move(paths); }
     // Fills the chart from the recording at `path`: the answers of the series' stock and day,
