@@ -64,6 +64,7 @@ MyOrderDialog::MyOrderDialog(CompanionFeed& feed, QWidget* parent)
     error_->setObjectName(QStringLiteral("myOrderError"));
     error_->setTextFormat(Qt::PlainText);
     error_->setStyleSheet(QStringLiteral("color: #c00000"));
+    error_->setWordWrap(true);
     layout->addWidget(error_);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("myOrderList"));
