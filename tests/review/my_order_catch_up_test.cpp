@@ -272,19 +272,23 @@ private Q_SLOTS:
     }
 
     // A recording whose last answer was cut short while being written, with an oversized answer
-    // in it (which the window failed as too large), still covers the time up to its last whole
-    // answer: the order caught up over it stands where the live one does.
-    void aCutEndAndAnOversizedAnswerAreReadAsTheWindowReadThem() {
+    // in it (which the window failed as too large) and one the parser faults on (which the
+    // refresh failed), still covers the time up to its last whole answer: the chart fills from
+    // it at the first quote, and the order caught up over it stands where the live one does.
+    void aDamagedRecordingIsReadAsTheWindowReadItsAnswers() {
         auto program = makeProgram();
-        poll(*program, 0, 120);
         std::vector<RecordedAnswer> recorded(day.begin(), day.begin() + 119);
         RecordedAnswer huge = day[60];
         huge.body.assign(std::size_t{2} << 20, 'x');
         recorded.insert(recorded.begin() + 61, huge);
+        RecordedAnswer faulting = day[20];
+        faulting.body = "var hq_str_sz002066";  // a statement without "=": error 13
+        recorded.insert(recorded.begin() + 21, faulting);
         QByteArray cut = QByteArray::fromStdString(duvanto::FormatAnswer(day[119]));
         cut.chop(25);
         const QString path = program->desk().actions().suggestedRecordPath();
         write(path, recorded, cut);
+        poll(*program, 0, 120);
         const int at = SnapshotOf(day[100]).seconds + 1;
         const int64_t price = SnapshotOf(day[100]).bid[1].price;
         QCOMPARE(place(*program, price, 20, Clock(at)), QString());
