@@ -24,6 +24,8 @@ OrderCatchUp::OrderCatchUp(const MyOrders::Placement& placement, int placedAt,
                            const QuoteSnapshot& latest)
     : placement_(placement), placedAt_(placedAt), latest_(latest) {
     refused_ = CheckTime(placedAt, latest);
+    if (!refused_ && (placement.price <= 0 || placement.shares <= 0))
+        refused_ = Result{Outcome::BadPlacement, -1, -1};
     done_ = refused_.has_value();
 }
 
@@ -81,11 +83,7 @@ void OrderCatchUp::feed(const QuoteSnapshot& quote, long long localMilliseconds)
             return;
         }
         // After the last quote before its time, as a live order placed then.
-        id_ = orders_.place(placement_);
-        if (!id_) {
-            refuse(Outcome::NoQuotes, -1, -1);  // a malformed placement: no order to run
-            return;
-        }
+        id_ = orders_.place(placement_);  // a set of its own: a slot is free
     }
     orders_.update(quote);
     last_ = quote;
@@ -133,8 +131,10 @@ std::string CatchUpMessage(const OrderCatchUp::Result& r, int placedAt) {
         case Outcome::StartsAfter:
             return "今天的行情记录从 " + Clock(r.from) + " 开始，不含 " + at + " 之前的行情";
         case Outcome::Gap:
-            return "行情记录在 " + Clock(r.from) + " 至 " + Clock(r.to) + " 之间中断，无法从 " + at +
-                   " 起推算";
+            return "行情记录在 " + Clock(r.from) + " 至 " + Clock(r.to) + " 之间中断，无法从 " +
+                   at + " 起推算";
+        case Outcome::BadPlacement:
+            return "委托无效：价格和数量都要大于 0";
         case Outcome::EndsBefore:
             return "行情记录只到 " + Clock(r.from) + "，未到最新行情 " + Clock(r.to);
     }

@@ -33,15 +33,16 @@ public:
     static constexpr int kMaxGapSeconds = 60;
 
     enum class Outcome {
-        Placed,         // caught up: orders() holds the order, id() names it
-        Reading,        // finish() has not been called yet
-        NoLatestQuote,  // no quote shown live yet
+        Placed,          // caught up: orders() holds the order, id() names it
+        Reading,         // finish() has not been called yet
+        NoLatestQuote,   // no quote shown live yet
         NotTradingTime,  // the time is outside continuous trading and the closing auction
-        Future,         // the time is later than the newest quote
-        NoQuotes,       // the recording holds no quote of the stock and day
-        StartsAfter,    // the recording's first quote is at or after the time
-        Gap,            // a gap in the recording from `from` to `to`
-        EndsBefore,     // the recording stops at `from`, before the newest quote at `to`
+        Future,          // the time is later than the newest quote
+        NoQuotes,        // the recording holds no quote of the stock and day
+        StartsAfter,     // the recording's first quote is at or after the time
+        Gap,             // a gap in the recording from `from` to `to`
+        EndsBefore,      // the recording stops at `from`, before the newest quote at `to`
+        BadPlacement,    // no price or no shares
     };
     struct Result {
         Outcome outcome = Outcome::Reading;

@@ -307,6 +307,7 @@ TEST(OrderCatchUp, ATimeTheRecordingDoesNotCoverIsRefused) {
         {"after the close", 15 * 3600 + 5, all, Outcome::NotTradingTime},
         {"later than the newest quote", newest.seconds + 30, all, Outcome::Future},
         {"no recording read", at, [](OrderCatchUp&) {}, Outcome::NoQuotes},
+        {"no shares", at, all, Outcome::BadPlacement},
         {"another stock's recording", at,
          [&](OrderCatchUp& c) {
              for (QuoteSnapshot q : morning) {
@@ -364,7 +365,8 @@ TEST(OrderCatchUp, ATimeTheRecordingDoesNotCoverIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OrderCatchUp catchUp({BookSide::Bid, 10'000, 500, true}, c.at, newest);
+        const int64_t shares = c.outcome == Outcome::BadPlacement ? 0 : 500;
+        OrderCatchUp catchUp({BookSide::Bid, 10'000, shares, true}, c.at, newest);
         c.feed(catchUp);
         const OrderCatchUp::Result result = catchUp.finish();
         EXPECT_EQ(result.outcome, c.outcome);

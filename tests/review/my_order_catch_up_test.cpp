@@ -262,8 +262,8 @@ private Q_SLOTS:
             if (c.file)
                 c.file(path);
             const QString why = place(*program, SnapshotOf(day[119]).bid[0].price, 10, c.time);
-            QVERIFY2(why.contains(c.says), qPrintable(QStringLiteral("%1: %2").arg(
-                                               QString::fromLatin1(c.what), why)));
+            QVERIFY2(why.contains(c.says),
+                     qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.what), why)));
             QCOMPARE(program->desk().companion().openOrderDialog()->error(), why);
             QCOMPARE(program->desk().companion().myOrders().count(), 0);
         }
