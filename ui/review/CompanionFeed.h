@@ -8,7 +8,8 @@
 // When the day of a stock starts (its first quote) and a recording of the same stock and day
 // exists, the chart is first filled from it, so that a restart in the middle of the day still
 // shows the day from its open. Only the chart: the queue estimates, the 外盘/内盘 and the orders
-// are the live session's own.
+// are the live session's own, but for an order placed at an earlier time of the day, which is
+// caught up over the same recording (placeOrderAt).
 
 #include <QObject>
 #include <QPointer>
