@@ -34,14 +34,18 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, const QDBusCon
                          window_.statusCell().refresh();
                      });
 
-    // The chart of a day starts from today's recording of the stock: the one being written,
-    // else the records folder's. Not while a replay shows another session.
+    // The chart of a day and an order placed at an earlier time start from today's recording
+    // of the stock: the one being written (with every answer so far), else the records
+    // folder's. Not while a replay shows another session.
     desk_->companion().setRecordPaths([this](const std::string&) {
         QStringList paths;
         if (desk_->replay().running())
             return paths;
-        if (desk_->recording().recording())
-            paths << desk_->recording().path();
+        if (desk_->recording().recording()) {
+            desk_->recording().flush();
+            if (desk_->recording().recording())
+                paths << desk_->recording().path();
+        }
         const QString suggested = desk_->actions().suggestedRecordPath();
         if (!paths.contains(suggested))
             paths << suggested;

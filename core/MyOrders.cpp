@@ -43,14 +43,10 @@ bool ShownEmpty(const Levels& levels, BookSide side, int64_t price) {
     return side == BookSide::Bid ? price > fifth.price : price < fifth.price;
 }
 
-// Seconds of trading from one quote time to a later one of the same day, the lunch break
-// taken out; 0 when either is unknown.
+// Seconds of trading from one quote time of the same day to a later one; 0 when either is
+// unknown.
 double TradingSeconds(int before, int after) {
-    if (before < 0 || after < before)
-        return 0;
-    const int lunch = std::max(0, std::min(after, TradingDay::kAfternoonOpen) -
-                                      std::max(before, TradingDay::kMorningClose));
-    return static_cast<double>(after - before - lunch);
+    return static_cast<double>(TradingDay::TradingSecondsBetween(before, after));
 }
 
 }  // namespace
@@ -175,6 +171,22 @@ bool MyOrders::restore(const MyOrder& order) {
     slot->order = order;
     nextId_ = std::max(nextId_, order.id + 1);
     return true;
+}
+
+std::optional<int> MyOrders::adopt(const MyOrders& from, int id) {
+    const Slot* source = nullptr;
+    for (int k = 0; k < from.count_; ++k) {
+        if (from.at(k).id == id)
+            source = &from.slots_[static_cast<std::size_t>(k)];
+    }
+    if (!source)
+        return std::nullopt;
+    Slot* slot = freeSlot();
+    if (!slot)
+        return std::nullopt;
+    *slot = *source;
+    slot->order.id = nextId_++;
+    return slot->order.id;
 }
 
 void MyOrders::clear() noexcept {
@@ -371,6 +383,46 @@ void MyOrders::step(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot
     o.lastVolume = volume;
 }
 
+// The closing call auction's one match, seen as the interval from the last quote before 15:00
+// to the first after: every order priced better than the match price (the close) filled, none
+// priced worse; at the close itself the queue filled from the front, so the match took the
+// level's volume before it less what still stands there after it, and the order's share of that
+// is what reached past the shares ahead of it. The auction's joins and cancellations before the
+// match were read from the quotes of 14:57-15:00 like any others.
+void MyOrders::closingMatch(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot& now) {
+    MyOrder& o = slot.order;
+    const int64_t close = now.last;
+    if (close <= 0)
+        return;
+    const bool better = o.side == BookSide::Bid ? o.price > close : o.price < close;
+    int64_t own = 0;
+    if (better) {
+        own = o.remaining();
+    } else if (o.price == close && o.aheadKnown) {
+        const Levels& was = SideOf(before, o.side);
+        const Levels& is = SideOf(now, o.side);
+        const int kBefore = IndexOf(was, o.price);
+        const int64_t queue =
+            kBefore >= 0 ? was[static_cast<std::size_t>(kBefore)].volume : o.lastVolume;
+        const int kNow = IndexOf(is, o.price);
+        std::optional<int64_t> left;
+        if (kNow >= 0)
+            left = is[static_cast<std::size_t>(kNow)].volume;
+        else if (ShownEmpty(is, o.side, o.price))
+            left = 0;
+        if (queue >= 0 && left) {
+            const double matched = static_cast<double>(std::max<int64_t>(queue - *left, 0));
+            own = std::clamp<int64_t>(std::llround(matched - std::max(o.ahead, 0.0)), 0,
+                                      o.remaining());
+        }
+    }
+    o.filled += own;
+    o.ahead = 0;
+    slot.behindCount = 0;
+    if (o.remaining() <= 0)
+        o.state = OrderState::Filled;
+}
+
 void MyOrders::update(const QuoteSnapshot& now) {
     if (haveLast_ && now.sameQuote(last_) && now.symbol == last_.symbol)
         return;
@@ -382,6 +434,8 @@ void MyOrders::update(const QuoteSnapshot& now) {
         learn(last_, now, split);
     }
     const double seconds = interval ? TradingSeconds(last_.seconds, now.seconds) : 0.0;
+    const bool closing = interval && split.auctionShares > 0 && last_.seconds >= 0 &&
+                         last_.seconds < TradingDay::kClose && now.seconds >= TradingDay::kClose;
     for (int k = 0; k < count_; ++k) {
         Slot& slot = slots_[static_cast<std::size_t>(k)];
         MyOrder& o = slot.order;
@@ -397,7 +451,9 @@ void MyOrders::update(const QuoteSnapshot& now) {
             o.state = OrderState::Expired;  // a day's orders end with it
             continue;
         }
-        if (interval) {
+        if (closing) {
+            closingMatch(slot, last_, now);
+        } else if (interval) {
             step(slot, last_, now, split, seconds);
         } else {
             // No interval to read (another stock in between, a restart of the program): the

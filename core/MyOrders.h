@@ -12,6 +12,10 @@
 //     book;
 //   - a price that leaves the five shown levels keeps its estimate until it returns, and then
 //     reads the net change as joins or cancellations;
+//   - the closing call auction matches everything at one price at 15:00: an order priced better
+//     than the close fills whole, one priced worse not at all, and one at the close fills as far
+//     as the match reached into its price's queue from the front (what is left there after the
+//     match is the queue's back);
 //   - an order ends when it has filled, when the user cancels it, or with its trading day.
 // The expected time to the front is the shares ahead over the rate at which its price's queue
 // has been filled lately (none while nothing fills there).
@@ -100,6 +104,12 @@ public:
     bool cancel(int id) noexcept;
     // Restores an order kept by the caller (same id space), false when no slot is free.
     bool restore(const MyOrder& order);
+    // Takes over order `id` of `from`, with its estimate and what it knows of the orders behind
+    // it, under a new id of this set: an order run elsewhere through the same quotes (caught up
+    // over a recording of the day) goes on from there with the quotes this set is fed. `from`
+    // must have been fed up to the quote this set was last fed. Nullopt for an unknown id or
+    // when no slot is free.
+    std::optional<int> adopt(const MyOrders& from, int id);
     // Forgets every order and everything learnt.
     void clear() noexcept;
 
@@ -128,6 +138,7 @@ private:
     void step(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot& now,
               const TradeSplit& split, double seconds);
     void depart(Slot& slot, int64_t shares, int64_t behindTotal) const;
+    static void closingMatch(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot& now);
     void learn(const QuoteSnapshot& before, const QuoteSnapshot& now, const TradeSplit& split);
     double sizeLikelihood(int64_t shares) const noexcept;
 

@@ -34,4 +34,12 @@ bool PassesReopening(int before, int after) {
     return passes(kMorningOpen) || passes(kAfternoonOpen);
 }
 
+int TradingSecondsBetween(int before, int after) {
+    if (before < 0 || after < before)
+        return 0;
+    const int lunch =
+        std::max(0, std::min(after, kAfternoonOpen) - std::max(before, kMorningClose));
+    return after - before - lunch;
+}
+
 }  // namespace duvanto::TradingDay

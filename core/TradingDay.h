@@ -49,4 +49,8 @@ int MinuteStart(int minute);
 // opening auction) or at 13:00:00 (after the lunch break).
 bool PassesReopening(int before, int after);
 
+// Seconds of trading from one moment of a day to a later one, the lunch break taken out; 0
+// when either is unknown (negative) or `after` comes first.
+int TradingSecondsBetween(int before, int after);
+
 }  // namespace duvanto::TradingDay

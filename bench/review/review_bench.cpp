@@ -17,14 +17,23 @@
 //                            set (prices and changes on both sides of the day's range, a big
 //                            order, the status), the snapshots made beforehand as the refresh
 //                            makes them for every feature.
+//   MyOrder/CatchUpDay       an order placed at 09:35 caught up over a recording of a whole day
+//                            (16,000 answers, GB18030 bodies as the window records them): each
+//                            answer read, decoded, parsed and run through the orders;
+//   MyOrder/ReadDay          the same file read answer by answer and nothing else, the lower
+//                            bound of any reading of a recording (the ratio of the two is the
+//                            catch-up's own share).
 // Targets: a full day's repaint <= 2 ms, the update <= 0.5 ms per refresh, alerts <= 2 us.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QStringEncoder>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -32,6 +41,8 @@
 
 #include "bench/support/SimAnswers.h"
 #include "core/Alerts.h"
+#include "core/OrderCatchUp.h"
+#include "core/RecordFile.h"
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
 #include "tests/support/NullCells.h"
@@ -41,6 +52,7 @@
 #include "ui/review/IntradaySeries.h"
 #include "ui/review/QueueEstimate.h"
 #include "ui/review/QueueView.h"
+#include "ui/review/RecordedQuotes.h"
 
 namespace {
 
@@ -235,6 +247,70 @@ void BM_AlertsRefresh(benchmark::State& state) {
     state.counters["fired"] = static_cast<double>(fired);  // in all the iterations
 }
 
+// A day's recording as the window writes it: 16,000 answers from the open, 0.9 s apart so that
+// they all fall within the session's hours.
+struct DayRecording {
+    std::string path;
+    QuoteSnapshot latest;
+};
+const DayRecording& Recording() {
+    static const DayRecording recording = [] {
+        DayRecording r;
+        r.path = QDir::tempPath().toStdString() + "/bench-review-day.duvrec";
+        std::remove(r.path.c_str());
+        const auto spec = sim::ParseStockSpec("sz002066");
+        sim::Market market(*spec, 5, std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 0);
+        QStringEncoder gbk("GB18030");
+        RecordWriter writer;
+        writer.open(r.path);
+        QuoteSession session;
+        testing::NullCells cells;
+        session.Load(cells);
+        for (int i = 0; i < 16'000; ++i) {
+            market.advanceBy(0.9);
+            const std::string text = sim::RecordStatement(market.snapshot());
+            const QByteArray body = gbk.encode(QString::fromStdString(text));
+            writer.append({"2024-03-15T10:00:00.000", 200, "application/javascript; charset=GBK",
+                           body.toStdString()});
+            if (session.processResponse(text, "sz002066", cells) && session.snapshotComplete())
+                r.latest = session.snapshot();
+        }
+        session.Unload();
+        writer.close();
+        return r;
+    }();
+    return recording;
+}
+
+void BM_MyOrderCatchUpDay(benchmark::State& state) {
+    const DayRecording& day = Recording();
+    const MyOrders::Placement placement{BookSide::Bid, day.latest.bid[0].price, 1'000, true};
+    for (auto _ : state) {
+        review::RecordedQuotes recorded;
+        recorded.open(QString::fromStdString(day.path), "sz002066");
+        OrderCatchUp catchUp(placement, 9 * 3600 + 35 * 60, day.latest);
+        QuoteSnapshot quote;
+        long long local = -1;
+        while (!catchUp.done() && recorded.next(quote, local)) catchUp.feed(quote, local);
+        const OrderCatchUp::Result result = catchUp.finish();
+        if (result.outcome != OrderCatchUp::Outcome::Placed)
+            state.SkipWithError(CatchUpMessage(result, 9 * 3600 + 35 * 60).c_str());
+        benchmark::DoNotOptimize(catchUp.orders().count());
+    }
+}
+
+void BM_MyOrderReadDay(benchmark::State& state) {
+    const DayRecording& day = Recording();
+    for (auto _ : state) {
+        RecordReader reader;
+        reader.open(day.path);
+        RecordedAnswer answer;
+        std::size_t bytes = 0;
+        while (reader.next(answer)) bytes += answer.body.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 BENCHMARK(BM_AlertsRefresh)->Name("Alerts/Refresh")->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartRepaintFullDay)->Name("Chart/RepaintFullDay")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartRepaintFullDayNewScale)
@@ -247,6 +323,8 @@ BENCHMARK(BM_CompanionUpdateAndRepaint)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueueRepaint)->Name("Queue/Repaint")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshLogic)->Name("Refresh/Logic")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MyOrderCatchUpDay)->Name("MyOrder/CatchUpDay")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MyOrderReadDay)->Name("MyOrder/ReadDay")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QTime>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -10,15 +12,14 @@
 
 #include <cmath>
 
-#include "core/QuoteParser.h"
-#include "core/RecordFile.h"
+#include "core/OrderCatchUp.h"
 #include "ui/ProgramSettings.h"
 #include "ui/QuoteWindow.h"
 #include "ui/RefreshController.h"
-#include "ui/net/QuoteBody.h"
 #include "ui/review/CompanionWindow.h"
 #include "ui/review/MyOrderDialog.h"
 #include "ui/review/QueueEstimate.h"
+#include "ui/review/RecordedQuotes.h"
 
 Q_LOGGING_CATEGORY(lcCompanion, "duvanto.companion")
 
@@ -145,7 +146,10 @@ QString MyOrderLine(const MyOrder& o) {
         case OrderState::Cancelled:
             return line + QStringLiteral("已撤单");
         case OrderState::Expired:
-            return line + QStringLiteral("已收盘结束");
+            // A part may have filled, the closing auction's match included.
+            return line + QStringLiteral("已收盘结束") +
+                   (o.filled > 0 ? QStringLiteral("（已成交 %1 手）").arg(Lots(static_cast<double>(o.filled)))
+                                 : QString());
         case OrderState::Resting:
             break;
     }
@@ -247,33 +251,18 @@ void CompanionFeed::setStatus(const QString& text) {
 int CompanionFeed::fillFromRecording(const QString& path) {
     if (series_.empty() && daySymbol_.empty())
         return 0;
-    const std::string symbol = daySymbol_;
     const std::string date = dayDate_;
     const int until = series_.empty() ? 86'400 : series_.lastQuote().seconds;
-    // Refuses what is not a regular file before opening it (a pipe would block), reads one
-    // answer at a time and skips an oversized one.
-    RecordReader reader;
-    if (!reader.open(path.toStdString())) {
-        qCDebug(lcCompanion) << "no recording to fill the chart from:" << reader.error().c_str();
+    RecordedQuotes recorded;
+    if (!recorded.open(path, daySymbol_)) {
+        qCDebug(lcCompanion) << "no recording to fill the chart from:" << recorded.error();
         return 0;
     }
     IntradaySeries filled;
-    RecordedAnswer answer;
     QuoteSnapshot snapshot;
+    long long local = -1;
     int taken = 0;
-    // A day of polls every 1.5 s is under 10,000 answers; a file far beyond it is no day's
-    // recording of one stock and is not read to its end.
-    constexpr long long kMaxAnswers = 100'000;
-    while (reader.answers() < kMaxAnswers && reader.next(answer)) {
-        if (answer.oversize || answer.body.empty())
-            continue;
-        const std::string text = DecodeQuoteBody(QByteArray::fromStdString(answer.body),
-                                                 QByteArray::fromStdString(answer.contentType));
-        if (!StatementNamesSymbol(text, symbol))
-            continue;
-        const std::optional<QuoteFields> fields = ParseQuote(text);
-        if (!fields || !FillSnapshot(*fields, symbol, snapshot))
-            continue;
+    while (recorded.next(snapshot, local)) {
         if (snapshot.date != date || snapshot.seconds < 0 || snapshot.seconds > until)
             continue;
         if (filled.add(snapshot))
@@ -324,6 +313,7 @@ void CompanionFeed::onQuote(const QuoteSnapshot& quote) {
         return;
     }
     orders_.update(quote);
+    latest_ = quote;
     const std::string signature = Signature(orders_);
     if (signature != ordersSignature_ || ++sinceSaved_ >= 20) {
         saveOrders();
@@ -360,6 +350,90 @@ std::optional<int> CompanionFeed::placeOrder(const MyOrders::Placement& placemen
         refreshWindow();
     }
     return id;
+}
+
+CompanionFeed::Placed CompanionFeed::placeOrderAt(const MyOrders::Placement& placement,
+                                                  int seconds) {
+    Placed placed;
+    if (main_.controller().pollSource()) {
+        placed.why = QStringLiteral("回放中不能下单");
+        return placed;
+    }
+    if (!latest_ || series_.empty()) {
+        placed.why = QStringLiteral("尚无行情：请先获取数据");
+        return placed;
+    }
+    const QuoteSnapshot latest = *latest_;
+    if (const auto refused = OrderCatchUp::CheckTime(seconds, latest)) {
+        placed.why = QString::fromStdString(CatchUpMessage(*refused, seconds));
+        return placed;
+    }
+    if (seconds >= latest.seconds) {
+        placed.id = placeOrder(placement);
+        if (!placed.id)
+            placed.why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+        return placed;
+    }
+    if (orders_.count() == MyOrders::kCapacity) {
+        bool free = false;
+        for (int k = 0; k < orders_.count(); ++k)
+            free = free || orders_.at(k).state != OrderState::Resting;
+        if (!free) {
+            placed.why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+            return placed;
+        }
+    }
+    const QStringList paths = recordPaths_ ? recordPaths_(latest.symbol) : QStringList();
+    QString why;
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString& path : paths) {
+        if (!QFileInfo::exists(path))
+            continue;
+        RecordedQuotes recorded;
+        if (!recorded.open(path, latest.symbol)) {
+            if (why.isEmpty())
+                why = QStringLiteral("行情记录无法读取：%1").arg(recorded.error());
+            continue;
+        }
+        OrderCatchUp catchUp(placement, seconds, latest);
+        QuoteSnapshot quote;
+        long long local = -1;
+        while (!catchUp.done() && recorded.next(quote, local)) catchUp.feed(quote, local);
+        if (!catchUp.done() && recorded.tooLong()) {
+            if (why.isEmpty())
+                why = QStringLiteral("行情记录超过 %1 条应答，不是一天的记录：%2")
+                          .arg(RecordedQuotes::kMaxAnswers)
+                          .arg(path);
+            continue;
+        }
+        const OrderCatchUp::Result result = catchUp.finish();
+        if (result.outcome != OrderCatchUp::Outcome::Placed) {
+            if (why.isEmpty()) {
+                why = QString::fromStdString(CatchUpMessage(result, seconds));
+                if (!recorded.endNote().isEmpty())
+                    why += QStringLiteral("（记录末尾不完整：%1）").arg(recorded.endNote());
+            }
+            continue;
+        }
+        placed.id = orders_.adopt(catchUp.orders(), *catchUp.id());
+        if (!placed.id) {
+            placed.why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+            return placed;
+        }
+        qCInfo(lcCompanion) << "order placed at" << QTime(0, 0).addSecs(seconds).toString(Qt::ISODate)
+                            << "caught up over" << recorded.answers() << "recorded answers of"
+                            << path << "in" << clock.elapsed() << "ms";
+        saveOrders();
+        Q_EMIT ordersChanged();
+        refreshWindow();
+        return placed;
+    }
+    placed.why = why.isEmpty() ? QStringLiteral("没有今天的行情记录，无法从 %1 起推算：请先“记录行情…”，"
+                                                "或留空时间现在下单")
+                                     .arg(QTime(0, 0).addSecs(seconds).toString(Qt::ISODate))
+                               : why;
+    return placed;
 }
 
 bool CompanionFeed::cancelOrder(int id) {

@@ -8,7 +8,8 @@
 // When the day of a stock starts (its first quote) and a recording of the same stock and day
 // exists, the chart is first filled from it, so that a restart in the middle of the day still
 // shows the day from its open. Only the chart: the queue estimates, the 外盘/内盘 and the orders
-// are the live session's own.
+// are the live session's own, but for an order placed at an earlier time of the day, which is
+// caught up over the same recording (placeOrderAt).
 
 #include <QObject>
 #include <QPointer>
@@ -20,13 +21,13 @@
 #include <string>
 
 #include "core/MyOrders.h"
+#include "core/QuoteSnapshot.h"
 #include "core/OuterInnerVolume.h"
 #include "ui/review/IntradaySeries.h"
 #include "ui/review/QueueEstimate.h"
 
 namespace duvanto {
 class QuoteWindow;
-struct QuoteSnapshot;
 }  // namespace duvanto
 
 namespace duvanto::review {
@@ -54,7 +55,8 @@ public:
     const MyOrders& myOrders() const { return orders_; }
 
     // Where today's recording of a stock may be, in the order they are tried (the one being
-    // written, the records folder's); empty while none is to be read (a replay runs).
+    // written, its buffer written out first, then the records folder's); empty while none is
+    // to be read (a replay runs).
     using RecordPaths = std::function<QStringList(const std::string& symbol)>;
     void setRecordPaths(RecordPaths paths) { recordPaths_ = std::move(paths); }
     // Fills the chart from the recording at `path`: the answers of the series' stock and day,
@@ -64,6 +66,18 @@ public:
     // 我的委托: an order placed now for the stock in view (after its latest quote). Nullopt
     // when there is no stock in view yet or no free slot. Kept in the settings at once.
     std::optional<int> placeOrder(const MyOrders::Placement& placement);
+    // An order placed at `seconds` of today (exchange time): at or after the latest quote's
+    // time it is placed now; earlier, it is run through today's recording of the stock from
+    // that time to the latest quote (OrderCatchUp over RecordedQuotes), so that it shows its
+    // present place. `why` is empty when placed, else it says in Chinese why not, and nothing
+    // is placed: no stock in view, a replay, no recording of today that covers the time.
+    struct Placed {
+        std::optional<int> id;
+        QString why;
+    };
+    Placed placeOrderAt(const MyOrders::Placement& placement, int seconds);
+    // The latest quote the orders have taken, while there is one.
+    const std::optional<QuoteSnapshot>& latestQuote() const { return latest_; }
     bool cancelOrder(int id);
     // 我的委托…: the dialog that places and cancels them (made on first use; returned for tests).
     MyOrderDialog* openOrderDialog();
@@ -92,6 +106,7 @@ private:
     IntradaySeries series_;
     OuterInnerVolume outerInner_;
     MyOrders orders_;
+    std::optional<QuoteSnapshot> latest_;  // the last live quote the orders took
     RecordPaths recordPaths_;
     std::string daySymbol_, dayDate_;  // the stock and day the feed has started
     std::string ordersSignature_;      // the orders' ids and states as last saved

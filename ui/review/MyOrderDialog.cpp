@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/Convert.h"
 #include "ui/review/CompanionFeed.h"
 
 namespace duvanto::review {
@@ -48,15 +49,22 @@ MyOrderDialog::MyOrderDialog(CompanionFeed& feed, QWidget* parent)
     lots_->setSuffix(QStringLiteral(" 手"));
     form->addRow(QStringLiteral("方向"), side_);
     form->addRow(QStringLiteral("价格"), price_);
+    time_ = new QLineEdit(this);
+    time_->setObjectName(QStringLiteral("myOrderTime"));
+    time_->setMaxLength(16);
+    time_->setPlaceholderText(QStringLiteral("现在（或今天更早的 时:分:秒）"));
+    time_->setToolTip(QStringLiteral("留空：现在下单。今天更早的时间（如 10:05:00）：从今天的行情记录推算它现在的位置"));
     form->addRow(QStringLiteral("数量"), lots_);
+    form->addRow(QStringLiteral("时间"), time_);
     layout->addLayout(form);
-    auto* place = new QPushButton(QStringLiteral("现在下单"), this);
+    auto* place = new QPushButton(QStringLiteral("下单"), this);
     place->setObjectName(QStringLiteral("myOrderPlace"));
     layout->addWidget(place);
     error_ = new QLabel(this);
     error_->setObjectName(QStringLiteral("myOrderError"));
     error_->setTextFormat(Qt::PlainText);
     error_->setStyleSheet(QStringLiteral("color: #c00000"));
+    error_->setWordWrap(true);
     layout->addWidget(error_);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("myOrderList"));
@@ -108,8 +116,18 @@ QString MyOrderDialog::submit() {
         placement.side = side_->currentIndex() == 0 ? BookSide::Bid : BookSide::Ask;
         placement.price = *price;
         placement.shares = static_cast<int64_t>(lots_->value()) * 100;
-        if (!feed_.placeOrder(placement))
-            why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+        const QString at = time_->text().trimmed();
+        if (at.isEmpty()) {
+            if (!feed_.placeOrder(placement))
+                why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+        } else if (const std::optional<int> seconds = ReadTimeOfDay(at.toStdString())) {
+            why = feed_.placeOrderAt(placement, *seconds).why;
+            if (why.isEmpty())
+                time_->clear();  // the next order is placed now unless told otherwise
+        } else {
+            why = QStringLiteral("时间“%1”无效：请输入今天的 时:分:秒（如 10:05:00），或留空表示现在")
+                      .arg(at.left(16));
+        }
     }
     error_->setText(why);
     refill();

@@ -1,8 +1,9 @@
 #pragma once
 
-// 我的委托…: places the user's own orders (side, price, lots; placed now, after the latest
-// quote) and cancels them, with the list of the day's orders and each one's place. Not modal:
-// the window goes on refreshing while it is open.
+// 我的委托…: places the user's own orders (side, price, lots, and the time of today it was
+// placed: now when left empty, else an earlier time caught up over today's recording) and
+// cancels them, with the list of the day's orders and each one's place. Not modal: the window
+// goes on refreshing while it is open.
 
 #include <QDialog>
 
@@ -31,6 +32,7 @@ public:
     QComboBox& side() { return *side_; }
     QLineEdit& price() { return *price_; }
     QSpinBox& lots() { return *lots_; }
+    QLineEdit& time() { return *time_; }
     QListWidget& list() { return *list_; }
     QString error() const;
 
@@ -44,6 +46,7 @@ private:
     QComboBox* side_ = nullptr;
     QLineEdit* price_ = nullptr;
     QSpinBox* lots_ = nullptr;
+    QLineEdit* time_ = nullptr;
     QListWidget* list_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QLabel* error_ = nullptr;

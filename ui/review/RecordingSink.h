@@ -53,6 +53,9 @@ public:
     QString path() const;
     // A recording stopped on a write error and none has started since.
     bool failed() const { return failed_; }
+    // Writes what the buffer holds to the file now, for a reader of the file that wants every
+    // answer so far (a write error stops the recording, as on the timer).
+    void flush();
 
 Q_SIGNALS:
     // Started or stopped, on request or by an error.
@@ -62,7 +65,6 @@ Q_SIGNALS:
 
 private:
     void onAnswer(const QuoteAnswer& answer, const std::string& symbol);
-    void flush();
     void fail(const QString& why);
 
     RefreshController& controller_;
