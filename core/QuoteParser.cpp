@@ -106,6 +106,14 @@ std::vector<std::string> QuoteFields::all() const {
 //   value part shorter than two characters                 error 5
 // Too few fields is found by the first step that reads a missing field (error 9).
 std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
+    std::optional<QuoteFields> parsed(std::in_place);
+    if (!ParseQuoteInto(responseText, *parsed)) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+bool ParseQuoteInto(std::string_view responseText, QuoteFields& fields) {
     if (responseText.empty()) {
         Raise(ErrorNumber::SubscriptOutOfRange, kParseQuoteOperation);
     }
@@ -128,16 +136,16 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
     const std::size_t first = CharLength(value, 0);
     const std::size_t last = LastCharStart(value);
     if (last <= first) {
-        return std::nullopt;
+        return false;
     }
     const std::string_view record = value.substr(first, last - first);
 
     // One pass over the record, eight bytes at a time: fields are a few bytes long and vary in
     // length, so a test and branch per byte is both slow and badly predicted. Only the end of
     // each field is stored; the fields are views into the one copy of the record.
-    std::optional<QuoteFields> parsed(std::in_place);
-    parsed->text_.assign(record);
-    std::vector<std::size_t>& ends = parsed->ends_;
+    fields.text_.assign(record);
+    std::vector<std::size_t>& ends = fields.ends_;
+    ends.clear();
     ends.reserve(40);
     const char* const data = record.data();
     const std::size_t size = record.size();
@@ -157,7 +165,7 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
         }
     }
     ends.push_back(size);
-    return parsed;
+    return true;
 }
 
 bool IsRecordFormError(const RuntimeError& error) {
@@ -270,11 +278,18 @@ void DisplayNameInto(std::string_view name, std::string& shown) {
 }
 
 std::string QuoteCaption(const QuoteFields& fields) {
+    std::string caption;
+    QuoteCaptionInto(fields, caption);
+    return caption;
+}
+
+void QuoteCaptionInto(const QuoteFields& fields, std::string& caption) {
+    // Names of up to five Chinese characters, dates and times stay in the strings' own storage.
     const std::string name = DisplayName(fields[Field::Name]);
     // The date and time are as exposed to a hostile answer as the name.
     const std::string date = DisplayName(fields[Field::Date]);
     const std::string time = DisplayName(fields[Field::Time]);
-    std::string caption;
+    caption.clear();
     caption.reserve(64 + name.size() + date.size() + time.size());
     caption += "          股票名称：";
     caption += name;
@@ -282,7 +297,6 @@ std::string QuoteCaption(const QuoteFields& fields) {
     caption += date;
     caption += "   时间：";
     caption += time;
-    return caption;
 }
 
 }  // namespace duvanto

@@ -40,7 +40,7 @@ public:
     std::vector<std::string> all() const;
 
 private:
-    friend std::optional<QuoteFields> ParseQuote(std::string_view responseText);
+    friend bool ParseQuoteInto(std::string_view responseText, QuoteFields& fields);
 
     std::string text_;
     // ends_[i]: where field i ends in text_ (at its "," or at the end); it starts one past the
@@ -51,6 +51,10 @@ private:
 // Picks the record out of the first statement of a response and splits it. An empty record
 // gives nullopt. Faults raise RuntimeError (see the .cpp for the list).
 std::optional<QuoteFields> ParseQuote(std::string_view responseText);
+// The same into `fields`, whose storage is reused (a refresh of a record no longer than the
+// last allocates nothing here); false for an empty record. After a fault or an empty record
+// `fields` holds nothing of use.
+bool ParseQuoteInto(std::string_view responseText, QuoteFields& fields);
 
 // Whether the first statement of a response is the quote of `symbol` ("sz002066"): the name
 // before its first "=" must be hq_str_ and the symbol, compared without case, so that an answer
@@ -74,6 +78,8 @@ void DisplayNameInto(std::string_view name, std::string& out);
 // "          股票名称：" + name + "     日期：" + date + "   时间：" + time, each as
 // DisplayName gives it.
 std::string QuoteCaption(const QuoteFields& fields);
+// The same into `caption`, whose storage is reused.
+void QuoteCaptionInto(const QuoteFields& fields, std::string& caption);
 
 // The quote time text, which stamps the queue entries that join in this refresh.
 inline std::string_view QuoteTime(const QuoteFields& fields) {

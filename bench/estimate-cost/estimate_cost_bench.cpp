@@ -9,15 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/support/Allocations.h"
 #include "bench/support/Ratios.h"
 #include "core/Book.h"
 #include "core/OrderQueues.h"
@@ -29,26 +27,6 @@
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
 #include "ui/logic/QuoteSession.h"
-
-namespace {
-
-std::atomic<long long> gAllocations{0};
-
-}  // namespace
-
-// Every allocation of the program counts; the benchmarks read the count around their loops.
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -95,8 +73,7 @@ const std::vector<Poll>& Polls() {
 }
 
 void AllocationsPerPoll(benchmark::State& state, long long before) {
-    state.counters["allocs_per_poll"] = benchmark::Counter(
-        static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_poll"] = bench::AllocationsPerIteration(before);
 }
 
 void TradeAware(benchmark::State& state) {
@@ -104,7 +81,7 @@ void TradeAware(benchmark::State& state) {
     TradeAwareEstimator estimator;
     for (const Poll& p : polls) estimator.update(p.snapshot);
     std::size_t i = 0;
-    const long long before = gAllocations.load();
+    const long long before = bench::AllocationCount();
     for (auto _ : state) {
         estimator.update(polls[i].snapshot);
         benchmark::DoNotOptimize(estimator.queueAt(QueueSide::Bid, 1));
@@ -126,7 +103,7 @@ void Specified(benchmark::State& state) {
     };
     for (const Poll& p : polls) step(p);
     std::size_t i = 0;
-    const long long before = gAllocations.load();
+    const long long before = bench::AllocationCount();
     for (auto _ : state) {
         step(polls[i]);
         benchmark::DoNotOptimize(bid.Queues[1].get());

@@ -5,10 +5,13 @@
 // (a thousand requests, 10 s idle). It runs the window program (idle_window --poll S) against
 // each at the real 1500 ms interval, both at once, and reports the CPU time each used while
 // polling as a share of one core, and each one's peak memory.
+// Beside them, each against its own server of the same kind, the baseline idle_bare: a bare Qt
+// window polling through libcurl, the library the program uses, over one kept connection.
 // --before=PROGRAM runs an earlier build of idle_window the same way, both HTTP and HTTPS, in
 // the same run.
 // Targets: HTTPS at most 1.5 times HTTP and under 0.3 % of a core; HTTP under 0.5 %; peak
-// memory while polling over HTTPS no higher than the 42.4 MiB polling took before. The HTTPS
+// memory while polling over HTTPS no higher than the 42.4 MiB polling took before, and at most
+// 1.10 times the bare window's over HTTPS. The HTTPS
 // program trusts the run's CA through the tests' setting, which takes the place of the bundle
 // file the program does not read; the system's certificate folder serves both as at home.
 // The servers run in this process, so their work is not counted against the program.
@@ -66,8 +69,7 @@ Measured Run(const std::string& program, const std::string& base, const std::str
     if (!caFile.empty()) {
         args.insert(args.end(), {"--ca", caFile});
     }
-    const duvanto::bench::ChildRun run =
-        duvanto::bench::RunChild(program, args, env, true);
+    const duvanto::bench::ChildRun run = duvanto::bench::RunChild(program, args, env, true);
     Measured m;
     m.output = run.output;
     m.peakMiB = run.peakResidentMiB;
@@ -127,10 +129,11 @@ private:
 };
 
 void Print(const char* name, const std::string& base, const Measured& m) {
-    std::printf("%-5s %s: %d refreshes (%d completed) in %.1f s, CPU %.1f ms, %.2f ms per "
-                "refresh, %.3f %% of one core, peak resident %.1f MiB\n",
-                name, base.c_str(), m.refreshes, m.completed, m.wall, m.cpu * 1000,
-                m.refreshes > 0 ? m.cpu * 1000 / m.refreshes : 0.0, m.share, m.peakMiB);
+    std::printf(
+        "%-5s %s: %d refreshes (%d completed) in %.1f s, CPU %.1f ms, %.2f ms per "
+        "refresh, %.3f %% of one core, peak resident %.1f MiB\n",
+        name, base.c_str(), m.refreshes, m.completed, m.wall, m.cpu * 1000,
+        m.refreshes > 0 ? m.cpu * 1000 / m.refreshes : 0.0, m.share, m.peakMiB);
 }
 
 const char* Verdict(bool met) {
@@ -186,19 +189,28 @@ int main(int argc, char** argv) {
     };
     std::vector<Child> children;
     children.push_back({"HTTP", DUVANTO_IDLE_WINDOW, std::make_unique<Service>(nullptr), {}, {}});
-    children.push_back({"HTTPS", DUVANTO_IDLE_WINDOW, std::make_unique<Service>(&certificates),
-                        certificates.caFile(), {}});
+    children.push_back({"HTTPS",
+                        DUVANTO_IDLE_WINDOW,
+                        std::make_unique<Service>(&certificates),
+                        certificates.caFile(),
+                        {}});
+    children.push_back(
+        {"HTTP (bare)", DUVANTO_IDLE_BARE, std::make_unique<Service>(nullptr), {}, {}});
+    children.push_back({"HTTPS (bare)",
+                        DUVANTO_IDLE_BARE,
+                        std::make_unique<Service>(&certificates),
+                        certificates.caFile(),
+                        {}});
     if (!before.empty()) {
         children.push_back({"HTTP (before)", before, std::make_unique<Service>(nullptr), {}, {}});
-        children.push_back({"HTTPS (before)", before, std::make_unique<Service>(&certificates),
-                            beforeCa, {}});
+        children.push_back(
+            {"HTTPS (before)", before, std::make_unique<Service>(&certificates), beforeCa, {}});
     }
     // All at once, so that the machine's load falls on each alike.
     std::vector<std::thread> threads;
     for (Child& child : children) {
         threads.emplace_back([&child, seconds] {
-            child.measured =
-                Run(child.program, child.service->base(), child.caFile, seconds);
+            child.measured = Run(child.program, child.service->base(), child.caFile, seconds);
         });
     }
     for (std::thread& t : threads) {
@@ -224,6 +236,10 @@ int main(int argc, char** argv) {
     }
     const Measured& http = children[0].measured;
     const Measured& https = children[1].measured;
+    const Measured& bareHttp = children[2].measured;
+    const Measured& bareHttps = children[3].measured;
+    const auto over = [](double ours, double bare) { return bare > 0 ? ours / bare : 0; };
+    const double memoryOverBare = over(https.peakMiB, bareHttps.peakMiB);
     const double ratio = http.share > 0 ? https.share / http.share : 0;
     std::printf("  HTTPS / HTTP CPU            %8.2f      target <= 1.5     %s\n", ratio,
                 Verdict(ratio <= 1.5));
@@ -231,7 +247,15 @@ int main(int argc, char** argv) {
                 Verdict(https.share < 0.3));
     std::printf("  HTTP share of one core      %8.3f %%    target < 0.5 %%    %s\n", http.share,
                 Verdict(http.share < 0.5));
-    std::printf("  HTTPS peak resident         %8.1f MiB  target <= %.1f MiB %s\n",
-                https.peakMiB, kBeforeMiB, Verdict(https.peakMiB <= kBeforeMiB));
+    std::printf("  HTTPS peak resident         %8.1f MiB  target <= %.1f MiB %s\n", https.peakMiB,
+                kBeforeMiB, Verdict(https.peakMiB <= kBeforeMiB));
+    std::printf("  HTTPS peak resident / bare  %8.3f      target <= 1.10    %s\n", memoryOverBare,
+                Verdict(memoryOverBare <= 1.10));
+    std::printf("  HTTP peak resident / bare   %8.3f      (no target)\n",
+                over(http.peakMiB, bareHttp.peakMiB));
+    std::printf("  HTTPS CPU / bare            %8.3f      (no target)\n",
+                over(https.share, bareHttps.share));
+    std::printf("  HTTP CPU / bare             %8.3f      (no target)\n",
+                over(http.share, bareHttp.share));
     return 0;
 }

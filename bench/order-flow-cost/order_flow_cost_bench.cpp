@@ -8,13 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <optional>
 #include <vector>
 
+#include "bench/support/Allocations.h"
 #include "bench/support/Ratios.h"
 #include "core/MyOrders.h"
 #include "core/OuterInnerVolume.h"
@@ -23,25 +21,6 @@
 #include "core/TradeAwareEstimator.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
-
-namespace {
-
-std::atomic<long long> gAllocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -74,8 +53,7 @@ const std::vector<Poll>& Polls() {
 }
 
 void AllocationsPerPoll(benchmark::State& state, long long before) {
-    state.counters["allocs_per_poll"] = benchmark::Counter(
-        static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_poll"] = bench::AllocationsPerIteration(before);
 }
 
 // Four orders at the two best levels of each side of `q`.
@@ -101,7 +79,7 @@ void Features(benchmark::State& state) {
     for (const Poll& p : polls) orders.update(p.snapshot);  // warm with the orders resting
     PlaceFour(orders, polls[0].snapshot);
     std::size_t i = 1;
-    const long long before = gAllocations.load();
+    const long long before = bench::AllocationCount();
     for (auto _ : state) {
         volume.update(polls[i].snapshot);
         orders.update(polls[i].snapshot);
@@ -121,7 +99,7 @@ void TradeAware(benchmark::State& state) {
     TradeAwareEstimator estimator;
     for (const Poll& p : polls) estimator.update(p.snapshot);
     std::size_t i = 0;
-    const long long before = gAllocations.load();
+    const long long before = bench::AllocationCount();
     for (auto _ : state) {
         estimator.update(polls[i].snapshot);
         benchmark::DoNotOptimize(estimator.queueAt(QueueSide::Bid, 1));

@@ -19,16 +19,14 @@
 #include <QThread>
 #include <QWindow>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/support/Allocations.h"
 #include "bench/support/BareWindow.h"
 #include "bench/support/Ratios.h"
 #include "bench/support/SimAnswers.h"
@@ -40,36 +38,9 @@
 
 namespace {
 
-// Per thread and plain, so that counting adds next to nothing to the window's many allocations;
-// the timed loops run on the main thread.
-thread_local long long tAllocations = 0;
-
-}  // namespace
-
-// Every allocation of the program counts; the benchmarks read the count around their loops.
-void* operator new(std::size_t size) {
-    ++tAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
 using namespace duvanto;
 
 constexpr int kPolls = 2400;  // one hour of polling
-
-benchmark::Counter AllocationsPerRefresh(long long before) {
-    return benchmark::Counter(static_cast<double>(tAllocations - before),
-                              benchmark::Counter::kAvgIterations);
-}
 
 const std::vector<std::string>& Answers() {
     static const std::vector<std::string> answers = bench::SimulatedAnswers("sz002066", kPolls);
@@ -226,7 +197,7 @@ void NullCellsRun(benchmark::State& state) {
     }
     std::size_t i = 0;
     long long errors = 0;
-    const long long allocationsBefore = tAllocations;
+    const long long allocationsBefore = bench::AllocationCount();
     for (auto _ : state) {
         try {
             session.processResponse(answers[i], cells);
@@ -235,7 +206,7 @@ void NullCellsRun(benchmark::State& state) {
         }
         i = (i + 1) % answers.size();
     }
-    state.counters["allocs"] = AllocationsPerRefresh(allocationsBefore);
+    state.counters["allocs"] = bench::AllocationsPerIteration(allocationsBefore);
     session.Unload();
     state.counters["errors"] =
         benchmark::Counter(static_cast<double>(errors), benchmark::Counter::kAvgIterations);
@@ -258,7 +229,7 @@ void WindowRun(benchmark::State& state) {
     // The split between writing the cells and the repaint, in microseconds per refresh.
     std::chrono::steady_clock::duration inCells{};
     std::chrono::steady_clock::duration inRepaint{};
-    const long long allocationsBefore = tAllocations;
+    const long long allocationsBefore = bench::AllocationCount();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         try {
@@ -272,7 +243,7 @@ void WindowRun(benchmark::State& state) {
         inCells += t1 - t0;
         i = (i + 1) % answers.size();
     }
-    state.counters["allocs"] = AllocationsPerRefresh(allocationsBefore);
+    state.counters["allocs"] = bench::AllocationsPerIteration(allocationsBefore);
     state.counters["cells_us"] =
         benchmark::Counter(Micros(inCells), benchmark::Counter::kAvgIterations);
     state.counters["paint_us"] =
@@ -291,7 +262,7 @@ void BareWindowRun(benchmark::State& state) {
     std::size_t i = 0;
     std::chrono::steady_clock::duration inCells{};
     std::chrono::steady_clock::duration inRepaint{};
-    const long long allocationsBefore = tAllocations;
+    const long long allocationsBefore = bench::AllocationCount();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const ScreenTexts& screen = screens[i];
@@ -311,7 +282,7 @@ void BareWindowRun(benchmark::State& state) {
         benchmark::Counter(Micros(inCells), benchmark::Counter::kAvgIterations);
     state.counters["paint_us"] =
         benchmark::Counter(Micros(inRepaint), benchmark::Counter::kAvgIterations);
-    state.counters["allocs"] = AllocationsPerRefresh(allocationsBefore);
+    state.counters["allocs"] = bench::AllocationsPerIteration(allocationsBefore);
     state.counters["cells"] = window.cellCount();
     state.counters["paints"] = benchmark::Counter(
         static_cast<double>(Paints()->paints - paintsBefore), benchmark::Counter::kAvgIterations);

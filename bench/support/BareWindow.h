@@ -1,11 +1,13 @@
 #pragma once
 
-// The baseline window of the benchmarks: a plain QWidget holding one plain QLabel or QLineEdit
-// per display cell and one plain widget of the same kind per input control, at the designed
-// places with the designed texts. No fonts, colours, lines, icon, controller or logic: what Qt
-// alone costs to show the same number of widgets.
+// The baseline window of the benchmarks: a plain QWidget holding one plain QFrame line per
+// designed line (under everything else, as in the window), one plain QLabel or QLineEdit per
+// display cell and one plain widget of the same kind per input control, at the designed places
+// with the designed texts. No fonts, colours, dotted pens, icon, controller or logic: what Qt
+// alone costs to show the same widgets.
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +27,17 @@ public:
     BareWindow() {
         using namespace layout;
         setFixedSize(Pixels(kClientWidth), Pixels(kClientHeight));
+        for (const Line& line : LineTable()) {
+            // Over the line's bounding box widened by its width, as the window places its own.
+            const QPoint from(Pixels(line.x1), Pixels(line.y1));
+            const QPoint to(Pixels(line.x2), Pixels(line.y2));
+            auto* frame = new QFrame(this);
+            frame->setFrameShape(from.x() == to.x() ? QFrame::VLine : QFrame::HLine);
+            frame->setFrameShadow(QFrame::Plain);
+            frame->setLineWidth(line.borderWidth);
+            const int pad = line.borderWidth;
+            frame->setGeometry(QRect(from, to).normalized().adjusted(-pad, -pad, pad, pad));
+        }
         for (const CellTable& table : CellTables()) {
             auto& widgets = cells_[static_cast<std::size_t>(table.array)];
             for (const Cell& cell : table.cells) {

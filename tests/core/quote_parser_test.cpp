@@ -132,6 +132,30 @@ TEST(QuoteFields, FieldsOutliveTheirSourceAndSurviveCopyAndMove) {
     EXPECT_EQ(given[2], "z");
 }
 
+// A refresh parses every record into the same QuoteFields and the same title: nothing of a
+// longer record before may show through a shorter one, nor of a record after an empty one.
+TEST(ParseQuoteInto, ReusedFieldsAndTitleHoldOnlyTheLastRecord) {
+    QuoteFields fields;
+    std::string title = "a title left from before";
+    ASSERT_TRUE(ParseQuoteInto(kRecord, fields));
+    QuoteCaptionInto(fields, title);
+    EXPECT_EQ(title, QuoteCaption(*ParseQuote(kRecord)));
+
+    ASSERT_TRUE(ParseQuoteInto("x=\"a,,b\"", fields));
+    EXPECT_EQ(fields.all(), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_FALSE(ParseQuoteInto("var hq_str_sz000000=\"\";", fields));
+
+    ASSERT_TRUE(ParseQuoteInto(kRecord, fields));
+    EXPECT_EQ(fields.all(), ParseQuote(kRecord)->all());
+    const std::string shorter =
+        "var hq_str_sz002066=\"名,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,"
+        "2026-01-05,09:30:00,00\";";
+    ASSERT_TRUE(ParseQuoteInto(shorter, fields));
+    EXPECT_EQ(fields.size(), 33u);
+    QuoteCaptionInto(fields, title);
+    EXPECT_EQ(title, "          股票名称：名     日期：2026-01-05   时间：09:30:00");
+}
+
 TEST(QuoteCaption, JoinsNameDateAndTime) {
     const auto fields = ParseQuote(kRecord);
     ASSERT_TRUE(fields);

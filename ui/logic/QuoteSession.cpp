@@ -14,9 +14,9 @@ constexpr CellArray kEntryArrays[] = {
 };
 
 // Copies one side's queues and flags into `to`, whose queues exist; the copy reuses their
-// storage, so a warm refresh allocates nothing here.
+// storage, so a warm refresh allocates nothing here. Queues[0] is never used and not copied.
 void CopySide(const SideQueues& from, SideQueues& to) {
-    for (std::size_t j = 0; j < from.Queues.size(); ++j) {
+    for (std::size_t j = 1; j < from.Queues.size(); ++j) {
         *to.Queues[j] = *from.Queues[j];
     }
     to.SlotPrice = from.SlotPrice;
@@ -84,14 +84,13 @@ void QuoteSession::showQueueColumns(CellSink& cells, int depth) {
 
 bool QuoteSession::processResponse(std::string_view responseText, std::string_view symbol,
                                    CellSink& cells) {
-    const std::optional<QuoteFields> parsed = ParseQuote(responseText);
-    if (!parsed) {
+    if (!ParseQuoteInto(responseText, fields_)) {
         // An empty record changes nothing on screen; only the flags are reset. The kept state
         // stays that of the stock it came from.
         ClearMatchFlags(bid, ask);
         return false;
     }
-    const QuoteFields& fields = *parsed;
+    const QuoteFields& fields = fields_;
 
     // After reset() the first record compares with nothing, the screen's figures included (the
     // current hand is worked out from the volume shown).
@@ -112,7 +111,8 @@ bool QuoteSession::processResponse(std::string_view responseText, std::string_vi
     pending_.begin(cells);
 
     const float priceChange = PriceChangeStep(fields);
-    pending_.setWindowCaption(QuoteCaption(fields));
+    QuoteCaptionInto(fields, caption_);
+    pending_.setWindowCaption(caption_);
     ShowQuotePanel(fields, priceChange, nextBook_, pending_, sameStock);
     UpdateLevelChanges(nextBook_, nextPrevious_, nextChanges_, pending_);
 

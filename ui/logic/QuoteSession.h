@@ -5,6 +5,7 @@
 
 #include "core/Book.h"
 #include "core/OrderQueues.h"
+#include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
 #include "core/TradeAwareEstimator.h"
 #include "ui/logic/Cells.h"
@@ -74,6 +75,10 @@ private:
     SideQueues nextBid_;
     SideQueues nextAsk_;
     PendingCells pending_;
+    // The record and the title of the refresh in progress, their storage kept from one
+    // refresh to the next.
+    QuoteFields fields_;
+    std::string caption_;
     std::string symbol_;
     QuoteSnapshot snapshot_;
     bool snapshotComplete_ = false;
