@@ -2,9 +2,9 @@
 // (as many plain labels, text boxes and controls as ours) that, once its first frame is out,
 // asks the quote service (DUVANTO_QUOTE_SERVICE, with the window's default stock appended)
 // every 1500 ms through libcurl, the library the program uses, over one kept connection, with
-// the certificate checks on, and shows each answer's first line in one label. No parsing,
+// the certificate checks on, and shows each answer's first line, decoded, in one label. No parsing,
 // panels, estimate or status: what polling the same server with the same library costs a
-// plain Qt program. Prints what idle_window prints:
+// plain Qt program (which reads the service's GBK as GB18030 to show it). Prints what idle_window prints:
 //   cpu_seconds=<user + system> wall_seconds=<elapsed> refreshes=<polls> completed=<answered>
 // --ca trusts that PEM file of certificate authorities, as idle_window's --ca does; the
 // system's certificate folder counts for both.
@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QStringDecoder>
 #include <QTimer>
 
 #include <chrono>
@@ -103,9 +104,10 @@ int main(int argc, char* argv[]) {
             ++answered;
             const std::size_t line = body.find('\n');
             const std::string first = body.substr(0, line);
+            // The service writes GBK: a Qt program that shows its text reads it as GB18030.
+            QStringDecoder gbk("GB18030");
             if (shown)
-                shown->setText(
-                    QString::fromLatin1(first.data(), static_cast<qsizetype>(first.size())));
+                shown->setText(gbk(QByteArrayView(first.data(), static_cast<qsizetype>(first.size()))));
         }
     };
     QTimer timer;
