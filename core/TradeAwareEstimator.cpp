@@ -117,7 +117,6 @@ void TradeAwareEstimator::restart(bool forgetLearnt) {
     lastFills_ = {};
     if (forgetLearnt) {
         lotHistogram_.fill(0);
-        countHistogram_.fill(0);
         watched_ = {};
         grew_ = {};
         sizeSamples_ = 0;
@@ -304,8 +303,9 @@ int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
         const double jump = large >= std::max(others, lot)
                                 ? kk * alpha / lot * std::pow(large / lot, -alpha - 1)
                                 : 0.0;
-        const double w = std::max(spread, jump) *
-                         (1.0 + countHistogram_[static_cast<std::size_t>(k)]);
+        const double away = (kk - typicalCount_) / countSpread_;
+        const double w =
+            std::max(spread, jump) * (countSpread_ > 0 ? std::exp(-away * away / 2) : 1.0);
         weight[static_cast<std::size_t>(k)] = w;
         total += w;
     }
@@ -486,6 +486,8 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
             back.price = 0;
             back.orders.clear();
             if (other > 0) {
+                if (typicalCount_ <= 0)
+                    estimateTypicalCount(now);
                 appendMadeUp(level.orders, other);
             } else if (other < 0) {
                 cancel(level, -other);
@@ -498,6 +500,8 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
             level.orders.clear();
             join(level.orders, level.volume, true);
         } else {
+            if (typicalCount_ <= 0)
+                estimateTypicalCount(now);
             seedUnknown(level.orders, level.volume);
             level.unsplit = sizesKnown() ? 0 : level.volume;
             level.seeded = true;
@@ -514,11 +518,9 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
     rememberLeaving(side, now);
 
     std::swap(prev, next);
-    for (const Level& level : prev) {
-        if (level.price > 0 && !level.seeded)
-            ++countHistogram_[static_cast<std::size_t>(level.orders.count())];
-    }
     if (sizesKnown()) {
+        if (typicalCount_ <= 0)
+            estimateTypicalCount(now);
         for (Level& level : prev) {
             if (level.unsplit > 0)
                 splitFront(level);
@@ -573,6 +575,48 @@ void TradeAwareEstimator::rememberLeaving(int side, const QuoteSnapshot& now) {
     }
 }
 
+// How many orders a queue of this book holds, before its own volume is read. The orders at
+// neighbouring prices come from the same flow and rest about as long, so their counts are
+// alike, while their volumes differ by the few large orders among them: the median over the
+// shown levels of their counts (a queue seen whole gives its own, another the count its volume
+// holds at the usual spread of sizes), and how far the counts stray from it (the median
+// absolute deviation, at least the square root of the count: orders that come and go
+// independently leave a Poisson count).
+void TradeAwareEstimator::estimateTypicalCount(const QuoteSnapshot& now) {
+    typicalCount_ = 0;
+    countSpread_ = 0;
+    if (!sizesKnown())
+        return;
+    const double n = static_cast<double>(sizeSamples_);
+    const double mu = logSum_ / n;
+    const double s2 = std::max(logSumSquares_ / n - mu * mu, 0.0);
+    const double meanSize = std::exp(mu + s2 / 2);
+    std::array<double, 2 * QuoteSnapshot::kLevels> counts{};
+    std::size_t m = 0;
+    for (int side = 0; side < 2; ++side) {
+        const SideLevels& held = levels_[static_cast<std::size_t>(side)];
+        for (const SnapshotLevel& shown : SideOf(now, side)) {
+            if (shown.price <= 0 || shown.volume <= 0)
+                continue;
+            const int k = started_ ? FindPrice(held, shown.price) : -1;
+            const Level* level = k >= 0 ? &held[static_cast<std::size_t>(k)] : nullptr;
+            counts[m++] = level && !level->seeded
+                              ? static_cast<double>(level->orders.count())
+                              : static_cast<double>(shown.volume) / meanSize;
+        }
+    }
+    if (m == 0)
+        return;
+    auto median = [](double* first, std::size_t size) {
+        std::sort(first, first + size);
+        return size % 2 ? first[size / 2] : (first[size / 2 - 1] + first[size / 2]) / 2;
+    };
+    typicalCount_ = std::max(median(counts.data(), m), 1.0);
+    for (std::size_t k = 0; k < m; ++k) counts[k] = std::fabs(counts[k] - typicalCount_);
+    // 1.4826 turns a median absolute deviation into a standard deviation.
+    countSpread_ = std::max(1.4826 * median(counts.data(), m), std::sqrt(typicalCount_));
+}
+
 void TradeAwareEstimator::update(const QuoteSnapshot& now) {
     const bool otherStock = started_ && now.name != last_.name;
     if (started_ && !otherStock && now.sameQuote(last_)) {
@@ -594,6 +638,7 @@ void TradeAwareEstimator::update(const QuoteSnapshot& now) {
         buys = split.buyShares;
         sells = split.sellShares;
     }
+    estimateTypicalCount(now);
     updateSide(0, now, sells);
     updateSide(1, now, buys);
     lastFills_ = {sells, buys};

@@ -131,6 +131,7 @@ private:
     void appendMadeUp(OrderRun& run, int64_t volume) const;
     void seedUnknown(OrderRun& run, int64_t volume) const;
     int64_t likeliestCount(int64_t volume) const;
+    void estimateTypicalCount(const QuoteSnapshot& now);
     void splitFront(Level& level);
     void learn(int64_t shares) noexcept;
 
@@ -152,8 +153,10 @@ private:
     // Whole-order sizes seen, in lots (the last bin takes everything larger).
     std::array<uint32_t, 1024> lotHistogram_{};
     int64_t sizeSamples_ = 0;
-    // Counts of the queues seen whole, one per level and quote: how many orders a level holds.
-    std::array<uint32_t, kMaxOrdersPerLevel + 1> countHistogram_{};
+    // How many orders the queues of the quote being read typically hold, and how much that
+    // varies from price to price; 0 when nothing is known.
+    double typicalCount_ = 0;
+    double countSpread_ = 0;
     double logSum_ = 0;  // of the natural log of the sizes
     double logSumSquares_ = 0;
 };
