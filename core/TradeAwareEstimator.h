@@ -132,6 +132,7 @@ private:
     void seedUnknown(OrderRun& run, int64_t volume) const;
     int64_t likeliestCount(int64_t volume) const;
     void estimateTypicalCount(const QuoteSnapshot& now);
+    void estimateTail() noexcept;
     void splitFront(Level& level);
     void learn(int64_t shares) noexcept;
 
@@ -157,6 +158,11 @@ private:
     // varies from price to price; 0 when nothing is known.
     double typicalCount_ = 0;
     double countSpread_ = 0;
+    // The learnt tail of the sizes: P(size >= x) = tailShare_ * (x / tailFrom_)^-tailExponent_
+    // for x >= tailFrom_ (shares); exponent 0 for none.
+    double tailExponent_ = 0;
+    double tailFrom_ = 0;
+    double tailShare_ = 0;
     double logSum_ = 0;  // of the natural log of the sizes
     double logSumSquares_ = 0;
 };
