@@ -300,11 +300,10 @@ int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
         const double spread = -z * z / (2 * sk2) - std::log(v * kRootTwoPi * std::sqrt(sk2));
         const double others = (kk - 1) * usual;
         const double large = v - others;
-        const double jump =
-            tailExponent_ > 0 && large >= std::max(others, tailFrom_)
-                ? std::log(kk * tailShare_ * tailExponent_ / tailFrom_) -
-                      (tailExponent_ + 1) * std::log(large / tailFrom_)
-                : -HUGE_VAL;
+        const double jump = tailExponent_ > 0 && large >= std::max(others, tailFrom_)
+                                ? std::log(kk * tailShare_ * tailExponent_ / tailFrom_) -
+                                      (tailExponent_ + 1) * std::log(large / tailFrom_)
+                                : -HUGE_VAL;
         const double away = countSpread_ > 0 ? (kk - typicalCount_) / countSpread_ : 0.0;
         const double w = std::max(spread, jump) - away * away / 2;
         weight[static_cast<std::size_t>(k)] = w;
@@ -354,9 +353,9 @@ void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
     for (int64_t k = 2; k < count && rest > kLot; ++k) {
         p += kGolden;
         p -= std::floor(p);
-        const auto at = std::lower_bound(
-            below.begin(), below.end(),
-            static_cast<int64_t>(std::ceil(p * static_cast<double>(seen))));
+        const auto at =
+            std::lower_bound(below.begin(), below.end(),
+                             static_cast<int64_t>(std::ceil(p * static_cast<double>(seen))));
         const int64_t lots = std::max<int64_t>(at - below.begin(), 1);
         // A lot at least for each order still to come; an order the volume has no room for at
         // its quantile takes a lot.
@@ -610,8 +609,8 @@ void TradeAwareEstimator::rememberLeaving(int side, const QuoteSnapshot& now) {
 // 0) when the largest sizes are all alike.
 void TradeAwareEstimator::estimateTail() noexcept {
     tailExponent_ = 0;
-    const int64_t top = std::max<int64_t>(
-        std::llround(std::ceil(std::sqrt(static_cast<double>(sizeSamples_)))), 2);
+    const int64_t top =
+        std::max<int64_t>(std::llround(std::ceil(std::sqrt(static_cast<double>(sizeSamples_)))), 2);
     int64_t taken = 0;
     double logs = 0;
     for (std::size_t lots = lotHistogram_.size() - 1; lots >= 1; --lots) {
@@ -660,9 +659,8 @@ void TradeAwareEstimator::estimateTypicalCount(const QuoteSnapshot& now) {
                 continue;
             const int k = started_ ? FindPrice(held, shown.price) : -1;
             const Level* level = k >= 0 ? &held[static_cast<std::size_t>(k)] : nullptr;
-            counts[m++] = level && !level->seeded
-                              ? static_cast<double>(level->orders.count())
-                              : static_cast<double>(shown.volume) / meanSize;
+            counts[m++] = level && !level->seeded ? static_cast<double>(level->orders.count())
+                                                  : static_cast<double>(shown.volume) / meanSize;
         }
     }
     if (m == 0)

@@ -78,7 +78,7 @@ public:
     // or 13:00:00 (the opening auction and the lunch break re-form the book unseen).
     void update(const QuoteSnapshot& quote);
     // Forgets the queues and, with `forgetLearnt` (another stock), what was learnt: order
-    // sizes, how often each level grows and how many orders the queues seen whole held.
+    // sizes and how often each level grows.
     void restart(bool forgetLearnt = true);
 
     // Level 1..5 of `side` in the last quote fed: its queue, or nullptr where the level is
@@ -136,9 +136,9 @@ private:
     void splitFront(Level& level);
     void learn(int64_t shares) noexcept;
 
-    std::array<SideLevels, 2> levels_;     // the last quote's levels, with their queues
-    std::array<SideLevels, 2> scratch_;    // the next quote's, built beside them
-    std::array<Remembered, 2> remembered_;  // queues beyond the fifth level, price 0 for none
+    std::array<SideLevels, 2> levels_;            // the last quote's levels, with their queues
+    std::array<SideLevels, 2> scratch_;           // the next quote's, built beside them
+    std::array<Remembered, 2> remembered_;        // queues beyond the fifth level, price 0 for none
     std::array<std::array<bool, 5>, 2> moved_{};  // which of levels_ went on into the next quote
     OrderRun rebuilt_{kMaxOrdersPerLevel};
     bool started_ = false;

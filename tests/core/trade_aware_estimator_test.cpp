@@ -51,7 +51,8 @@ struct Quote {
         }
         f[30] = date;
         char time[16];
-        std::snprintf(time, sizeof time, "%02d:%02d:%02d", clock / 3600, clock / 60 % 60, clock % 60);
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", clock / 3600, clock / 60 % 60,
+                      clock % 60);
         f[31] = time;
         f[32] = "00";
         return QuoteFields(std::move(f));
@@ -250,8 +251,8 @@ TEST_F(TradeAware, AQueueSeenBeforeAnythingWasLearntIsSplitOnceSizesAreKnown) {
 TEST_F(TradeAware, AnUnseenQueueFarLargerThanItsNeighboursHoldsALargeOrder) {
     // Heavy-tailed sizes join the best bid one by one: mostly a lot or two, now and then tens.
     Sizes sizes;
-    for (const int64_t lots : {1, 1, 2, 1, 3, 1, 1, 2, 5, 1, 1, 2, 1, 10, 1, 2, 1, 1, 3, 1,
-                               50, 1, 2, 1, 1, 4, 1, 2, 20, 1, 1, 2, 1, 1, 5, 1, 3, 1, 100, 2}) {
+    for (const int64_t lots : {1,  1, 2, 1, 3, 1, 1, 2, 5,  1, 1, 2, 1, 10, 1, 2, 1, 1, 3,   1,
+                               50, 1, 2, 1, 1, 4, 1, 2, 20, 1, 1, 2, 1, 1,  5, 1, 3, 1, 100, 2}) {
         sizes.push_back(lots * 100);
     }
     Quote q = BuildBestBid(sizes);
