@@ -117,7 +117,6 @@ void TradeAwareEstimator::restart(bool forgetLearnt) {
     lastFills_ = {};
     if (forgetLearnt) {
         lotHistogram_.fill(0);
-        countHistogram_.fill(0);
         watched_ = {};
         grew_ = {};
         sizeSamples_ = 0;
@@ -272,10 +271,12 @@ void TradeAwareEstimator::cancel(Level& level, int64_t shares) {
 // sum of n sizes is either n sizes of their usual spread, taken as log-normal with the mean and
 // spread of the log sizes learnt (Fenton-Wilkinson: a log-normal with the sum's mean and
 // variance), or, sizes being heavy-tailed, one large order that outweighs the n - 1 others of
-// the usual size, its size following the learnt tail (a power law with Hill's estimate of the
-// exponent; a heavy-tailed sum is large mostly through its largest term); the likelier of the
-// two. Beforehand a count is as likely as the counts of the queues seen whole say (each count
-// starting from one, so that none is ruled out before it has been seen).
+// the usual size, its size following the learnt tail (a power law fitted to the largest sizes,
+// see estimateTail; a heavy-tailed sum is large mostly through its largest term); the likelier
+// of the two. Beforehand a count is as likely as the queues of the book around it say (about
+// the typical count, straying from it as much as their counts do; see estimateTypicalCount):
+// without that, a volume alone always reads as hundreds of orders of the usual size, although
+// one large order among a usual number is far likelier in a market whose queues hold tens.
 int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
     const double n = static_cast<double>(sizeSamples_);
     const double mu = logSum_ / n;
@@ -283,34 +284,39 @@ int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
     const double v = static_cast<double>(volume);
     const double lv = std::log(v);
     const double guess = v / std::exp(mu + s2 / 2);
-    // Hill's estimate of the tail exponent above one lot, the smallest order.
-    const double lot = static_cast<double>(kLot);
-    const double alpha = 1.0 / std::max(mu - std::log(lot), 1e-3);
     const double usual = static_cast<double>(std::max(medianOrderShares(), kLot));
     constexpr double kRootTwoPi = 2.5066282746310002;
     // Bounds the work: counts four times volume / mean size and beyond carry no weight.
     const int64_t last = std::clamp<int64_t>(std::llround(4 * guess) + 4, 1, kMaxOrdersPerLevel);
+    // Log-weights first: a prior and a likelihood that disagree would both underflow.
     std::array<double, kMaxOrdersPerLevel + 1> weight{};
-    double total = 0;
+    double most = -HUGE_VAL;
     for (int64_t k = 1; k <= last; ++k) {
         const double kk = static_cast<double>(k);
         const double sk2 = std::log1p(std::expm1(s2) / kk);
         const double muk = std::log(kk) + mu + s2 / 2 - sk2 / 2;
         const double z = lv - muk;
-        // Densities in shares of a sum of `v` shares.
-        const double spread = std::exp(-z * z / (2 * sk2)) / (v * kRootTwoPi * std::sqrt(sk2));
+        // Log-densities in shares of a sum of `v` shares.
+        const double spread = -z * z / (2 * sk2) - std::log(v * kRootTwoPi * std::sqrt(sk2));
         const double others = (kk - 1) * usual;
         const double large = v - others;
-        const double jump = large >= std::max(others, lot)
-                                ? kk * alpha / lot * std::pow(large / lot, -alpha - 1)
-                                : 0.0;
-        const double w = std::max(spread, jump) *
-                         (1.0 + countHistogram_[static_cast<std::size_t>(k)]);
+        const double jump = tailExponent_ > 0 && large >= std::max(others, tailFrom_)
+                                ? std::log(kk * tailShare_ * tailExponent_ / tailFrom_) -
+                                      (tailExponent_ + 1) * std::log(large / tailFrom_)
+                                : -HUGE_VAL;
+        const double away = countSpread_ > 0 ? (kk - typicalCount_) / countSpread_ : 0.0;
+        const double w = std::max(spread, jump) - away * away / 2;
         weight[static_cast<std::size_t>(k)] = w;
+        most = std::max(most, w);
+    }
+    if (!std::isfinite(most))
+        return std::clamp<int64_t>(std::llround(guess), 1, kMaxOrdersPerLevel);
+    double total = 0;
+    for (int64_t k = 1; k <= last; ++k) {
+        double& w = weight[static_cast<std::size_t>(k)];
+        w = std::exp(w - most);
         total += w;
     }
-    if (!(total > 0))
-        return std::clamp<int64_t>(std::llround(guess), 1, kMaxOrdersPerLevel);
     double seen = 0;
     for (int64_t k = 1; k <= last; ++k) {
         seen += weight[static_cast<std::size_t>(k)];
@@ -321,9 +327,10 @@ int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
 }
 
 // Orders never seen to join, appended for `volume` shares: the likeliest number of orders for
-// it, the first at the median size (the likeliest size of any one order), then orders of that
-// size, and what is left in one order at the back (heavy tails: the rest of a sum is most
-// likely one large order). Until sizes are known, one order.
+// it, the first at the median size (the likeliest size of any one order), then orders of the
+// sizes the learnt law gives (not copies of one size: cancellations are whole orders of those
+// sizes, and take them out one by one), and what is left in one order at the back (heavy
+// tails: the rest of a sum is most likely one large order). Until sizes are known, one order.
 void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
     if (volume <= 0)
         return;
@@ -334,10 +341,30 @@ void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
         run.pushBack(volume);
         return;
     }
-    int64_t rest = volume;
-    for (int64_t k = 1; k < count && rest > median; ++k) {
-        run.pushBack(median);
-        rest -= median;
+    // The sizes at quantiles of the learnt sizes spread over (0, 1) in a scattered order (the
+    // golden-ratio sequence), so that small and larger orders alternate as they would.
+    std::array<int64_t, std::tuple_size_v<decltype(lotHistogram_)>> below{};
+    int64_t seen = 0;
+    for (std::size_t b = 0; b < lotHistogram_.size(); ++b) below[b] = seen += lotHistogram_[b];
+    constexpr double kGolden = 0.6180339887498949;
+    double p = 0.5;
+    int64_t rest = volume - median;
+    run.pushBack(median);
+    for (int64_t k = 2; k < count && rest > kLot; ++k) {
+        p += kGolden;
+        p -= std::floor(p);
+        const auto at =
+            std::lower_bound(below.begin(), below.end(),
+                             static_cast<int64_t>(std::ceil(p * static_cast<double>(seen))));
+        const int64_t lots = std::max<int64_t>(at - below.begin(), 1);
+        // A lot at least for each order still to come; an order the volume has no room for at
+        // its quantile takes a lot.
+        const int64_t room = rest - (count - k) * kLot;
+        if (room < kLot)
+            break;
+        const int64_t size = lots * kLot <= room ? lots * kLot : kLot;
+        run.pushBack(size);
+        rest -= size;
     }
     run.pushBack(rest);
 }
@@ -486,6 +513,8 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
             back.price = 0;
             back.orders.clear();
             if (other > 0) {
+                if (typicalCount_ <= 0)
+                    estimateTypicalCount(now);
                 appendMadeUp(level.orders, other);
             } else if (other < 0) {
                 cancel(level, -other);
@@ -498,6 +527,8 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
             level.orders.clear();
             join(level.orders, level.volume, true);
         } else {
+            if (typicalCount_ <= 0)
+                estimateTypicalCount(now);
             seedUnknown(level.orders, level.volume);
             level.unsplit = sizesKnown() ? 0 : level.volume;
             level.seeded = true;
@@ -514,11 +545,9 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
     rememberLeaving(side, now);
 
     std::swap(prev, next);
-    for (const Level& level : prev) {
-        if (level.price > 0 && !level.seeded)
-            ++countHistogram_[static_cast<std::size_t>(level.orders.count())];
-    }
     if (sizesKnown()) {
+        if (typicalCount_ <= 0)
+            estimateTypicalCount(now);
         for (Level& level : prev) {
             if (level.unsplit > 0)
                 splitFront(level);
@@ -573,6 +602,79 @@ void TradeAwareEstimator::rememberLeaving(int side, const QuoteSnapshot& now) {
     }
 }
 
+// The tail of the sizes learnt, P(size >= x) = share * (x / from)^-exponent for x >= from: Hill's
+// estimate over the largest sizes (the square root of their number, the usual choice), against
+// the next largest. Taken over the largest only, as the law holds in the tail: whole lots and
+// the small sizes most orders have would bias an estimate over all of them. No tail (exponent
+// 0) when the largest sizes are all alike.
+void TradeAwareEstimator::estimateTail() noexcept {
+    tailExponent_ = 0;
+    const int64_t top =
+        std::max<int64_t>(std::llround(std::ceil(std::sqrt(static_cast<double>(sizeSamples_)))), 2);
+    int64_t taken = 0;
+    double logs = 0;
+    for (std::size_t lots = lotHistogram_.size() - 1; lots >= 1; --lots) {
+        const int64_t here = lotHistogram_[lots];
+        if (here == 0)
+            continue;
+        if (taken >= top) {
+            const double from = static_cast<double>(lots);
+            const double mean = logs / static_cast<double>(taken) - std::log(from);
+            if (mean > 0) {
+                tailExponent_ = 1.0 / mean;
+                tailFrom_ = from * static_cast<double>(kLot);
+                tailShare_ = static_cast<double>(taken) / static_cast<double>(sizeSamples_);
+            }
+            return;
+        }
+        const int64_t use = std::min(here, top - taken);
+        taken += use;
+        logs += static_cast<double>(use) * std::log(static_cast<double>(lots));
+    }
+}
+
+// How many orders a queue of this book holds, before its own volume is read. The orders at
+// neighbouring prices come from the same flow and rest about as long, so their counts are
+// alike, while their volumes differ by the few large orders among them: the median over the
+// shown levels of their counts (a queue seen whole gives its own, another the count its volume
+// holds at the usual spread of sizes), and how far the counts stray from it (the median
+// absolute deviation, at least the square root of the count: orders that come and go
+// independently leave a Poisson count).
+void TradeAwareEstimator::estimateTypicalCount(const QuoteSnapshot& now) {
+    typicalCount_ = 0;
+    countSpread_ = 0;
+    if (!sizesKnown())
+        return;
+    estimateTail();
+    const double n = static_cast<double>(sizeSamples_);
+    const double mu = logSum_ / n;
+    const double s2 = std::max(logSumSquares_ / n - mu * mu, 0.0);
+    const double meanSize = std::exp(mu + s2 / 2);
+    std::array<double, 2 * QuoteSnapshot::kLevels> counts{};
+    std::size_t m = 0;
+    for (int side = 0; side < 2; ++side) {
+        const SideLevels& held = levels_[static_cast<std::size_t>(side)];
+        for (const SnapshotLevel& shown : SideOf(now, side)) {
+            if (shown.price <= 0 || shown.volume <= 0)
+                continue;
+            const int k = started_ ? FindPrice(held, shown.price) : -1;
+            const Level* level = k >= 0 ? &held[static_cast<std::size_t>(k)] : nullptr;
+            counts[m++] = level && !level->seeded ? static_cast<double>(level->orders.count())
+                                                  : static_cast<double>(shown.volume) / meanSize;
+        }
+    }
+    if (m == 0)
+        return;
+    auto median = [](double* first, std::size_t size) {
+        std::sort(first, first + size);
+        return size % 2 ? first[size / 2] : (first[size / 2 - 1] + first[size / 2]) / 2;
+    };
+    typicalCount_ = std::max(median(counts.data(), m), 1.0);
+    for (std::size_t k = 0; k < m; ++k) counts[k] = std::fabs(counts[k] - typicalCount_);
+    // 1.4826 turns a median absolute deviation into a standard deviation.
+    countSpread_ = std::max(1.4826 * median(counts.data(), m), std::sqrt(typicalCount_));
+}
+
 void TradeAwareEstimator::update(const QuoteSnapshot& now) {
     const bool otherStock = started_ && now.name != last_.name;
     if (started_ && !otherStock && now.sameQuote(last_)) {
@@ -594,6 +696,7 @@ void TradeAwareEstimator::update(const QuoteSnapshot& now) {
         buys = split.buyShares;
         sells = split.sellShares;
     }
+    estimateTypicalCount(now);
     updateSide(0, now, sells);
     updateSide(1, now, buys);
     lastFills_ = {sells, buys};

@@ -78,7 +78,7 @@ public:
     // or 13:00:00 (the opening auction and the lunch break re-form the book unseen).
     void update(const QuoteSnapshot& quote);
     // Forgets the queues and, with `forgetLearnt` (another stock), what was learnt: order
-    // sizes, how often each level grows and how many orders the queues seen whole held.
+    // sizes and how often each level grows.
     void restart(bool forgetLearnt = true);
 
     // Level 1..5 of `side` in the last quote fed: its queue, or nullptr where the level is
@@ -131,12 +131,14 @@ private:
     void appendMadeUp(OrderRun& run, int64_t volume) const;
     void seedUnknown(OrderRun& run, int64_t volume) const;
     int64_t likeliestCount(int64_t volume) const;
+    void estimateTypicalCount(const QuoteSnapshot& now);
+    void estimateTail() noexcept;
     void splitFront(Level& level);
     void learn(int64_t shares) noexcept;
 
-    std::array<SideLevels, 2> levels_;     // the last quote's levels, with their queues
-    std::array<SideLevels, 2> scratch_;    // the next quote's, built beside them
-    std::array<Remembered, 2> remembered_;  // queues beyond the fifth level, price 0 for none
+    std::array<SideLevels, 2> levels_;            // the last quote's levels, with their queues
+    std::array<SideLevels, 2> scratch_;           // the next quote's, built beside them
+    std::array<Remembered, 2> remembered_;        // queues beyond the fifth level, price 0 for none
     std::array<std::array<bool, 5>, 2> moved_{};  // which of levels_ went on into the next quote
     OrderRun rebuilt_{kMaxOrdersPerLevel};
     bool started_ = false;
@@ -152,8 +154,15 @@ private:
     // Whole-order sizes seen, in lots (the last bin takes everything larger).
     std::array<uint32_t, 1024> lotHistogram_{};
     int64_t sizeSamples_ = 0;
-    // Counts of the queues seen whole, one per level and quote: how many orders a level holds.
-    std::array<uint32_t, kMaxOrdersPerLevel + 1> countHistogram_{};
+    // How many orders the queues of the quote being read typically hold, and how much that
+    // varies from price to price; 0 when nothing is known.
+    double typicalCount_ = 0;
+    double countSpread_ = 0;
+    // The learnt tail of the sizes: P(size >= x) = tailShare_ * (x / tailFrom_)^-tailExponent_
+    // for x >= tailFrom_ (shares); exponent 0 for none.
+    double tailExponent_ = 0;
+    double tailFrom_ = 0;
+    double tailShare_ = 0;
     double logSum_ = 0;  // of the natural log of the sizes
     double logSumSquares_ = 0;
 };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,7 +51,8 @@ struct Quote {
         }
         f[30] = date;
         char time[16];
-        std::snprintf(time, sizeof time, "%02d:%02d:%02d", clock / 3600, clock / 60 % 60, clock % 60);
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", clock / 3600, clock / 60 % 60,
+                      clock % 60);
         f[31] = time;
         f[32] = "00";
         return QuoteFields(std::move(f));
@@ -243,6 +246,32 @@ TEST_F(TradeAware, AQueueSeenBeforeAnythingWasLearntIsSplitOnceSizesAreKnown) {
     }
     ASSERT_TRUE(estimator.sizesKnown());
     EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 2).size(), 100u);
+}
+
+TEST_F(TradeAware, AnUnseenQueueFarLargerThanItsNeighboursHoldsALargeOrder) {
+    // Heavy-tailed sizes join the best bid one by one: mostly a lot or two, now and then tens.
+    Sizes sizes;
+    for (const int64_t lots : {1,  1, 2, 1, 3, 1, 1, 2, 5,  1, 1, 2, 1, 10, 1, 2, 1, 1, 3,   1,
+                               50, 1, 2, 1, 1, 4, 1, 2, 20, 1, 1, 2, 1, 1,  5, 1, 3, 1, 100, 2}) {
+        sizes.push_back(lots * 100);
+    }
+    Quote q = BuildBestBid(sizes);
+    ASSERT_TRUE(estimator.sizesKnown());
+    // The best bid leaves; a price never seen comes up from beyond the fifth level holding
+    // 2,000 lots, while the other shown levels hold 100 lots each.
+    q.bids.erase(q.bids.begin());
+    q.bids.emplace_back(kBid - 50, 200'000);
+    Feed(q);
+    ASSERT_FALSE(estimator.seenWhole(QueueSide::Bid, 5));
+    const Sizes deep = QueueOf(estimator, QueueSide::Bid, 5);
+    const int neighbours = estimator.queueAt(QueueSide::Bid, 4)->count();
+    // About as many orders as its neighbours, one of them holding most of the volume; not a
+    // thousand orders of the usual size.
+    EXPECT_LE(static_cast<int>(deep.size()), 2 * neighbours);
+    EXPECT_GE(static_cast<int>(deep.size()), neighbours / 2);
+    EXPECT_GE(*std::max_element(deep.begin(), deep.end()), 150'000);
+    // The others have the sizes learnt, not all the one usual size.
+    EXPECT_GE(std::set<int64_t>(deep.begin(), deep.end()).size(), 4u);
 }
 
 struct RestartCase {
