@@ -13,6 +13,13 @@ else()
   # include folders, so their headers do not answer to these.
   target_compile_options(duvanto_common INTERFACE -Wall -Wextra -pedantic
     -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor -Wcast-qual -Wcast-align -Wshadow)
+  # GCC 12's -Wrestrict reads libstdc++'s own std::string concatenation at -O3 as overlapping
+  # copies (a false positive of that release): a Release build would otherwise not build with
+  # -Werror.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(duvanto_common INTERFACE -Wno-restrict)
+  endif()
   if(DUVANTO_WERROR)
     target_compile_options(duvanto_common INTERFACE -Werror)
   endif()

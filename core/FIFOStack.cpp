@@ -1,10 +1,20 @@
 #include "core/FIFOStack.h"
 
+#include <atomic>
 #include <string>
 
 #include "core/RuntimeError.h"
 
 namespace duvanto {
+namespace {
+
+std::atomic<uint64_t> lastStamp{0};
+
+}  // namespace
+
+void FIFOStack::touch() noexcept {
+    stamp_ = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 FIFOStack::FIFOStack() {
     Size(20);
@@ -12,10 +22,12 @@ FIFOStack::FIFOStack() {
 
 void FIFOStack::Push1(const Value& data) {
     buffer_[head_ - 1] = data;
+    touch();
 }
 
 void FIFOStack::Push2(const Value& data) {
     buffer_[tail_ - 1] = data;
+    touch();
 }
 
 void FIFOStack::cls() {
@@ -25,6 +37,7 @@ void FIFOStack::cls() {
     for (Value& position : buffer_) {
         position = Value(int16_t{0});
     }
+    touch();
 }
 
 void FIFOStack::Push(const Value& data) {
@@ -34,6 +47,7 @@ void FIFOStack::Push(const Value& data) {
     buffer_[tail_ - 1] = data;
     advance(tail_);
     state_ = tail_ == head_ ? 2 : 1;
+    touch();
 }
 
 Value FIFOStack::Pop1(int16_t index) const {
@@ -55,6 +69,7 @@ Value FIFOStack::Pop() {
     Value front = buffer_[head_ - 1];
     advance(head_);
     state_ = tail_ != head_ ? 1 : 0;
+    touch();
     return front;
 }
 
@@ -69,6 +84,7 @@ void FIFOStack::Size(int16_t newValue) {
     size_ = newValue;
     head_ = 1;
     tail_ = 1;
+    touch();
 }
 
 int16_t FIFOStack::Count() const noexcept {

@@ -49,16 +49,22 @@ public:
     int16_t Head() const noexcept { return head_; }
     int16_t Tail() const noexcept { return tail_; }
 
+    // Changes with every change of the queue and travels with a copy, never repeating: two
+    // queues with the same stamp hold the same, so a copy of one into the other can be skipped.
+    uint64_t Stamp() const noexcept { return stamp_; }
+
 private:
     // Position of the index-th entry from the front, before any range check.
     int positionOf(int index) const noexcept;
     void advance(int16_t& position) const noexcept;
+    void touch() noexcept;
 
     std::vector<Value> buffer_;  // buffer_[p - 1] is position p
     int16_t size_ = 0;
     int16_t head_ = 1;
     int16_t tail_ = 1;
     int32_t state_ = 0;
+    uint64_t stamp_ = 0;
 };
 
 }  // namespace duvanto

@@ -315,6 +315,9 @@ TEST(FIFOStack, MatchesAPlainModelOverRandomOperations) {
 
     FIFOStack q;
     ModelQueue m(20);
+    // Kept as the refresh keeps its copy: taken from q only when the stamps differ. A change
+    // that left the stamp alone would leave the copy stale.
+    FIFOStack copy;
     for (int step = 0; step < 4000; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const int op = draw(100);
@@ -347,6 +350,11 @@ TEST(FIFOStack, MatchesAPlainModelOverRandomOperations) {
             }
         }
         ExpectSame(q, m);
+        if (draw(3) == 0) {
+            if (copy.Stamp() != q.Stamp())
+                copy = q;
+            ExpectSame(copy, m);
+        }
         if (::testing::Test::HasFatalFailure())
             return;
     }

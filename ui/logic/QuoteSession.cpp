@@ -16,8 +16,11 @@ constexpr CellArray kEntryArrays[] = {
 // Copies one side's queues and flags into `to`, whose queues exist; the copy reuses their
 // storage, so a warm refresh allocates nothing here. Queues[0] is never used and not copied.
 void CopySide(const SideQueues& from, SideQueues& to) {
+    // The copy kept from the refresh before last differs only in the queues that refresh
+    // changed: the others are skipped by their stamps.
     for (std::size_t j = 1; j < from.Queues.size(); ++j) {
-        *to.Queues[j] = *from.Queues[j];
+        if (to.Queues[j]->Stamp() != from.Queues[j]->Stamp())
+            *to.Queues[j] = *from.Queues[j];
     }
     to.SlotPrice = from.SlotPrice;
     to.LevelMatched = from.LevelMatched;
