@@ -9,9 +9,12 @@
 namespace duvanto {
 
 Program::Program(RefreshSettings settings, BrowserOpener* opener, const QDBusConnection& bus)
+    : Program(std::move(settings), opener, alerts::BusSource([bus] { return bus; })) {}
+
+Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSource bus)
     : window_(std::move(settings), opener),
       desk_(std::make_unique<review::ReviewDesk>(window_)),
-      alerts_(new alerts::AlertDesk(&window_, &window_, bus)) {
+      alerts_(new alerts::AlertDesk(&window_, &window_, std::move(bus))) {
     orderInputs_.reserve(alerts::AlertEngine::kMaxOrders);
     RefreshController& controller = window_.controller();
     alerts_->setSymbolSource([this] { return window_.askedSymbol(); });

@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "core/Alerts.h"
+#include "ui/alerts/AlertNotifier.h"
 #include "ui/gkMain.h"
 #include "ui/logic/LevelOneFlow.h"
 #include "ui/review/ReviewDesk.h"
@@ -23,9 +24,11 @@ class AlertDesk;
 
 class Program final {
 public:
-    // Notifications go through `bus` (the session bus by default).
+    // Notifications go through the bus `bus` gives at the first alert (the session bus by
+    // default); or through `bus` itself.
     explicit Program(RefreshSettings settings = {}, BrowserOpener* opener = nullptr,
-                     const QDBusConnection& bus = QDBusConnection::sessionBus());
+                     alerts::BusSource bus = alerts::SessionBus);
+    Program(RefreshSettings settings, BrowserOpener* opener, const QDBusConnection& bus);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

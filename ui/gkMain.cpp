@@ -27,6 +27,7 @@
 #include "links/VendorLinks.h"
 #include "ui/QtColours.h"
 #include "ui/StatusCell.h"
+#include "ui/WindowIcon.h"
 
 // The icon lives in a static library: its resources must be registered by name.
 static void InitWindowResources() {
@@ -221,7 +222,7 @@ gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
     InitWindowResources();
     setObjectName(QStringLiteral("gkMain"));
     setWindowTitle(QStringLiteral("Duvanto"));
-    setWindowIcon(QIcon(QStringLiteral(":/duvanto/duvanto.svg")));
+    setWindowIcon(WindowIcon());
     setFont(DefaultFont());
     // The window is painted in the button face colour, so a cell coloured with it blends in.
     setBackgroundRole(QPalette::Button);

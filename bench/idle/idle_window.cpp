@@ -1,5 +1,5 @@
 // idle_window --poll SECONDS [--ca FILE]: the program as its main sets it up (Qt's
-// translations included), which presses Start once its first frame is out, polls the quote
+// translations, the review desk with its companion's feeds, the alerts), which presses Start once its first frame is out, polls the quote
 // service (DUVANTO_QUOTE_SERVICE) for SECONDS and prints what the polling cost:
 //   cpu_seconds=<user + system> wall_seconds=<elapsed> refreshes=<ended> completed=<normal ends>
 // --ca trusts that PEM file of certificate authorities in place of the system's bundle file,
@@ -17,8 +17,8 @@
 #include <functional>
 
 #include "bench/startup/FirstFrame.h"
+#include "app/Program.h"
 #include "ui/Translations.h"
-#include "ui/gkMain.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("duvanto"));
     duvanto::InstallQtTranslations(app);
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
-    duvanto::gkMain window(settings);
+    duvanto::Program program(settings);
+    duvanto::gkMain& window = program.window();
 
     int refreshes = 0;
     int completed = 0;
@@ -70,7 +71,7 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(pollSeconds * 1000)),
                            &app, &QCoreApplication::quit);
     });
-    window.show();
+    program.start({});
     const int status = app.exec();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();

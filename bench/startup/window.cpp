@@ -1,5 +1,6 @@
-// startup_window: the program as it starts (the same application set-up as its main), shown
-// until its first frame is drawn, then it quits.
+// startup_window: the program as it starts (the same application set-up as its main: Qt's
+// translations, the window, its review desk and its alerts), shown until its first frame is
+// drawn, then it quits.
 //
 // With --companion it also opens the companion window (走势与队列) and quits after the
 // companion's first frame.
@@ -19,6 +20,8 @@
 #include <cstring>
 
 #include "bench/startup/FirstFrame.h"
+#include "app/Program.h"
+#include "ui/Translations.h"
 #include "ui/gkMain.h"
 #include "ui/review/CompanionWindow.h"
 #include "ui/review/ReviewDesk.h"
@@ -50,10 +53,11 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duvanto"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Duvanto"));
+    duvanto::InstallQtTranslations(app);
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
-    duvanto::gkMain window;
-    duvanto::review::ReviewDesk desk(window);
+    duvanto::Program program;
+    duvanto::gkMain& window = program.window();
+    duvanto::review::ReviewDesk& desk = program.desk();
 
     int refreshes = 0;
     int completed = 0;
@@ -82,7 +86,7 @@ int main(int argc, char* argv[]) {
     }
     duvanto::bench::FirstFrame firstFrame(
         companion ? static_cast<QWidget&>(desk.companion().window()) : window, afterFirstFrame);
-    window.show();
+    program.start({});
     const int status = app.exec();
     if (pollSeconds > 0) {
         const double wall =

@@ -290,6 +290,24 @@ private Q_SLOTS:
         QVERIFY(!desk.firedAt().front().isEmpty());
     }
 
+    void theBusIsAskedForAtTheFirstAlertAndOnlyThen() {
+        int asked = 0;
+        QWidget window;
+        AlertDesk desk(&window, nullptr, [&] {
+            ++asked;
+            return *client;
+        });
+        desk.addSessionAlerts("sz002066", Conditions({QStringLiteral("price>=10.05")}));
+        desk.onQuoteShown(SnapshotOf(Answer("10.00")));
+        QCOMPARE(asked, 0);  // nothing fired: no bus
+        desk.onQuoteShown(SnapshotOf(Answer("10.10")));
+        QTRY_COMPARE(service.calls.size(), qsizetype{1});
+        desk.onQuoteShown(SnapshotOf(Answer("10.00")));
+        desk.onQuoteShown(SnapshotOf(Answer("10.10")));
+        QTRY_COMPARE(service.calls.size(), qsizetype{2});
+        QCOMPARE(asked, 1);
+    }
+
     void aFailedRefreshNeverFiresAQuoteConditionAndAMinuteOfFailuresFiresTheStatusOne() {
         QWidget window;
         AlertDesk desk(&window, nullptr, *client);

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QRawFont>
 #include <QSignalSpy>
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -333,10 +334,19 @@ private Q_SLOTS:
 
     void frameAtLoad() {
         QCOMPARE(window_->windowTitle(), QStringLiteral("Duvanto"));
-        // The icon draws (an SVG: this needs Qt's SVG image plugin at run time).
+        // The icon draws, at the sizes rendered from its SVG when the program was built, so
+        // that showing it loads no SVG module.
         const QImage icon = window_->windowIcon().pixmap(QSize(32, 32)).toImage();
         QVERIFY(!icon.isNull());
         QCOMPARE(qAlpha(icon.pixel(16, 16)), 255);
+        const QList<QSize> sizes = window_->windowIcon().availableSizes();
+        QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(256, 256)),
+                 "the build rendered no fixed-size icons (rsvg-convert, package librsvg2-bin)");
+#ifdef Q_OS_LINUX
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("libQt6Svg"));
+#endif
         QCOMPARE(window_->size(), QSize(829, 449));
         QCOMPARE(window_->minimumSize(), window_->maximumSize());
         const QPoint before = label(CellArray::Label1, 35)->pos();

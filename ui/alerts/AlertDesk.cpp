@@ -44,7 +44,10 @@ AlertArguments ParseAlertArguments(const QStringList& values) {
 }
 
 AlertDesk::AlertDesk(QWidget* window, QObject* parent, const QDBusConnection& bus)
-    : QObject(parent), window_(window), notifier_(new AlertNotifier(bus, this)) {
+    : AlertDesk(window, parent, BusSource([bus] { return bus; })) {}
+
+AlertDesk::AlertDesk(QWidget* window, QObject* parent, BusSource bus)
+    : QObject(parent), window_(window), notifier_(new AlertNotifier(std::move(bus), this)) {
     connect(notifier_, &AlertNotifier::activated, this, &AlertDesk::raiseWindow);
     connect(notifier_, &AlertNotifier::statusLineChanged, this, &AlertDesk::statusLineChanged);
     QSettings settings = ProgramSettings();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/Alerts.h"
+#include "ui/alerts/AlertNotifier.h"
 
 class QWidget;
 
@@ -34,7 +35,6 @@ struct RefreshOutcome;
 namespace duvanto::alerts {
 
 class AlertDialog;
-class AlertNotifier;
 
 // The values of the repeatable --alert option, each read as ParseCondition reads it. `error`,
 // when not empty, is the message for standard error (the option, the value and why, in Chinese
@@ -50,9 +50,9 @@ class AlertDesk final : public QObject {
 
 public:
     // `window` is raised when a notification is clicked, and parents the dialog. Notifications
-    // go through `bus`.
-    explicit AlertDesk(QWidget* window, QObject* parent = nullptr,
-                       const QDBusConnection& bus = QDBusConnection::sessionBus());
+    // go through the bus `bus` gives at the first alert; or through `bus` itself.
+    explicit AlertDesk(QWidget* window, QObject* parent = nullptr, BusSource bus = SessionBus);
+    AlertDesk(QWidget* window, QObject* parent, const QDBusConnection& bus);
     ~AlertDesk() override;
 
     // The stock whose alerts the dialog edits before any snapshot has named one (the window's

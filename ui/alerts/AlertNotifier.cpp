@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
+#include "ui/WindowIcon.h"
 #include "ui/alerts/AlertLog.h"
 
 Q_LOGGING_CATEGORY(lcAlert, "duvanto.alert")
@@ -32,26 +33,33 @@ NotificationsProxy::NotificationsProxy(const QDBusConnection& connection, QObjec
     setTimeout(kNotifyTimeoutMs);
 }
 
-AlertNotifier::AlertNotifier(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), bus_(bus) {
-    if (bus_.isConnected()) {
-        proxy_ = new NotificationsProxy(bus_, this);
-        connect(proxy_, &NotificationsProxy::ActionInvoked, this,
-                [this](uint id, const QString& key) {
-                    // Another program's notification, or one of ours answered with another
-                    // action than the click on it, is not ours to act on.
-                    if (key == QLatin1String("default") && shown_.contains(id))
-                        Q_EMIT activated();
-                });
-        connect(proxy_, &NotificationsProxy::NotificationClosed, this,
-                [this](uint id, uint) { shown_.removeOne(id); });
-    }
+AlertNotifier::AlertNotifier(BusSource bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {
     statusExpiry_.setSingleShot(true);
     statusExpiry_.setInterval(std::chrono::milliseconds(kStatusLineFor));
     connect(&statusExpiry_, &QTimer::timeout, this, [this] {
         statusLine_.clear();
         Q_EMIT statusLineChanged(statusLine_);
     });
+}
+
+NotificationsProxy* AlertNotifier::proxy() {
+    if (busAsked_)
+        return proxy_;
+    busAsked_ = true;
+    const QDBusConnection bus = bus_ ? bus_() : QDBusConnection(QStringLiteral("none"));
+    if (!bus.isConnected())
+        return nullptr;
+    proxy_ = new NotificationsProxy(bus, this);
+    connect(proxy_, &NotificationsProxy::ActionInvoked, this, [this](uint id, const QString& key) {
+        // Another program's notification, or one of ours answered with another action than the
+        // click on it, is not ours to act on.
+        if (key == QLatin1String("default") && shown_.contains(id))
+            Q_EMIT activated();
+    });
+    connect(proxy_, &NotificationsProxy::NotificationClosed, this,
+            [this](uint id, uint) { shown_.removeOne(id); });
+    return proxy_;
 }
 
 AlertNotifier::~AlertNotifier() {
@@ -71,7 +79,8 @@ void AlertNotifier::notify(const AlertEvent& event) {
     statusExpiry_.start();
     Q_EMIT statusLineChanged(statusLine_);
 
-    if (!proxy_) {
+    NotificationsProxy* const service = proxy();
+    if (!service) {
         fallBack(title, body);
         return;
     }
@@ -79,7 +88,7 @@ void AlertNotifier::notify(const AlertEvent& event) {
     hints.insert(QStringLiteral("desktop-entry"), kDesktopEntry);
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar{1}));  // normal
     hints.insert(QStringLiteral("category"), QStringLiteral("im.received"));
-    const QDBusPendingCall call = proxy_->asyncCall(
+    const QDBusPendingCall call = service->asyncCall(
         QStringLiteral("Notify"), QApplication::applicationName().isEmpty()
                                       ? QStringLiteral("duvanto")
                                       : QApplication::applicationName(),
@@ -111,7 +120,7 @@ bool AlertNotifier::showInTray(const QString& title, const QString& body) {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return false;
     if (!tray_) {
-        tray_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/duvanto/duvanto.svg")));
+        tray_ = new QSystemTrayIcon(WindowIcon());
         tray_->setToolTip(QStringLiteral("Duvanto 提醒"));
         connect(tray_, &QSystemTrayIcon::messageClicked, this, &AlertNotifier::activated);
         connect(tray_, &QSystemTrayIcon::activated, this, &AlertNotifier::activated);

@@ -40,6 +40,14 @@ Q_SIGNALS:
     void NotificationClosed(uint id, uint reason);
 };
 
+// Where notifications go, asked for at the first alert: the session bus is not connected to,
+// nor its library loaded, by a program that never alerts, and a bus that is slow to answer
+// holds up no start.
+using BusSource = std::function<QDBusConnection()>;
+inline QDBusConnection SessionBus() {
+    return QDBusConnection::sessionBus();
+}
+
 class AlertNotifier final : public QObject {
     Q_OBJECT
 
@@ -50,9 +58,9 @@ public:
     // The status cell's line stays this long after an alert: news, not a state.
     static constexpr std::chrono::minutes kStatusLineFor{5};
 
-    // Notifications go through `bus` (the session bus in the program; a test's own bus).
-    explicit AlertNotifier(const QDBusConnection& bus = QDBusConnection::sessionBus(),
-                           QObject* parent = nullptr);
+    // Notifications go through the bus `bus` gives at the first alert (the session bus in the
+    // program; a test's own bus).
+    explicit AlertNotifier(BusSource bus = SessionBus, QObject* parent = nullptr);
     ~AlertNotifier() override;
 
     // Where the tray message goes when the service does not answer: true when shown. The
@@ -75,8 +83,11 @@ Q_SIGNALS:
 private:
     void fallBack(const QString& title, const QString& body);
     bool showInTray(const QString& title, const QString& body);
+    // Connects at the first call; null when the bus is not there.
+    NotificationsProxy* proxy();
 
-    QDBusConnection bus_;
+    BusSource bus_;
+    bool busAsked_ = false;
     NotificationsProxy* proxy_ = nullptr;
     TrayMessage trayMessage_;
     QPointer<QSystemTrayIcon> tray_;
