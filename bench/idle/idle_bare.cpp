@@ -10,7 +10,6 @@
 // system's certificate folder counts for both.
 
 #include <curl/curl.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -25,17 +24,9 @@
 
 #include "bench/startup/FirstFrame.h"
 #include "bench/support/BareWindow.h"
+#include "tests/support/ProcessUsage.h"
 
 namespace {
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // An answer is a record of some 500 bytes; anything past 1 MiB is refused, as the program does.
 constexpr std::size_t kMaxBody = 1 << 20;
@@ -117,7 +108,7 @@ int main(int argc, char* argv[]) {
     double cpuAtStart = 0;
     std::chrono::steady_clock::time_point wallAtStart;
     duvanto::bench::FirstFrame firstFrame(window, [&] {
-        cpuAtStart = CpuSeconds();
+        cpuAtStart = duvanto::testing::ProcessCpuSeconds();
         wallAtStart = std::chrono::steady_clock::now();
         poll();  // at once, then every interval, as Start does
         timer.start();
@@ -129,7 +120,7 @@ int main(int argc, char* argv[]) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
     std::printf("cpu_seconds=%.6f wall_seconds=%.6f refreshes=%d completed=%d\n",
-                CpuSeconds() - cpuAtStart, wall, polls, answered);
+                duvanto::testing::ProcessCpuSeconds() - cpuAtStart, wall, polls, answered);
     curl_easy_cleanup(easy);
     curl_global_cleanup();
     return status;

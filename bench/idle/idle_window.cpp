@@ -5,8 +5,6 @@
 // --ca trusts that PEM file of certificate authorities in place of the system's bundle file,
 // as the tests' setting does, so that it can poll a local TLS server.
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QTimer>
 
@@ -16,22 +14,11 @@
 #include <cstring>
 #include <functional>
 
-#include "bench/startup/FirstFrame.h"
 #include "app/Program.h"
+#include "bench/startup/FirstFrame.h"
+#include "tests/support/ProcessUsage.h"
 #include "ui/Translations.h"
 
-namespace {
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     double pollSeconds = 0;
@@ -65,7 +52,7 @@ int main(int argc, char* argv[]) {
                          completed += ok ? 1 : 0;
                      });
     duvanto::bench::FirstFrame firstFrame(window, [&] {
-        cpuAtStart = CpuSeconds();
+        cpuAtStart = duvanto::testing::ProcessCpuSeconds();
         wallAtStart = std::chrono::steady_clock::now();
         window.controller().start();
         QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(pollSeconds * 1000)),
@@ -76,6 +63,6 @@ int main(int argc, char* argv[]) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
     std::printf("cpu_seconds=%.6f wall_seconds=%.6f refreshes=%d completed=%d\n",
-                CpuSeconds() - cpuAtStart, wall, refreshes, completed);
+                duvanto::testing::ProcessCpuSeconds() - cpuAtStart, wall, refreshes, completed);
     return status;
 }

@@ -9,8 +9,6 @@
 // (DUVANTO_QUOTE_SERVICE) for that long, and prints what the polling cost the process:
 //   cpu_seconds=<user + system> wall_seconds=<elapsed> refreshes=<ended> completed=<normal ends>
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QTimer>
 
@@ -19,25 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/startup/FirstFrame.h"
 #include "app/Program.h"
+#include "bench/startup/FirstFrame.h"
+#include "tests/support/ProcessUsage.h"
 #include "ui/Translations.h"
 #include "ui/gkMain.h"
 #include "ui/review/CompanionWindow.h"
 #include "ui/review/ReviewDesk.h"
 
-namespace {
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     double pollSeconds = 0;
@@ -72,7 +59,7 @@ int main(int argc, char* argv[]) {
     std::function<void()> afterFirstFrame;
     if (pollSeconds > 0) {
         afterFirstFrame = [&] {
-            cpuAtStart = CpuSeconds();
+            cpuAtStart = duvanto::testing::ProcessCpuSeconds();
             wallAtStart = std::chrono::steady_clock::now();
             window.controller().start();
             QTimer::singleShot(
@@ -92,7 +79,7 @@ int main(int argc, char* argv[]) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
         std::printf("cpu_seconds=%.6f wall_seconds=%.6f refreshes=%d completed=%d\n",
-                    CpuSeconds() - cpuAtStart, wall, refreshes, completed);
+                    duvanto::testing::ProcessCpuSeconds() - cpuAtStart, wall, refreshes, completed);
     }
     return status;
 }

@@ -27,6 +27,7 @@
 #include "core/RecordFile.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
+#include "tests/support/SimulatedDay.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "ui/RefreshController.h"
 #include "ui/net/QuoteBody.h"
@@ -37,33 +38,12 @@ using namespace std::chrono_literals;
 using duvanto::RecordedAnswer;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
+using duvanto::testing::SimulatedDay;
+using duvanto::testing::SnapshotOf;
 
 namespace {
 
-std::vector<RecordedAnswer> SimulatedDay(int polls, const duvanto::sim::StockSpec& stock,
-                                         uint64_t seed = 11) {
-    using namespace std::chrono;
-    duvanto::sim::Market market(stock, seed, sys_days{year{2026} / 12 / 22});
-    std::vector<RecordedAnswer> answers;
-    for (int i = 0; i < polls; ++i) {
-        market.advanceBy(3.0);
-        const duvanto::sim::Snapshot s = market.snapshot();
-        answers.push_back({s.date + "T" + duvanto::sim::ClockText(s.clock, true), 200,
-                           "application/javascript; charset=GBK",
-                           duvanto::testing::Utf8ToGbk(duvanto::sim::RecordStatement(s))});
-    }
-    return answers;
-}
 
-duvanto::QuoteSnapshot SnapshotOf(const RecordedAnswer& a) {
-    const std::string text = duvanto::DecodeQuoteBody(QByteArray::fromStdString(a.body),
-                                                      QByteArray::fromStdString(a.contentType));
-    duvanto::QuoteSnapshot s;
-    const auto fields = duvanto::ParseQuote(text);
-    if (!fields || !duvanto::FillSnapshot(*fields, "sz002066", s))
-        qFatal("a simulated answer that does not read");
-    return s;
-}
 
 QString Clock(int seconds) {
     return QStringLiteral("%1:%2:%3")
@@ -149,7 +129,7 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", (settingsDir.path() + QStringLiteral("/config")).toLocal8Bit());
         qputenv("XDG_DATA_HOME", (settingsDir.path() + QStringLiteral("/data")).toLocal8Bit());
         QCoreApplication::setApplicationName(QStringLiteral("duvanto-catch-up-tests"));
-        day = SimulatedDay(240, duvanto::sim::DefaultStocks().front());  // 12 minutes
+        day = SimulatedDay(240, 3.0, 11);  // 12 minutes
     }
     void init() {
         server = std::make_unique<ScriptedServer>();
@@ -204,7 +184,7 @@ private Q_SLOTS:
 
     // What the recording does not cover is refused, with a message, and nothing is placed.
     void aTimeTheRecordingDoesNotCoverIsRefused() {
-        const auto other = SimulatedDay(120, duvanto::sim::DefaultStocks().at(1));
+        const auto other = SimulatedDay(120, 3.0, 11, duvanto::sim::DefaultStocks().at(1));
         const int first = SnapshotOf(day[0]).seconds;
         const int latest = SnapshotOf(day[119]).seconds;
         const int inside = SnapshotOf(day[40]).seconds + 1;

@@ -24,6 +24,7 @@
 #include "core/QuoteParser.h"
 #include "core/RecordFile.h"
 #include "core/TradingDay.h"
+#include "tests/support/SimulatedDay.h"
 #include "tests/support/NoBrowser.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
@@ -42,33 +43,12 @@ using namespace std::chrono_literals;
 using duvanto::RecordedAnswer;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
+using duvanto::testing::SimulatedDay;
+using duvanto::testing::SnapshotOf;
 
 namespace {
 
-std::vector<RecordedAnswer> SimulatedDay(int polls, double step = 1.5, uint64_t seed = 7) {
-    using namespace std::chrono;
-    duvanto::sim::Market market(duvanto::sim::DefaultStocks().front(), seed,
-                                sys_days{year{2026} / 12 / 22});
-    std::vector<RecordedAnswer> answers;
-    for (int i = 0; i < polls; ++i) {
-        market.advanceBy(step);
-        const duvanto::sim::Snapshot s = market.snapshot();
-        answers.push_back({s.date + "T" + duvanto::sim::ClockText(s.clock, true), 200,
-                           "application/javascript; charset=GBK",
-                           duvanto::testing::Utf8ToGbk(duvanto::sim::RecordStatement(s))});
-    }
-    return answers;
-}
 
-duvanto::QuoteSnapshot SnapshotOf(const RecordedAnswer& a) {
-    const std::string text = duvanto::DecodeQuoteBody(QByteArray::fromStdString(a.body),
-                                                      QByteArray::fromStdString(a.contentType));
-    duvanto::QuoteSnapshot s;
-    const auto fields = duvanto::ParseQuote(text);
-    if (!fields || !duvanto::FillSnapshot(*fields, "sz002066", s))
-        qFatal("a simulated answer that does not read");
-    return s;
-}
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 
 #include "core/QuoteFieldNames.h"
 #include "core/RecordFile.h"
+#include "tests/support/SimulatedDay.h"
 #include "tests/support/ChartQuote.h"
 #include "tests/support/NoBrowser.h"
 #include "tests/support/ProcessUsage.h"
@@ -54,6 +55,7 @@ using duvanto::review::ReplaySpeed;
 using duvanto::review::ReviewDesk;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
+using duvanto::testing::SimulatedDay;
 
 namespace {
 
@@ -64,21 +66,6 @@ public:
 };
 
 // Answers as the simulator's market gives them, one poll every `step` seconds from 09:30.
-std::vector<RecordedAnswer> SimulatedDay(int polls, double step = 1.5, uint64_t seed = 7) {
-    using namespace std::chrono;
-    duvanto::sim::Market market(duvanto::sim::DefaultStocks().front(), seed,
-                                sys_days{year{2026} / 12 / 22});
-    std::vector<RecordedAnswer> answers;
-    answers.reserve(static_cast<std::size_t>(polls));
-    for (int i = 0; i < polls; ++i) {
-        market.advanceBy(step);
-        const duvanto::sim::Snapshot s = market.snapshot();
-        answers.push_back({s.date + "T" + duvanto::sim::ClockText(s.clock, true), 200,
-                           "application/javascript; charset=GBK",
-                           duvanto::testing::Utf8ToGbk(duvanto::sim::RecordStatement(s))});
-    }
-    return answers;
-}
 
 bool WriteRecording(const QString& path, const std::vector<RecordedAnswer>& answers) {
     duvanto::RecordWriter writer;
