@@ -126,12 +126,22 @@ std::optional<MyOrder> OrderFromMap(const QVariant& value) {
     return o;
 }
 
-std::string Signature(const MyOrders& orders) {
-    std::string s;
+// The orders' ids and states, written into `s` (its storage reused from refresh to refresh).
+void WriteSignature(const MyOrders& orders, std::string& s) {
+    s.clear();
+    for (int k = 0; k < orders.count(); ++k) {
+        s += std::to_string(orders.at(k).id);
+        s += ':';
+        s += std::to_string(static_cast<int>(orders.at(k).state));
+        s += ' ';
+    }
+}
+
+bool AnyResting(const MyOrders& orders) {
     for (int k = 0; k < orders.count(); ++k)
-        s += std::to_string(orders.at(k).id) + ':' +
-             std::to_string(static_cast<int>(orders.at(k).state)) + ' ';
-    return s;
+        if (orders.at(k).state == OrderState::Resting)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -314,10 +324,13 @@ void CompanionFeed::onQuote(const QuoteSnapshot& quote) {
     }
     orders_.update(quote);
     latest_ = quote;
-    const std::string signature = Signature(orders_);
-    if (signature != ordersSignature_ || ++sinceSaved_ >= 20) {
+    WriteSignature(orders_, signature_);
+    const bool changed = signature_ != ordersSignature_;
+    // A resting order's estimate is saved every 20 refreshes as it moves; without one there is
+    // nothing to keep up to date, and the settings file is left alone.
+    if (changed || (AnyResting(orders_) && ++sinceSaved_ >= 20)) {
         saveOrders();
-        if (signature != ordersSignature_)
+        if (changed)
             Q_EMIT ordersChanged();
     }
     if (companion_ && companion_->isVisible()) {
@@ -457,7 +470,7 @@ void CompanionFeed::saveOrders() const {
         settings.remove(ordersKey());
     else
         settings.setValue(ordersKey(), list);
-    const_cast<CompanionFeed*>(this)->ordersSignature_ = Signature(orders_);
+    WriteSignature(orders_, const_cast<CompanionFeed*>(this)->ordersSignature_);
     const_cast<CompanionFeed*>(this)->sinceSaved_ = 0;
 }
 
@@ -489,7 +502,7 @@ void CompanionFeed::restoreOrders(const QuoteSnapshot& quote) {
         if (!orders_.restore(*order))
             qCWarning(lcCompanion) << "a kept order refused: no slot is free";
     }
-    ordersSignature_ = Signature(orders_);
+    WriteSignature(orders_, ordersSignature_);
 }
 
 }  // namespace duvanto::review

@@ -110,6 +110,7 @@ private:
     RecordPaths recordPaths_;
     std::string daySymbol_, dayDate_;  // the stock and day the feed has started
     std::string ordersSignature_;      // the orders' ids and states as last saved
+    std::string signature_;            // as they stand now
     int sinceSaved_ = 0;
     QString status_;
 };
