@@ -40,9 +40,8 @@ Q_SIGNALS:
     void NotificationClosed(uint id, uint reason);
 };
 
-// Where notifications go, asked for at the first alert: the session bus is not connected to,
-// nor its library loaded, by a program that never alerts, and a bus that is slow to answer
-// holds up no start.
+// Where notifications go, asked for at the first alert: a program that never alerts neither
+// loads the bus's library nor connects to the session bus, and its start waits for neither.
 using BusSource = std::function<QDBusConnection()>;
 inline QDBusConnection SessionBus() {
     return QDBusConnection::sessionBus();
