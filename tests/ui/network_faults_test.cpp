@@ -162,6 +162,37 @@ Q_DECLARE_METATYPE(Reuse)
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(duvanto::QuoteAnswer::Failure)
 
+// A window polling a server of its own at the real interval and time-out, with every refresh's
+// end and every answer kept, for the tests that feed it hostile answers after a first good one.
+struct PolledWindow {
+    explicit PolledWindow(duvanto::BrowserOpener& opener)
+        : window(Settings(server), &opener),
+          ended(&window.controller(), &duvanto::RefreshController::refreshEnded) {
+        QObject::connect(&window.controller(), &duvanto::RefreshController::answerReceived,
+                         &window, [this](const duvanto::QuoteAnswer& a, const std::string&) {
+                             answers.push_back(a);
+                         });
+    }
+    // Starts polling; whether the first answer, the first record, completed a refresh.
+    bool firstRefreshShows() {
+        window.show();
+        window.controller().start();
+        return QTest::qWaitFor([this] { return ended.count() == 1; }, 5000) &&
+               ended.at(0).at(0).toBool();
+    }
+    static duvanto::RefreshSettings Settings(ScriptedServer& server) {
+        server.enqueue(ScriptedResponse::record(Gbk(First())));
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server.base();
+        return settings;
+    }
+
+    ScriptedServer server;
+    duvanto::gkMain window;
+    QSignalSpy ended;
+    std::vector<duvanto::QuoteAnswer> answers;
+};
+
 class NetworkFaultsTest final : public QObject {
     Q_OBJECT
 
@@ -605,19 +636,12 @@ private Q_SLOTS:
     // and the process stays near idle with flat memory while it happens.
     void hostileHeadsKeepTheProgramIdle() {
         using Kind = ScriptedResponse::Kind;
-        ScriptedServer server;
-        server.enqueue(ScriptedResponse::record(Gbk(First())));
-        duvanto::RefreshSettings settings;
-        settings.quoteServiceBase = server.base();
-        duvanto::gkMain window(settings, &opener);
-        window.show();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        std::vector<duvanto::QuoteAnswer> answers;
-        connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
-                [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
-        window.controller().start();
-        QTRY_COMPARE(ended.count(), 1);
-        QCOMPARE(ended.at(0).at(0).toBool(), true);
+        PolledWindow polled(opener);
+        QVERIFY(polled.firstRefreshShows());
+        ScriptedServer& server = polled.server;
+        duvanto::gkMain& window = polled.window;
+        QSignalSpy& ended = polled.ended;
+        const std::vector<duvanto::QuoteAnswer>& answers = polled.answers;
         const QStringList shown = Snapshot(window);
 
         const struct {
@@ -678,18 +702,12 @@ private Q_SLOTS:
     // real interval and time-out: each poll ends on a bound and costs the process little.
     void endlessChunksKeepTheProgramIdle() {
         using Kind = ScriptedResponse::Kind;
-        ScriptedServer server;
-        server.enqueue(ScriptedResponse::record(Gbk(First())));
-        duvanto::RefreshSettings settings;
-        settings.quoteServiceBase = server.base();
-        duvanto::gkMain window(settings, &opener);
-        window.show();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        std::vector<duvanto::QuoteAnswer> answers;
-        connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
-                [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
-        window.controller().start();
-        QTRY_COMPARE(ended.count(), 1);
+        PolledWindow polled(opener);
+        QVERIFY(polled.firstRefreshShows());
+        ScriptedServer& server = polled.server;
+        duvanto::gkMain& window = polled.window;
+        QSignalSpy& ended = polled.ended;
+        const std::vector<duvanto::QuoteAnswer>& answers = polled.answers;
         const QStringList shown = Snapshot(window);
         const int hostile = 3;
         for (int i = 0; i < hostile; ++i) {
