@@ -4,6 +4,7 @@
 
 #include "ui/RefreshController.h"
 #include "ui/StatusCell.h"
+#include "ui/Translations.h"
 #include "ui/alerts/AlertDesk.h"
 
 namespace duvanto {
@@ -57,6 +58,13 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
 }
 
 Program::~Program() = default;
+
+void SetUpApplication(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("duvanto"));
+    InstallQtTranslations(app);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 // alerts, and the wiring between them. main() makes one; tests make one to drive the program as
 // it runs.
 
+#include <QApplication>
 #include <QDBusConnection>
 
 #include <memory>
@@ -21,6 +22,11 @@ namespace duvanto {
 namespace alerts {
 class AlertDesk;
 }
+
+// The application object as the program sets it up before its window exists: its name, Qt's own
+// dialogs in Chinese, and the desktop entry its windows belong to. No display name: Qt would
+// append it to every window title, and the title is the quote's.
+void SetUpApplication(QApplication& app);
 
 class Program final {
 public:

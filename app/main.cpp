@@ -4,7 +4,6 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
-#include "ui/Translations.h"
 
 // The program: the command line read, then the window, its review desk and its alerts put
 // together (Program) and started as the command line says.
@@ -25,11 +24,7 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("duvanto"));
-    duvanto::InstallQtTranslations(app);
-    // No display name: Qt would append it to every window title, and the title is the quote's.
-    // Lets the desktop match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
+    duvanto::SetUpApplication(app);
     duvanto::Program program;
     program.start(commandLine.options);
     return app.exec();

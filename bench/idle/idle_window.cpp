@@ -17,7 +17,6 @@
 #include "app/Program.h"
 #include "bench/startup/FirstFrame.h"
 #include "tests/support/ProcessUsage.h"
-#include "ui/Translations.h"
 
 
 int main(int argc, char* argv[]) {
@@ -36,9 +35,7 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("duvanto"));
-    duvanto::InstallQtTranslations(app);
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
+    duvanto::SetUpApplication(app);
     duvanto::Program program(settings);
     duvanto::gkMain& window = program.window();
 

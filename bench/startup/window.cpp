@@ -20,7 +20,6 @@
 #include "app/Program.h"
 #include "bench/startup/FirstFrame.h"
 #include "tests/support/ProcessUsage.h"
-#include "ui/Translations.h"
 #include "ui/gkMain.h"
 #include "ui/review/CompanionWindow.h"
 #include "ui/review/ReviewDesk.h"
@@ -39,9 +38,7 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("duvanto"));
-    duvanto::InstallQtTranslations(app);
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
+    duvanto::SetUpApplication(app);
     duvanto::Program program;
     duvanto::gkMain& window = program.window();
     duvanto::review::ReviewDesk& desk = program.desk();
