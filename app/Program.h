@@ -22,6 +22,11 @@ namespace duvanto {
 namespace alerts {
 class AlertDesk;
 }
+namespace search {
+class StockCompleter;
+class StockDirectory;
+}  // namespace search
+class SuggestClient;
 
 // The application object as the program sets it up before its window exists: its name, Qt's own
 // dialogs in Chinese, and the desktop entry its windows belong to. No display name: Qt would
@@ -42,6 +47,9 @@ public:
     gkMain& window() { return window_; }
     review::ReviewDesk& desk() { return *desk_; }
     alerts::AlertDesk& alerts() { return *alerts_; }
+    // Completion in the code box, and the index of stocks it draws on.
+    search::StockCompleter& stockSearch() { return *completer_; }
+    search::StockDirectory& stocks() { return *stocks_; }
 
     // The command line's options, as main() applies them: the stock, the alerts for it, the
     // window shown, then --start, --record or --replay.
@@ -53,6 +61,9 @@ private:
     gkMain window_;
     std::unique_ptr<review::ReviewDesk> desk_;
     alerts::AlertDesk* alerts_ = nullptr;  // owned by the window
+    search::StockDirectory* stocks_ = nullptr;      // owned by the window
+    SuggestClient* suggestions_ = nullptr;          // owned by the window
+    search::StockCompleter* completer_ = nullptr;  // owned by the window
     LevelOneFlow levelOne_;
     std::vector<alerts::MyOrder> orderInputs_;  // the user's orders, as the alerts read them
 };

@@ -2,6 +2,9 @@
 
 #include <initializer_list>
 
+#include "core/Convert.h"
+#include "core/QuoteRequest.h"
+
 namespace duvanto {
 namespace {
 
@@ -251,6 +254,37 @@ std::string FormatThousandths(int64_t thousandths, int decimals) {
     if (negative && magnitude != 0)
         text.insert(text.begin(), '-');
     return text;
+}
+
+std::optional<SymbolParts> SplitSymbol(std::string_view symbol) {
+    if (symbol.size() != 8) return std::nullopt;
+    std::string prefix(symbol.substr(0, 2));
+    for (char& c : prefix) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    const auto market = MarketOfPrefix(prefix);
+    if (!market || !IsCode(symbol.substr(2))) return std::nullopt;
+    return SymbolParts{*market, std::string(symbol.substr(2))};
+}
+
+std::optional<PriceLimits> LimitsForSymbol(std::string_view symbol, std::string_view name,
+                                           int64_t prevCloseThousandths) {
+    const auto parts = SplitSymbol(symbol);
+    if (!parts) return std::nullopt;
+    return LimitsFor(parts->market, parts->code, name, prevCloseThousandths);
+}
+
+int PriceDecimalsOfSymbol(std::string_view symbol) {
+    const auto parts = SplitSymbol(symbol);
+    return parts ? PriceDecimals(parts->market, parts->code) : 2;
+}
+
+std::string ComposeAskedSymbol(bool shanghaiSelected, std::string_view codeText) {
+    const std::string code = Trim(codeText);
+    if (const auto market = MarketFromCode(code)) {
+        return std::string(SymbolPrefix(*market)) + code;
+    }
+    return ComposeStockSymbol(shanghaiSelected, code);
 }
 
 }  // namespace duvanto

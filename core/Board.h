@@ -70,6 +70,25 @@ int PriceDecimals(StockMarket market, std::string_view code);
 // (216600, 2) -> "216.60", (3706, 3) -> "3.706".
 std::string FormatThousandths(int64_t thousandths, int decimals);
 
+// The market and code of a quote symbol ("sz300750"; the prefix in either case); nullopt for
+// any other text.
+struct SymbolParts {
+    StockMarket market = StockMarket::Shenzhen;
+    std::string code;
+};
+std::optional<SymbolParts> SplitSymbol(std::string_view symbol);
+
+// LimitsFor and PriceDecimals of a quote symbol; no limits and 2 decimals for a symbol that is
+// not one.
+std::optional<PriceLimits> LimitsForSymbol(std::string_view symbol, std::string_view name,
+                                           int64_t prevCloseThousandths);
+int PriceDecimalsOfSymbol(std::string_view symbol);
+
+// The symbol a poll asks for: the code box's text trimmed, behind the prefix of the market its
+// code belongs to (MarketFromCode), or of the selected market where the code does not tell
+// (000xxx, anything not a code; an empty box gives the bare prefix).
+std::string ComposeAskedSymbol(bool shanghaiSelected, std::string_view codeText);
+
 // Whether the name marks a main-board stock under risk warning.
 bool IsRiskWarningName(std::string_view name);
 

@@ -2,11 +2,13 @@
 
 #include <optional>
 
+#include "core/Board.h"
 #include "core/QuoteParser.h"
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
 #include "exchange/CurlExchange.h"
 #include "exchange/QuoteBody.h"
+#include "panels/Panels.h"
 
 namespace duvanto {
 namespace {
@@ -217,7 +219,14 @@ void RefreshController::RefreshQuote() {
         return;  // never two requests in flight
     }
     Busy = -1;
-    StockSymbol = ComposeStockSymbol(controls_.shanghaiSelected(), controls_.stockCode());
+    StockSymbol = ComposeAskedSymbol(controls_.shanghaiSelected(), controls_.stockCode());
+    // Another stock than the one on screen: until its first answer the window shows nothing of
+    // the old one (the comparisons start afresh as well: see QuoteSession).
+    if (!source_ && !session_.symbol().empty() && StockSymbol != session_.symbol() &&
+        StockSymbol != blankedFor_) {
+        ShowNoStock(cells_);
+        blankedFor_ = StockSymbol;
+    }
     const QuoteRequest request = ComposeQuoteRequest(settings_.quoteServiceBase, StockSymbol);
     outcome_ = RefreshOutcome{};
     outcome_.symbol = StockSymbol;

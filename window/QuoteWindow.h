@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+class QCompleter;
+
 namespace duvanto {
 
 class RefreshController;
@@ -37,12 +39,18 @@ public:
     virtual void setStock(std::optional<bool> shanghai, const std::optional<QString>& code) = 0;
     // 获取数据 as clicked: nothing while it is disabled (polling already).
     virtual void pressStart() = 0;
+    // Completion for the code box: the window installs `completer` on it (null removes it).
+    // The completer's popup and what a choice does are the caller's; the box stays the
+    // designed box.
+    virtual void setCodeCompleter(QCompleter* completer) = 0;
 
 Q_SIGNALS:
     // 停止 was clicked; the controller has stopped.
     void stopPressed();
     // The window is closing: the session ends with it.
     void closing();
+    // The user changed the code box's text by typing (not by setStock).
+    void codeEdited(const QString& text);
 };
 
 }  // namespace duvanto
