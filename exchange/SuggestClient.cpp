@@ -1,6 +1,7 @@
 #include "exchange/SuggestClient.h"
 
 #include "core/QuoteRequest.h"
+#include "exchange/QuoteBody.h"
 
 namespace duvanto {
 
@@ -49,7 +50,12 @@ void SuggestClient::send() {
             Q_EMIT failed(typed, answer.detail);
             return;
         }
-        const SuggestAnswer parsed = ParseSuggestAnswer(answer.text);
+        // GBK text is hardly ever well-formed UTF-8 beyond ASCII: an answer that is has been
+        // sent in UTF-8 whatever its header says, and is read so rather than as mojibake.
+        const SuggestAnswer parsed = ParseSuggestAnswer(
+            IsUtf8(answer.body) ? std::string_view(answer.body.constData(),
+                                                   static_cast<std::size_t>(answer.body.size()))
+                                : std::string_view(answer.text));
         switch (parsed.error) {
             case SuggestError::None:
                 Q_EMIT answered(typed, parsed.entries);
