@@ -115,6 +115,10 @@ void StockCompleter::relist() {
         return;
     }
     completer_->complete();
+    // The completer sizes its popup for the rows alone: the header of the columns takes room
+    // of its own, or it would hide the first row.
+    if (popup_->isVisible() && !popup_->isHeaderHidden())
+        popup_->resize(popup_->width(), popup_->height() + popup_->header()->sizeHint().height());
 }
 
 StockCompleter* InstallStockSearch(QuoteWindow& window, StockDirectory& directory,
