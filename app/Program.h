@@ -50,6 +50,8 @@ public:
     // Completion in the code box, and the index of stocks it draws on.
     search::StockCompleter& stockSearch() { return *completer_; }
     search::StockDirectory& stocks() { return *stocks_; }
+    // The suggestion client the code box asks; another box (the watchlist's) may share it.
+    SuggestClient& suggestions() { return *suggestions_; }
 
     // The command line's options, as main() applies them: the stock, the alerts for it, the
     // window shown, then --start, --record or --replay.

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/RuntimeError.h"
+#include "tests/support/RecordingCells.h"
 #include "panels/Colours.h"
 #include "panels/Panels.h"
-#include "tests/support/RecordingCells.h"
 
 namespace duvanto {
 namespace {
