@@ -391,6 +391,13 @@ std::string ManyAlerts(std::size_t n) {
     return list + "]";
 }
 
+// A list of n numbers: with the document's own values it passes the bound of 4096 values.
+std::string Numbers(std::size_t n) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < n; ++i) list += i ? ",0" : "0";
+    return list + "]";
+}
+
 void PrintTo(const FileCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -413,6 +420,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"too large", File("[]") + std::string(kMaxFileBytes, ' '), "too large"},
         FileCase{"deep", File(std::string(200, '[') + std::string(200, ']')), "not valid JSON"},
         FileCase{"duplicate key", File("[]", "\"sz002066\",\"symbol\":\"sh600519\""),
+                 "duplicate key \"symbol\""},
+        FileCase{"duplicate key deeper",
+                 File("[{\"condition\":\"failing\",\"condition\":\"price>=9\"}]"),
+                 "duplicate key \"condition\""},
+        FileCase{"too many values",
+                 File("[]", "\"sz002066\",\"note\":" + Numbers(4096)),
                  "not valid JSON"},
         FileCase{"lone surrogate", File("[]", "\"sz00\\ud800\""), "not valid JSON"},
         FileCase{"bad utf8", File("[]", "\"sz\xC0\xAF\""), "not valid JSON"},
