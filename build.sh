@@ -31,7 +31,9 @@ fi
 
 build_dir=${DUVANTO_BUILD_DIR:-build}
 jobs=$(nproc)
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${DUVANTO_CMAKE_ARGS:-}
+# The configure line is the preset "default" (CMakePresets.json); DUVANTO_BUILD_DIR puts it in
+# another folder, DUVANTO_CMAKE_ARGS adds to it (CI: -DDUVANTO_WERROR=ON).
+cmake --preset default -B "$build_dir" ${DUVANTO_CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"
 
 case "${1:-run}" in

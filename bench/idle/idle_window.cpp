@@ -11,24 +11,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 
 #include "app/Program.h"
 #include "bench/startup/FirstFrame.h"
+#include "bench/support/PollOptions.h"
 #include "tests/support/ProcessUsage.h"
 
 
 int main(int argc, char* argv[]) {
-    double pollSeconds = 0;
+    const auto options = duvanto::bench::ReadPollOptions(argc, argv, "idle_window");
+    const double pollSeconds = options ? options->pollSeconds : 0;
     duvanto::RefreshSettings settings;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--poll") == 0) {
-            pollSeconds = std::atof(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--ca") == 0) {
-            settings.trustedCaFile = argv[i + 1];
-        }
-    }
+    if (options)
+        settings.trustedCaFile = options->caFile;
     if (!(pollSeconds > 0)) {
         std::fprintf(stderr, "usage: idle_window --poll SECONDS [--ca FILE]\n");
         return 2;

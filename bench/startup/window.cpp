@@ -15,10 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "app/Program.h"
 #include "bench/startup/FirstFrame.h"
+#include "bench/support/PollOptions.h"
 #include "tests/support/ProcessUsage.h"
 #include "window/gkMain.h"
 #include "companion/CompanionWindow.h"
@@ -26,16 +26,11 @@
 
 
 int main(int argc, char* argv[]) {
-    double pollSeconds = 0;
-    bool companion = false;
-    for (int i = 1; i < argc; ++i) {
-        if (i + 1 < argc && std::strcmp(argv[i], "--poll") == 0) {
-            pollSeconds = std::atof(argv[i + 1]);
-        }
-        if (std::strcmp(argv[i], "--companion") == 0) {
-            companion = true;
-        }
-    }
+    const auto options = duvanto::bench::ReadPollOptions(argc, argv, "startup_window");
+    if (!options)
+        return 2;
+    const double pollSeconds = options->pollSeconds;
+    const bool companion = options->companion;
 
     QApplication app(argc, argv);
     duvanto::SetUpApplication(app);

@@ -13,6 +13,7 @@
 // Exit status 0 when the pictures are written, 1 otherwise.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
@@ -58,23 +59,25 @@ void Hover(duvanto::review::ChartWidget& chart, int minute) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duvanto-review-screenshot"));
-    const QStringList args = QApplication::arguments();
-    if (args.size() != 5 ||
-        (args[1] != QLatin1String("live") && args[1] != QLatin1String("replay"))) {
+    QCommandLineParser parser;
+    const bool parsed = parser.parse(QApplication::arguments());
+    const QStringList args = parser.positionalArguments();  // the four words of the usage
+    if (!parsed || args.size() != 4 ||
+        (args[0] != QLatin1String("live") && args[0] != QLatin1String("replay"))) {
         std::fprintf(stderr,
                      "usage: duvanto-review-screenshot live URL POLLS OUT_DIR\n"
                      "       duvanto-review-screenshot replay FILE STOP_AT OUT_DIR\n");
         return 1;
     }
-    const bool live = args[1] == QLatin1String("live");
-    const int count = args[3].toInt();
-    const QDir out(args[4]);
+    const bool live = args[0] == QLatin1String("live");
+    const int count = args[2].toInt();
+    const QDir out(args[3]);
     QDir().mkpath(out.path());
 
     NoBrowser browser;
     duvanto::RefreshSettings settings;
     if (live)
-        settings.quoteServiceBase = args[2].toStdString();
+        settings.quoteServiceBase = args[1].toStdString();
     settings.pollInterval = std::chrono::milliseconds(20);
     duvanto::WindowFeed fed(settings, &browser);
     duvanto::gkMain& window = fed.window();
@@ -142,7 +145,7 @@ int main(int argc, char* argv[]) {
                                  finish("replay");
                              }
                          });
-        if (!desk.actions().replayFile(args[2], duvanto::review::ReplaySpeed::Max))
+        if (!desk.actions().replayFile(args[1], duvanto::review::ReplaySpeed::Max))
             return 1;
     }
     QTimer::singleShot(240000, &app, [&] {

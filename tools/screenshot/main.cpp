@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCommandLineParser>
 #include <QFile>
 #include <QPixmap>
 #include <QPushButton>
@@ -49,11 +50,20 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    QStringList args = QApplication::arguments().mid(1);
-    const bool ten = args.removeAll(QStringLiteral("--ten")) > 0;
-    const bool polling = args.removeAll(QStringLiteral("--polling")) > 0;
-    if (args.isEmpty() || args.first().startsWith(QLatin1Char('-')))
+    // Qt's own options (-platform, -style) are gone from the arguments by now.
+    QCommandLineParser parser;
+    const QCommandLineOption tenOption(QStringLiteral("ten"));
+    const QCommandLineOption pollingOption(QStringLiteral("polling"));
+    parser.addOptions({tenOption, pollingOption});
+    if (!parser.parse(QApplication::arguments())) {
+        std::fprintf(stderr, "duvanto-screenshot: %s\n", qPrintable(parser.errorText()));
         return Usage();
+    }
+    QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        return Usage();
+    const bool ten = parser.isSet(tenOption);
+    const bool polling = parser.isSet(pollingOption);
     const QString out = args.takeFirst();
 
     duvanto::testing::ScriptedServer server;
