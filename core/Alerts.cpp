@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Lot.h"
 #include "core/QuoteSnapshot.h"
 #include "core/Utf8.h"
 
@@ -152,7 +153,7 @@ std::string SignedPercent(int64_t hundredths) {
 }
 
 std::string LotsString(int64_t shares) {
-    return std::to_string((shares + 50) / 100);
+    return std::to_string((shares + kLot / 2) / kLot);
 }
 
 // Which of the user's orders: "我的委托（买入 10.50 × 5 手）".
@@ -503,7 +504,7 @@ AlertEngine::Truth AlertEngine::evaluate(const Condition& c, const QuoteSnapshot
         case Kind::LevelOneOrder: {
             if (!in.levelOneKnown)
                 return Truth::Unknown;
-            const int64_t shares = c.value * 100;
+            const int64_t shares = c.value * kLot;
             for (const LevelOneChange& change : in.levelOne) {
                 if (change.shares >= shares)
                     return Truth::True;
@@ -524,7 +525,7 @@ AlertEngine::Truth AlertEngine::evaluateOrder(const Condition& c, const OrderWat
         return order.filled ? Truth::True : Truth::False;
     if (order.filled)
         return Truth::Unknown;
-    return order.sharesAhead < c.value * 100 ? Truth::True : Truth::False;
+    return order.sharesAhead < c.value * kLot ? Truth::True : Truth::False;
 }
 
 // A condition on the user's order, for each order followed: it fires once for an order when it
