@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/WindowFeed.h"
 #include "tests/support/NoBrowser.h"
 #include "tests/support/WindowChild.h"
 #include "tests/support/WindowPoll.h"
@@ -29,16 +30,18 @@ namespace {
 struct Session {
     ScriptedServer server;
     duvanto::testing::NoBrowser browser;
-    std::unique_ptr<duvanto::gkMain> window;
+    std::unique_ptr<duvanto::WindowFeed> fed;
+    duvanto::gkMain* window = nullptr;
     std::unique_ptr<QSignalSpy> ended;
 
     Session() {
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = server.base();
         settings.pollInterval = 1h;  // polled by hand
-        window = std::make_unique<duvanto::gkMain>(settings, &browser);
+        fed = std::make_unique<duvanto::WindowFeed>(settings, &browser);
+        window = &fed->window();
         window->show();
-        ended = std::make_unique<QSignalSpy>(&window->controller(),
+        ended = std::make_unique<QSignalSpy>(&fed->controller(),
                                              &duvanto::RefreshController::refreshEnded);
     }
     // As a user does: the code typed over, then a click on a market (against the code, where
@@ -50,7 +53,7 @@ struct Session {
     }
     bool poll(const std::string& body) {
         server.enqueue(ScriptedResponse::record(body));
-        return duvanto::testing::PollOnce(*window, *ended);
+        return duvanto::testing::PollOnce(*fed, *ended);
     }
     QString cell(int index) const {
         return child<QLabel>(*window, QStringLiteral("Label1_%1").arg(index))->text();
@@ -135,7 +138,7 @@ private Q_SLOTS:
         s.choose(shanghaiBefore, code);
         QCOMPARE(s.shanghaiChecked(), shanghaiAfter);
         s.server.setDefault(ScriptedResponse::record(duvanto::testing::EmptyStatement("x")));
-        duvanto::testing::PollOnce(*s.window, *s.ended);
+        duvanto::testing::PollOnce(*s.fed, *s.ended);
         QCOMPARE(QString::fromStdString(s.lastTarget()), asked);
         QCOMPARE(QString::fromStdString(s.window->askedSymbol()), asked.mid(6));
     }
@@ -149,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(s.cell(55), QStringLiteral("183.200"));
         child<QLineEdit>(*s.window, "Text3_0")->setText(QStringLiteral("600000"));
         s.server.enqueue(ScriptedResponse::fault(ScriptedResponse::Kind::HangUp));
-        QVERIFY(!duvanto::testing::PollOnce(*s.window, *s.ended));
+        QVERIFY(!duvanto::testing::PollOnce(*s.fed, *s.ended));
         QCOMPARE(s.lastTarget(), std::string("/list=sh600000"));
         QCOMPARE(s.window->windowTitle(), QStringLiteral("Duvanto"));
         for (const int index : {31, 32, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55}) {
@@ -171,7 +174,7 @@ private Q_SLOTS:
         Session s;
         s.choose(false, QStringLiteral("830799"));
         s.server.enqueue(ScriptedResponse::record(duvanto::testing::EmptyStatement("bj830799")));
-        duvanto::testing::PollOnce(*s.window, *s.ended);
+        duvanto::testing::PollOnce(*s.fed, *s.ended);
         QCOMPARE(s.lastTarget(), std::string("/list=bj830799"));
         auto* status = child<duvanto::StatusCell>(*s.window, "StatusCell");
         QVERIFY2(status->text().contains(QStringLiteral("北交所")) ||
