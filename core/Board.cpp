@@ -30,6 +30,10 @@ bool AnyPrefix(std::string_view code, std::initializer_list<std::string_view> pr
     return false;
 }
 
+// The main boards' limit under risk warning (ST, *ST). The exchanges consulted on moving it to
+// the boards' 10 %; this is the one place to change when that takes effect.
+constexpr int kRiskWarningPercent = 5;
+
 // Rate in percent and tick in thousandths of a board, before the name is read.
 struct Rule {
     int percent;
@@ -212,7 +216,7 @@ std::optional<PriceLimits> LimitsFor(StockMarket market, std::string_view code,
     if (IsNewListingName(name))
         return std::nullopt;
     if (board == Board::MainBoard && IsRiskWarningName(name))
-        rule->percent = 5;
+        rule->percent = kRiskWarningPercent;
     if (board == Board::Fund && HoldsTwentyPercentStocks(name))
         rule->percent = 20;
     PriceLimits limits;
@@ -257,20 +261,24 @@ std::string FormatThousandths(int64_t thousandths, int decimals) {
 }
 
 std::optional<SymbolParts> SplitSymbol(std::string_view symbol) {
-    if (symbol.size() != 8) return std::nullopt;
+    if (symbol.size() != 8)
+        return std::nullopt;
     std::string prefix(symbol.substr(0, 2));
     for (char& c : prefix) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     const auto market = MarketOfPrefix(prefix);
-    if (!market || !IsCode(symbol.substr(2))) return std::nullopt;
+    if (!market || !IsCode(symbol.substr(2)))
+        return std::nullopt;
     return SymbolParts{*market, std::string(symbol.substr(2))};
 }
 
 std::optional<PriceLimits> LimitsForSymbol(std::string_view symbol, std::string_view name,
                                            int64_t prevCloseThousandths) {
     const auto parts = SplitSymbol(symbol);
-    if (!parts) return std::nullopt;
+    if (!parts)
+        return std::nullopt;
     return LimitsFor(parts->market, parts->code, name, prevCloseThousandths);
 }
 
