@@ -157,7 +157,7 @@ std::string LotsString(int64_t shares) {
 }
 
 // Which of the user's orders: "我的委托（买入 10.50 × 5 手）".
-std::string OrderText(const MyOrder& order) {
+std::string OrderText(const OrderWatch& order) {
     return std::string("我的委托（") + (order.bid ? "买入 " : "卖出 ") + PriceString(order.price) +
            " × " + LotsString(order.shares) + " 手）";
 }
@@ -520,7 +520,7 @@ AlertEngine::Truth AlertEngine::evaluate(const Condition& c, const QuoteSnapshot
     return Truth::Unknown;
 }
 
-AlertEngine::Truth AlertEngine::evaluateOrder(const Condition& c, const MyOrder& order) {
+AlertEngine::Truth AlertEngine::evaluateOrder(const Condition& c, const OrderWatch& order) {
     if (c.kind == Kind::MyOrderFilled)
         return order.filled ? Truth::True : Truth::False;
     if (order.filled)
@@ -537,9 +537,9 @@ void AlertEngine::watchOrders(std::size_t index, const QuoteSnapshot& snapshot,
     const OrderArms before = orderArms_[index];
     OrderArms& after = orderArms_[index];
     after.count = 0;
-    const std::size_t watched = std::min(inputs.myOrders.size(), kMaxOrders);
+    const std::size_t watched = std::min(inputs.watchedOrders.size(), kMaxOrders);
     for (std::size_t k = 0; k < watched; ++k) {
-        const MyOrder& order = inputs.myOrders[k];
+        const OrderWatch& order = inputs.watchedOrders[k];
         bool armed = before.armedFor(order.id);
         switch (evaluateOrder(c, order)) {
             case Truth::True:
@@ -625,7 +625,7 @@ std::span<const AlertEvent> AlertEngine::onStatus(bool failing, Clock::time_poin
 }
 
 void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshInputs* in,
-                       bool replay, const MyOrder* order) {
+                       bool replay, const OrderWatch* order) {
     const Condition& c = conditions_[index];
     AlertEvent e;
     e.index = index;

@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
     int completed = 0;
     double cpuAtStart = 0;
     std::chrono::steady_clock::time_point wallAtStart;
-    QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+    QObject::connect(&program.feed().controller(), &duvanto::RefreshController::refreshEnded, &app,
                      [&](bool ok) {
                          ++refreshes;
                          completed += ok ? 1 : 0;
@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
         afterFirstFrame = [&] {
             cpuAtStart = duvanto::testing::ProcessCpuSeconds();
             wallAtStart = std::chrono::steady_clock::now();
-            window.controller().start();
+            program.feed().controller().start();
             QTimer::singleShot(
                 std::chrono::milliseconds(static_cast<long long>(pollSeconds * 1000)), &app,
                 &QCoreApplication::quit);

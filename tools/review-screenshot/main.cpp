@@ -26,6 +26,7 @@
 #include <string>
 
 #include "window/gkMain.h"
+#include "app/WindowFeed.h"
 #include "companion/ChartWidget.h"
 #include "companion/CompanionWindow.h"
 #include "app/ReviewDesk.h"
@@ -78,9 +79,10 @@ int main(int argc, char* argv[]) {
     if (live)
         settings.quoteServiceBase = args[1].toStdString();
     settings.pollInterval = std::chrono::milliseconds(20);
-    duvanto::gkMain window(settings, &browser);
+    duvanto::WindowFeed fed(settings, &browser);
+    duvanto::gkMain& window = fed.window();
     window.show();
-    duvanto::review::ReviewDesk desk(window);
+    duvanto::review::ReviewDesk desk(window, fed.controller());
     desk.actions().setMessenger([](const QString&, const QString& text) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     });
@@ -116,23 +118,23 @@ int main(int argc, char* argv[]) {
     if (live) {
         if (!desk.actions().recordTo(out.filePath(QStringLiteral("live.duvrec"))))
             return 1;
-        QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+        QObject::connect(&fed.controller(), &duvanto::RefreshController::refreshEnded, &app,
                          [&](bool) {
                              // Half-way, an order of ours at the third bid, so that the queue
                              // view shows where it stands.
                              if (++ended == count / 2) {
-                                 const auto& quote = window.controller().session().snapshot();
+                                 const auto& quote = fed.controller().session().snapshot();
                                  if (quote.bid[2].price > 0)
                                      desk.companion().placeOrder(
                                          {duvanto::BookSide::Bid, quote.bid[2].price, 1000, true});
                              }
                              if (ended == count) {
-                                 window.controller().stop();
+                                 fed.controller().stop();
                                  desk.recording().stop();
                                  finish("live");
                              }
                          });
-        window.controller().start();
+        fed.controller().start();
     } else {
         QObject::connect(&desk.replay(), &duvanto::review::ReplaySource::progress, &app,
                          [&](int position, int, const QString&) {

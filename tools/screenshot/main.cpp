@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tools/test-server/ScriptedServer.h"
+#include "app/WindowFeed.h"
 #include "exchange/QuoteBody.h"
 #include "window/gkMain.h"
 
@@ -83,7 +84,8 @@ int main(int argc, char* argv[]) {
     settings.quoteServiceBase = server.base();
     settings.pollInterval = std::chrono::milliseconds(50);
     NoBrowser browser;
-    duvanto::gkMain window(settings, &browser);
+    duvanto::WindowFeed fed(settings, &browser);
+    duvanto::gkMain& window = fed.window();
     window.show();
 
     const auto wanted = static_cast<int>(args.size());
@@ -92,7 +94,7 @@ int main(int argc, char* argv[]) {
     bool timedOut = false;
     if (wanted > 0) {
         window.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(ten);
-        QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+        QObject::connect(&fed.controller(), &duvanto::RefreshController::refreshEnded, &app,
                          [&](bool completed) {
                              ++ended;
                              if (!completed)
@@ -101,7 +103,7 @@ int main(int argc, char* argv[]) {
                                  // While polling the window keeps its polling face: no
                                  // further poll runs once the loop has quit.
                                  if (!polling)
-                                     window.controller().stop();
+                                     fed.controller().stop();
                                  app.quit();
                              }
                          });
