@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include "core/QuoteSnapshot.h"
 
 class QComboBox;
@@ -16,15 +18,15 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 
-namespace duvanto::review {
+namespace duvanto::orders {
 
-class CompanionFeed;
+class OrderTracker;
 
 class MyOrderDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    MyOrderDialog(CompanionFeed& feed, QWidget* parent = nullptr);
+    explicit MyOrderDialog(OrderTracker& orders, QWidget* parent = nullptr);
 
     // Places the order the fields describe: "" when placed, else why not (also shown).
     QString submit();
@@ -44,10 +46,11 @@ public:
     // off the cent, a price beyond the day's limits (core/Board.h). "" when it can.
     static QString PriceRefusal(const QuoteSnapshot& quote, long long price);
 
-private:
+    // The list anew, as the orders stand.
     void refill();
 
-    CompanionFeed& feed_;
+private:
+    OrderTracker& orders_;
     QComboBox* side_ = nullptr;
     QLineEdit* price_ = nullptr;
     QSpinBox* lots_ = nullptr;
@@ -57,4 +60,4 @@ private:
     QLabel* error_ = nullptr;
 };
 
-}  // namespace duvanto::review
+}  // namespace duvanto::orders
