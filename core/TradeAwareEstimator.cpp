@@ -184,7 +184,9 @@ void TradeAwareEstimator::grow(Level& level, int side, std::size_t index, int64_
     const double share = static_cast<double>(grew) / static_cast<double>(watched_[s][index] + 1);
     const double rate = -std::log1p(-share);
     OrderRun& run = level.orders;
-    if (!(rate > 0)) {
+    // A level of one or two orders shows each order's change on its own: its growths are single
+    // orders, as the queue panel's rule reads them, and nothing is split off.
+    if (!(rate > 0) || run.count() <= 2) {
         join(run, shares, true);
         return;
     }
@@ -369,23 +371,36 @@ void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
     run.pushBack(rest);
 }
 
-void TradeAwareEstimator::seedUnknown(OrderRun& run, int64_t volume) const {
+// A queue never seen, made up for `volume` shares. At the best price fills take the front, and
+// they take a small order at once but stay on a large one for many intervals, so the front of a
+// queue that fills have been eating is most often a large order: there the large order the made-up
+// queue holds stands at the front rather than at the back.
+void TradeAwareEstimator::seedUnknown(OrderRun& run, int64_t volume, bool eatenByFills) {
     run.clear();
-    appendMadeUp(run, volume);
+    if (!eatenByFills) {
+        appendMadeUp(run, volume);
+        return;
+    }
+    rebuilt_.clear();
+    appendMadeUp(rebuilt_, volume);
+    const int n = rebuilt_.count();
+    if (n > 0)
+        run.pushBack(rebuilt_.at(n - 1));
+    for (int k = 0; k + 1 < n; ++k) run.pushBack(rebuilt_.at(k));
 }
 
 // The front order stood for a whole queue seen before any order size was known: it becomes
 // the queue it most likely was, ahead of the orders that joined behind it.
-void TradeAwareEstimator::splitFront(Level& level) {
+void TradeAwareEstimator::splitFront(Level& level, bool eatenByFills) {
     OrderRun& run = level.orders;
     const int64_t blob = run.count() > 0 ? std::min(level.unsplit, run.at(0)) : 0;
     level.unsplit = 0;
     if (blob <= 0 || !sizesKnown())
         return;
-    seedUnknown(rebuilt_, blob);
+    seedUnknown(madeUp_, blob, eatenByFills);
     run.adjust(0, -blob);
-    for (int k = 0; k < run.count(); ++k) rebuilt_.pushBack(run.at(k));
-    std::swap(run, rebuilt_);
+    for (int k = 0; k < run.count(); ++k) madeUp_.pushBack(run.at(k));
+    std::swap(run, madeUp_);
 }
 
 namespace {
@@ -529,7 +544,7 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
         } else {
             if (typicalCount_ <= 0)
                 estimateTypicalCount(now);
-            seedUnknown(level.orders, level.volume);
+            seedUnknown(level.orders, level.volume, i == 0);
             level.unsplit = sizesKnown() ? 0 : level.volume;
             level.seeded = true;
             level.hidden = 0;
@@ -548,9 +563,9 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
     if (sizesKnown()) {
         if (typicalCount_ <= 0)
             estimateTypicalCount(now);
-        for (Level& level : prev) {
-            if (level.unsplit > 0)
-                splitFront(level);
+        for (std::size_t k = 0; k < prev.size(); ++k) {
+            if (prev[k].unsplit > 0)
+                splitFront(prev[k], k == 0);
         }
     }
 }

@@ -129,18 +129,19 @@ private:
     void grow(Level& level, int side, std::size_t index, int64_t shares);
     void cancel(Level& level, int64_t shares);
     void appendMadeUp(OrderRun& run, int64_t volume) const;
-    void seedUnknown(OrderRun& run, int64_t volume) const;
+    void seedUnknown(OrderRun& run, int64_t volume, bool eatenByFills);
     int64_t likeliestCount(int64_t volume) const;
     void estimateTypicalCount(const QuoteSnapshot& now);
     void estimateTail() noexcept;
-    void splitFront(Level& level);
+    void splitFront(Level& level, bool eatenByFills);
     void learn(int64_t shares) noexcept;
 
     std::array<SideLevels, 2> levels_;            // the last quote's levels, with their queues
     std::array<SideLevels, 2> scratch_;           // the next quote's, built beside them
     std::array<Remembered, 2> remembered_;        // queues beyond the fifth level, price 0 for none
     std::array<std::array<bool, 5>, 2> moved_{};  // which of levels_ went on into the next quote
-    OrderRun rebuilt_{kMaxOrdersPerLevel};
+    OrderRun rebuilt_{kMaxOrdersPerLevel};        // scratch of seedUnknown
+    OrderRun madeUp_{kMaxOrdersPerLevel};         // scratch of splitFront
     bool started_ = false;
     QuoteSnapshot last_;  // the last quote fed
     std::array<int64_t, 2> lastFills_{};
