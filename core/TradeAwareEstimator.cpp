@@ -487,7 +487,13 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
             Level& before = prev[static_cast<std::size_t>(k)];
             moved_[s][static_cast<std::size_t>(k)] = true;
             MoveQueue(level, before);
-            const int64_t fill = fillAt[static_cast<std::size_t>(k)];
+            // A level of one or two orders whose volume stayed as it was saw no change: fills
+            // there would need a join of exactly their size within the same interval, two
+            // changes where the quotes show none (the trades went elsewhere: to a price between
+            // the shown ones, or to the other side).
+            const int64_t fill = level.orders.count() <= 2 && level.volume == before.volume
+                                     ? 0
+                                     : fillAt[static_cast<std::size_t>(k)];
             // The order of fills and cancellations within the interval is unknown: when what
             // left beyond the fills is exactly an order the fills would have reached, it was
             // cancelled before they came.
