@@ -4,14 +4,12 @@
 #include <cmath>
 #include <utility>
 
+#include "core/Lot.h"
 #include "core/TradeSplit.h"
 #include "core/TradingDay.h"
 
 namespace duvanto {
 namespace {
-
-// A fact of the exchange: a board lot is 100 shares.
-constexpr int64_t kLot = 100;
 
 const std::array<SnapshotLevel, QuoteSnapshot::kLevels>& SideOf(const QuoteSnapshot& q, int side) {
     return side == 0 ? q.bid : q.ask;
@@ -116,12 +114,9 @@ void TradeAwareEstimator::restart(bool forgetLearnt) {
     started_ = false;
     lastFills_ = {};
     if (forgetLearnt) {
-        lotHistogram_.fill(0);
+        sizes_.clear();
         watched_ = {};
         grew_ = {};
-        sizeSamples_ = 0;
-        logSum_ = 0;
-        logSumSquares_ = 0;
     }
 }
 
@@ -136,32 +131,6 @@ bool TradeAwareEstimator::seenWhole(QueueSide side, int level) const noexcept {
     if (!started_ || level < 1 || level > 5)
         return false;
     return !levels_[static_cast<std::size_t>(side)][static_cast<std::size_t>(level - 1)].seeded;
-}
-
-int64_t TradeAwareEstimator::medianOrderShares() const noexcept {
-    if (sizeSamples_ == 0)
-        return 0;
-    const int64_t half = (sizeSamples_ + 1) / 2;
-    int64_t seen = 0;
-    for (std::size_t lots = 0; lots < lotHistogram_.size(); ++lots) {
-        seen += lotHistogram_[lots];
-        if (seen >= half)
-            return lots == 0 ? kLot : static_cast<int64_t>(lots) * kLot;
-    }
-    return static_cast<int64_t>(lotHistogram_.size() - 1) * kLot;
-}
-
-void TradeAwareEstimator::learn(int64_t shares) noexcept {
-    if (shares <= 0)
-        return;
-    const int64_t lots = (shares + kLot / 2) / kLot;
-    const std::size_t bin = static_cast<std::size_t>(
-        std::min<int64_t>(lots, static_cast<int64_t>(lotHistogram_.size()) - 1));
-    ++lotHistogram_[bin];
-    ++sizeSamples_;
-    const double lg = std::log(static_cast<double>(shares));
-    logSum_ += lg;
-    logSumSquares_ += lg * lg;
 }
 
 void TradeAwareEstimator::join(OrderRun& run, int64_t shares, bool learnIt) {
@@ -280,9 +249,8 @@ void TradeAwareEstimator::cancel(Level& level, int64_t shares) {
 // without that, a volume alone always reads as hundreds of orders of the usual size, although
 // one large order among a usual number is far likelier in a market whose queues hold tens.
 int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
-    const double n = static_cast<double>(sizeSamples_);
-    const double mu = logSum_ / n;
-    const double s2 = std::max(logSumSquares_ / n - mu * mu, 1e-9);
+    const double mu = sizes_.logMean();
+    const double s2 = std::max(sizes_.logVariance(), 1e-9);
     const double v = static_cast<double>(volume);
     const double lv = std::log(v);
     const double guess = v / std::exp(mu + s2 / 2);
@@ -302,9 +270,9 @@ int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
         const double spread = -z * z / (2 * sk2) - std::log(v * kRootTwoPi * std::sqrt(sk2));
         const double others = (kk - 1) * usual;
         const double large = v - others;
-        const double jump = tailExponent_ > 0 && large >= std::max(others, tailFrom_)
-                                ? std::log(kk * tailShare_ * tailExponent_ / tailFrom_) -
-                                      (tailExponent_ + 1) * std::log(large / tailFrom_)
+        const double jump = tail_.exponent > 0 && large >= std::max(others, tail_.from)
+                                ? std::log(kk * tail_.share * tail_.exponent / tail_.from) -
+                                      (tail_.exponent + 1) * std::log(large / tail_.from)
                                 : -HUGE_VAL;
         const double away = countSpread_ > 0 ? (kk - typicalCount_) / countSpread_ : 0.0;
         const double w = std::max(spread, jump) - away * away / 2;
@@ -345,9 +313,9 @@ void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
     }
     // The sizes at quantiles of the learnt sizes spread over (0, 1) in a scattered order (the
     // golden-ratio sequence), so that small and larger orders alternate as they would.
-    std::array<int64_t, std::tuple_size_v<decltype(lotHistogram_)>> below{};
+    std::array<int64_t, OrderSizes::kBins> below{};
     int64_t seen = 0;
-    for (std::size_t b = 0; b < lotHistogram_.size(); ++b) below[b] = seen += lotHistogram_[b];
+    for (std::size_t b = 0; b < below.size(); ++b) below[b] = seen += sizes_.at(b);
     constexpr double kGolden = 0.6180339887498949;
     double p = 0.5;
     int64_t rest = volume - median;
@@ -623,37 +591,6 @@ void TradeAwareEstimator::rememberLeaving(int side, const QuoteSnapshot& now) {
     }
 }
 
-// The tail of the sizes learnt, P(size >= x) = share * (x / from)^-exponent for x >= from: Hill's
-// estimate over the largest sizes (the square root of their number, the usual choice), against
-// the next largest. Taken over the largest only, as the law holds in the tail: whole lots and
-// the small sizes most orders have would bias an estimate over all of them. No tail (exponent
-// 0) when the largest sizes are all alike.
-void TradeAwareEstimator::estimateTail() noexcept {
-    tailExponent_ = 0;
-    const int64_t top =
-        std::max<int64_t>(std::llround(std::ceil(std::sqrt(static_cast<double>(sizeSamples_)))), 2);
-    int64_t taken = 0;
-    double logs = 0;
-    for (std::size_t lots = lotHistogram_.size() - 1; lots >= 1; --lots) {
-        const int64_t here = lotHistogram_[lots];
-        if (here == 0)
-            continue;
-        if (taken >= top) {
-            const double from = static_cast<double>(lots);
-            const double mean = logs / static_cast<double>(taken) - std::log(from);
-            if (mean > 0) {
-                tailExponent_ = 1.0 / mean;
-                tailFrom_ = from * static_cast<double>(kLot);
-                tailShare_ = static_cast<double>(taken) / static_cast<double>(sizeSamples_);
-            }
-            return;
-        }
-        const int64_t use = std::min(here, top - taken);
-        taken += use;
-        logs += static_cast<double>(use) * std::log(static_cast<double>(lots));
-    }
-}
-
 // How many orders a queue of this book holds, before its own volume is read. The orders at
 // neighbouring prices come from the same flow and rest about as long, so their counts are
 // alike, while their volumes differ by the few large orders among them: the median over the
@@ -666,11 +603,8 @@ void TradeAwareEstimator::estimateTypicalCount(const QuoteSnapshot& now) {
     countSpread_ = 0;
     if (!sizesKnown())
         return;
-    estimateTail();
-    const double n = static_cast<double>(sizeSamples_);
-    const double mu = logSum_ / n;
-    const double s2 = std::max(logSumSquares_ / n - mu * mu, 0.0);
-    const double meanSize = std::exp(mu + s2 / 2);
+    tail_ = sizes_.tail();
+    const double meanSize = std::exp(sizes_.logMean() + sizes_.logVariance() / 2);
     std::array<double, 2 * QuoteSnapshot::kLevels> counts{};
     std::size_t m = 0;
     for (int side = 0; side < 2; ++side) {

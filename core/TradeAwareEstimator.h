@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OrderSizes.h"
 #include "core/QuoteSnapshot.h"
 
 namespace duvanto {
@@ -89,12 +90,12 @@ public:
     bool seenWhole(QueueSide side, int level) const noexcept;
 
     // What was learnt from the quotes: whole-order sizes seen (joins and exact cancellations).
-    int64_t sizeSamples() const noexcept { return sizeSamples_; }
+    int64_t sizeSamples() const noexcept { return sizes_.samples(); }
     // Whether enough sizes were seen for their median and the spread of their logarithm, the
     // statistics an unseen queue is made up from (both hold on heavy-tailed sizes, which a mean
     // does not).
-    bool sizesKnown() const noexcept { return sizeSamples_ >= kEnoughSizes; }
-    int64_t medianOrderShares() const noexcept;
+    bool sizesKnown() const noexcept { return sizes_.samples() >= kEnoughSizes; }
+    int64_t medianOrderShares() const noexcept { return sizes_.medianShares(); }
     // Shares of the last interval's trades judged to have hit each side's resting orders; 0
     // after a repeated quote.
     int64_t lastFills(QueueSide side) const noexcept { return lastFills_[static_cast<int>(side)]; }
@@ -132,9 +133,8 @@ private:
     void seedUnknown(OrderRun& run, int64_t volume, bool eatenByFills);
     int64_t likeliestCount(int64_t volume) const;
     void estimateTypicalCount(const QuoteSnapshot& now);
-    void estimateTail() noexcept;
     void splitFront(Level& level, bool eatenByFills);
-    void learn(int64_t shares) noexcept;
+    void learn(int64_t shares) noexcept { sizes_.learn(shares); }
 
     std::array<SideLevels, 2> levels_;            // the last quote's levels, with their queues
     std::array<SideLevels, 2> scratch_;           // the next quote's, built beside them
@@ -152,20 +152,14 @@ private:
     std::array<std::array<int64_t, 5>, 2> watched_{};
     std::array<std::array<int64_t, 5>, 2> grew_{};
 
-    // Whole-order sizes seen, in lots (the last bin takes everything larger).
-    std::array<uint32_t, 1024> lotHistogram_{};
-    int64_t sizeSamples_ = 0;
+    // Whole-order sizes seen (joins and exact cancellations).
+    OrderSizes sizes_;
     // How many orders the queues of the quote being read typically hold, and how much that
     // varies from price to price; 0 when nothing is known.
     double typicalCount_ = 0;
     double countSpread_ = 0;
-    // The learnt tail of the sizes: P(size >= x) = tailShare_ * (x / tailFrom_)^-tailExponent_
-    // for x >= tailFrom_ (shares); exponent 0 for none.
-    double tailExponent_ = 0;
-    double tailFrom_ = 0;
-    double tailShare_ = 0;
-    double logSum_ = 0;  // of the natural log of the sizes
-    double logSumSquares_ = 0;
+    // The learnt tail of the sizes, as of the quote being read.
+    OrderSizes::Tail tail_;
 };
 
 }  // namespace duvanto
