@@ -253,12 +253,17 @@ void MyOrders::depart(Slot& slot, int64_t shares, int64_t behindTotal) const {
     const double unseen = static_cast<double>(std::max<int64_t>(behindTotal - known, 0)) / mean;
     const double wAhead = o.ahead / mean * likelihood;
     const double wBehind = exact + (unseen + larger) * likelihood;
-    double fromAhead = wAhead + wBehind > 0 ? d * wAhead / (wAhead + wBehind) : 0.0;
+    // The decrease is one whole order, or several: when an order seen joining behind at exactly
+    // its size is the likelier of all, that order left, and nothing of it came from ahead;
+    // otherwise each side gives up its likely share.
+    const bool leftBehind = newestExact >= 0 && exact / (wAhead + wBehind) > 0.5;
+    double fromAhead =
+        leftBehind || !(wAhead + wBehind > 0) ? 0.0 : d * wAhead / (wAhead + wBehind);
     // What the volume behind cannot hold came from ahead; no more than stood ahead did.
     fromAhead = std::clamp(fromAhead, std::max(0.0, d - static_cast<double>(behindTotal)),
                            std::max(0.0, o.ahead));
     o.ahead -= fromAhead;
-    if (newestExact >= 0 && exact / (wAhead + wBehind) > 0.5) {
+    if (leftBehind) {
         for (int k = newestExact; k + 1 < slot.behindCount; ++k)
             slot.behind[static_cast<std::size_t>(k)] = slot.behind[static_cast<std::size_t>(k + 1)];
         --slot.behindCount;
