@@ -19,7 +19,8 @@ const std::array<SnapshotLevel, QuoteSnapshot::kLevels>& SideOf(const QuoteSnaps
 
 // ---- OrderRun ------------------------------------------------------------------------------
 
-OrderRun::OrderRun(int capacity) : ring_(static_cast<std::size_t>(std::max(capacity, 1)), 0) {}
+OrderRun::OrderRun(int capacity)
+    : ring_(static_cast<std::size_t>(std::max(capacity, 1)), 0), madeUp_(ring_.size(), 0) {}
 
 std::vector<int64_t> OrderRun::sizes() const {
     std::vector<int64_t> out;
@@ -34,15 +35,17 @@ void OrderRun::clear() noexcept {
     total_ = 0;
 }
 
-void OrderRun::pushBack(int64_t shares) noexcept {
+void OrderRun::pushBack(int64_t shares, bool madeUp) noexcept {
     if (shares <= 0)
         return;
     total_ += shares;
     if (count_ == capacity()) {
         ring_[index(count_ - 1)] += shares;
+        madeUp_[index(count_ - 1)] |= madeUp ? 1 : 0;
         return;
     }
     ring_[index(count_)] = shares;
+    madeUp_[index(count_)] = madeUp ? 1 : 0;
     ++count_;
 }
 
@@ -72,7 +75,10 @@ void OrderRun::removeAt(int k) noexcept {
     if (k == 0) {
         head_ = (head_ + 1) % ring_.size();
     } else {
-        for (int m = k; m + 1 < count_; ++m) ring_[index(m)] = ring_[index(m + 1)];
+        for (int m = k; m + 1 < count_; ++m) {
+            ring_[index(m)] = ring_[index(m + 1)];
+            madeUp_[index(m)] = madeUp_[index(m + 1)];
+        }
     }
     --count_;
     if (count_ == 0)
@@ -170,7 +176,8 @@ void TradeAwareEstimator::grow(Level& level, int side, std::size_t index, int64_
         level.hidden -= 1.0;
     }
     join(run, large, true);
-    for (int k = 0; k < pieces; ++k) run.pushBack(usual);
+    // The usual size stands in for orders not seen one by one.
+    for (int k = 0; k < pieces; ++k) run.pushBack(usual, true);
 }
 
 // Whole orders leave: the one whose size matches exactly (the newest such, so the front keeps
@@ -308,7 +315,7 @@ void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
     int64_t count = sizesKnown() ? likeliestCount(volume) : 1;
     count = std::clamp<int64_t>(count, 1, std::max(run.capacity() - run.count(), 1));
     if (count == 1 || median >= volume) {
-        run.pushBack(volume);
+        run.pushBack(volume, true);
         return;
     }
     // The sizes at quantiles of the learnt sizes spread over (0, 1) in a scattered order (the
@@ -319,7 +326,7 @@ void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
     constexpr double kGolden = 0.6180339887498949;
     double p = 0.5;
     int64_t rest = volume - median;
-    run.pushBack(median);
+    run.pushBack(median, true);
     for (int64_t k = 2; k < count && rest > kLot; ++k) {
         p += kGolden;
         p -= std::floor(p);
@@ -333,10 +340,10 @@ void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
         if (room < kLot)
             break;
         const int64_t size = lots * kLot <= room ? lots * kLot : kLot;
-        run.pushBack(size);
+        run.pushBack(size, true);
         rest -= size;
     }
-    run.pushBack(rest);
+    run.pushBack(rest, true);
 }
 
 // A queue never seen, made up for `volume` shares. At the best price fills take the front, and
@@ -353,8 +360,8 @@ void TradeAwareEstimator::seedUnknown(OrderRun& run, int64_t volume, bool eatenB
     appendMadeUp(rebuilt_, volume);
     const int n = rebuilt_.count();
     if (n > 0)
-        run.pushBack(rebuilt_.at(n - 1));
-    for (int k = 0; k + 1 < n; ++k) run.pushBack(rebuilt_.at(k));
+        run.pushBack(rebuilt_.at(n - 1), true);
+    for (int k = 0; k + 1 < n; ++k) run.pushBack(rebuilt_.at(k), true);
 }
 
 // The front order stood for a whole queue seen before any order size was known: it becomes
@@ -365,10 +372,10 @@ void TradeAwareEstimator::splitFront(Level& level, bool eatenByFills) {
     level.unsplit = 0;
     if (blob <= 0 || !sizesKnown())
         return;
-    seedUnknown(madeUp_, blob, eatenByFills);
+    seedUnknown(split_, blob, eatenByFills);
     run.adjust(0, -blob);
-    for (int k = 0; k < run.count(); ++k) madeUp_.pushBack(run.at(k));
-    std::swap(run, madeUp_);
+    for (int k = 0; k < run.count(); ++k) split_.pushBack(run.at(k), run.madeUp(k));
+    std::swap(run, split_);
 }
 
 namespace {
@@ -526,7 +533,7 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
         // The queue holds exactly the level's volume, whatever misjudgement came before.
         const int64_t gap = level.volume - level.orders.total();
         if (gap > 0) {
-            level.orders.pushBack(gap);
+            level.orders.pushBack(gap, true);
         } else if (gap < 0) {
             cancel(level, -gap);
         }

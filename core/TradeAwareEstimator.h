@@ -29,7 +29,9 @@ namespace duvanto {
 enum class QueueSide : int { Bid = 0, Ask = 1 };
 
 // The estimated order sizes of one price, in shares, front (oldest) first, held in a ring of
-// fixed capacity that is allocated once.
+// fixed capacity that is allocated once. Each order is either seen (its size is one the quotes
+// showed joining, or bounded by what they showed: a part of a growth, what fills left of an
+// order seen) or made up (a queue never seen to join, filled out with the sizes learnt).
 class OrderRun final {
 public:
     explicit OrderRun(int capacity);
@@ -39,11 +41,14 @@ public:
     int64_t total() const noexcept { return total_; }
     // The k-th order from the front, k = 0..count()-1.
     int64_t at(int k) const noexcept { return ring_[index(k)]; }
+    // Whether the k-th order was made up rather than seen.
+    bool madeUp(int k) const noexcept { return madeUp_[index(k)] != 0; }
     std::vector<int64_t> sizes() const;
 
     void clear() noexcept;
-    // A new order at the back; when the run is full it merges into the newest order instead.
-    void pushBack(int64_t shares) noexcept;
+    // A new order at the back; when the run is full it merges into the newest order instead
+    // (made up if either was).
+    void pushBack(int64_t shares, bool madeUp = false) noexcept;
     // Fills of `shares` from the front, oldest order first; returns what was taken.
     int64_t takeFront(int64_t shares) noexcept;
     // Removes the k-th order from the front entirely.
@@ -57,6 +62,7 @@ private:
     }
 
     std::vector<int64_t> ring_;
+    std::vector<uint8_t> madeUp_;  // beside ring_, position for position
     std::size_t head_ = 0;
     int count_ = 0;
     int64_t total_ = 0;
@@ -141,7 +147,7 @@ private:
     std::array<Remembered, 2> remembered_;        // queues beyond the fifth level, price 0 for none
     std::array<std::array<bool, 5>, 2> moved_{};  // which of levels_ went on into the next quote
     OrderRun rebuilt_{kMaxOrdersPerLevel};        // scratch of seedUnknown
-    OrderRun madeUp_{kMaxOrdersPerLevel};         // scratch of splitFront
+    OrderRun split_{kMaxOrdersPerLevel};          // scratch of splitFront
     bool started_ = false;
     QuoteSnapshot last_;  // the last quote fed
     std::array<int64_t, 2> lastFills_{};
