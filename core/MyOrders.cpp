@@ -229,12 +229,14 @@ void MyOrders::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
 // Each side of it is weighed by how many orders of exactly that size it likely holds: behind,
 // each order seen joining at that size counts whole, an order seen joining larger may have been
 // several (one of them this size), and the volume behind not seen joining counts as orders of
-// the mean size; ahead, the volume counts as orders of the mean size. An order seen joining at
-// that size goes from the list once it is the likelier of all.
+// the usual size; ahead, the volume counts as orders of the usual size. The usual size is the
+// median: sizes are heavy-tailed, and a mean that a few large orders inflate would count too few
+// orders in a volume. An order seen joining at that size goes from the list once it is the
+// likelier of all.
 void MyOrders::depart(Slot& slot, int64_t shares, int64_t behindTotal) const {
     MyOrder& o = slot.order;
     const double d = static_cast<double>(shares);
-    const double mean = meanOrderShares() > 0 ? meanOrderShares() : d;
+    const double usual = sizes_.samples() > 0 ? static_cast<double>(sizes_.medianShares()) : d;
     const double likelihood = sizes_.likelihood(shares);
     int64_t known = 0;
     double exact = 0;
@@ -247,11 +249,11 @@ void MyOrders::depart(Slot& slot, int64_t shares, int64_t behindTotal) const {
             exact += 1;
             newestExact = k;
         } else if (g > shares) {
-            larger += std::max(0.0, static_cast<double>(g) / mean - 1.0);
+            larger += std::max(0.0, static_cast<double>(g) / usual - 1.0);
         }
     }
-    const double unseen = static_cast<double>(std::max<int64_t>(behindTotal - known, 0)) / mean;
-    const double wAhead = o.ahead / mean * likelihood;
+    const double unseen = static_cast<double>(std::max<int64_t>(behindTotal - known, 0)) / usual;
+    const double wAhead = o.ahead / usual * likelihood;
     const double wBehind = exact + (unseen + larger) * likelihood;
     // The decrease is one whole order, or several: when an order seen joining behind at exactly
     // its size is the likelier of all, that order left, and nothing of it came from ahead;
