@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -33,12 +35,13 @@
 #include "core/RuntimeError.h"
 #include "core/TradeAwareEstimator.h"
 #include "core/Value.h"
+#include "panels/QuoteSession.h"
 #include "tests/support/NullCells.h"
+#include "tools/options/Options.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/Rng.h"
 #include "tools/quote-sim/SimRecord.h"
 #include "tools/test-server/ScriptedServer.h"
-#include "panels/QuoteSession.h"
 
 #if defined(__unix__)
 #include "bench/support/Spawn.h"
@@ -165,8 +168,8 @@ Errors MedianOf(const std::vector<Errors>& perSeed) {
     return {Median(c5), Median(f5), Median(c1), Median(f1)};
 }
 
-int Usage() {
-    std::fprintf(stderr,
+int Usage(std::FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: bench_estimate_quality [--seeds N] [--sets LIST] [--polls N]\n"
                  "                              [--interval S] [--start open|mid]\n"
                  "                              [--symbols LIST] [--regimes LIST]\n"
@@ -351,42 +354,52 @@ int main(int argc, char* argv[]) {
     std::string sets = "1,1001";
     std::string before;
     std::vector<std::string> passOn;  // the options an earlier build is run with
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--emit") {
-            emit = true;
-            continue;
-        }
-        if (arg == "--levels") {
-            levels = true;
-            continue;
-        }
-        if (i + 1 >= argc)
+    // Each value taken is also handed on to an earlier build, --before itself excepted.
+    const auto keep = [&passOn](const char* name, std::function<void(const std::string&)> take) {
+        return [&passOn, name, take](const std::string& value) {
+            passOn.insert(passOn.end(), {name, value});
+            take(value);
+            return options::Verdict{};
+        };
+    };
+    const auto whole = [](int& field) {
+        return [&field](const std::string& value) { field = std::atoi(value.c_str()); };
+    };
+    const auto text = [](std::string& field) {
+        return [&field](const std::string& value) { field = value; };
+    };
+    options::Parser parser("bench_estimate_quality", "");
+    parser.value("--seeds", keep("--seeds", whole(seeds)))
+        .value("--sets", keep("--sets", text(sets)))
+        .value("--polls", keep("--polls", whole(polls)))
+        .value("--interval",
+               keep("--interval",
+                    [&interval](const std::string& value) { interval = std::atof(value.c_str()); }))
+        .value("--start",
+               [&mid, &passOn](const std::string& value) {
+                   if (value != "open" && value != "mid")
+                       return options::Verdict("bad start " + value + " (open or mid)");
+                   mid = value == "mid";
+                   passOn.insert(passOn.end(), {"--start", value});
+                   return options::Verdict{};
+               })
+        .value("--symbols", keep("--symbols", text(symbols)))
+        .value("--regimes", keep("--regimes", text(regimes)))
+        .value("--before",
+               [&before](const std::string& value) {
+                   before = value;
+                   return options::Verdict{};
+               })
+        .flag("--levels", [&levels] { levels = true; })
+        .flag("--emit", [&emit] { emit = true; });
+    switch (parser.parse(argc, argv, std::cerr)) {
+        case options::Parser::Outcome::Help:
+            Usage(stdout);
+            return 0;
+        case options::Parser::Outcome::Fault:
             return Usage();
-        const std::string value = argv[++i];
-        if (arg != "--before")
-            passOn.insert(passOn.end(), {arg, value});
-        if (arg == "--seeds") {
-            seeds = std::atoi(value.c_str());
-        } else if (arg == "--sets") {
-            sets = value;
-        } else if (arg == "--polls") {
-            polls = std::atoi(value.c_str());
-        } else if (arg == "--interval") {
-            interval = std::atof(value.c_str());
-        } else if (arg == "--start") {
-            if (value != "open" && value != "mid")
-                return Usage();
-            mid = value == "mid";
-        } else if (arg == "--symbols") {
-            symbols = value;
-        } else if (arg == "--regimes") {
-            regimes = value;
-        } else if (arg == "--before") {
-            before = value;
-        } else {
-            return Usage();
-        }
+        case options::Parser::Outcome::Run:
+            break;
     }
     // Bounded: at most 1,000 sessions of 100,000 polls per set.
     if (seeds < 1 || seeds > 1000 || polls < 1 || polls > 100000 || !(interval > 0) ||
@@ -410,8 +423,8 @@ int main(int argc, char* argv[]) {
     }
     std::vector<std::pair<std::string, sim::MarketParams>> chosen;
     if (regimes.empty()) {
-        for (const auto& [name, text] : sim::MarketFamily())
-            chosen.emplace_back(name, *sim::ParseRegime(text));
+        for (const auto& [name, regime] : sim::MarketFamily())
+            chosen.emplace_back(name, *sim::ParseRegime(regime));
     } else {
         for (const std::string& name : Split(regimes, ',')) {
             const auto params = sim::ParseRegime(name);
@@ -539,15 +552,15 @@ int main(int argc, char* argv[]) {
     std::printf("| market | seeds | | count 1-5 | front 1-5 | count L1 | front L1 |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     auto cell = [](double spec, double earlier, bool haveOld, double now, const char* format) {
-        char text[96];
+        char joined[96];
         char o[32] = "-";
         if (haveOld)
             std::snprintf(o, sizeof o, format, earlier);
         char s[32], n[32];
         std::snprintf(s, sizeof s, format, spec);
         std::snprintf(n, sizeof n, format, now);
-        std::snprintf(text, sizeof text, "%s / %s / %s", s, o, n);
-        return std::string(text);
+        std::snprintf(joined, sizeof joined, "%s / %s / %s", s, o, n);
+        return std::string(joined);
     };
     for (const MarketRows& m : markets) {
         for (const auto& [label, row] : m.rows) {

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
 #include "core/TradeSplit.h"
+#include "tools/options/Options.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/Rng.h"
 #include "tools/quote-sim/SimRecord.h"
@@ -226,8 +228,8 @@ RegimeResult RunRegime(const std::string& name, const sim::MarketParams& params,
     return r;
 }
 
-int Usage() {
-    std::fprintf(stderr,
+int Usage(std::FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: bench_order_flow_quality [--seeds N] [--sets LIST] [--polls N]\n"
                  "                                [--interval S] [--every N] [--follow N]\n"
                  "                                [--start open|mid] [--symbol SYMBOL]\n"
@@ -251,34 +253,46 @@ int main(int argc, char* argv[]) {
     double interval = 1.5;
     bool mid = false;
     std::string symbol = "sz002066", regimes, sets = "1,1001";
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc)
+    const auto whole = [](int& field) {
+        return [&field](const std::string& value) {
+            field = std::atoi(value.c_str());
+            return options::Verdict{};
+        };
+    };
+    const auto text = [](std::string& field) {
+        return [&field](const std::string& value) {
+            field = value;
+            return options::Verdict{};
+        };
+    };
+    options::Parser parser("bench_order_flow_quality", "");
+    parser.value("--seeds", whole(seeds))
+        .value("--sets", text(sets))
+        .value("--polls", whole(polls))
+        .value("--interval",
+               [&interval](const std::string& value) {
+                   interval = std::atof(value.c_str());
+                   return options::Verdict{};
+               })
+        .value("--every", whole(every))
+        .value("--follow", whole(follow))
+        .value("--start",
+               [&mid](const std::string& value) {
+                   if (value != "open" && value != "mid")
+                       return options::Verdict("bad start " + value + " (open or mid)");
+                   mid = value == "mid";
+                   return options::Verdict{};
+               })
+        .value("--symbol", text(symbol))
+        .value("--regimes", text(regimes));
+    switch (parser.parse(argc, argv, std::cerr)) {
+        case options::Parser::Outcome::Help:
+            Usage(stdout);
+            return 0;
+        case options::Parser::Outcome::Fault:
             return Usage();
-        const std::string value = argv[++i];
-        if (arg == "--seeds") {
-            seeds = std::atoi(value.c_str());
-        } else if (arg == "--sets") {
-            sets = value;
-        } else if (arg == "--polls") {
-            polls = std::atoi(value.c_str());
-        } else if (arg == "--interval") {
-            interval = std::atof(value.c_str());
-        } else if (arg == "--every") {
-            every = std::atoi(value.c_str());
-        } else if (arg == "--follow") {
-            follow = std::atoi(value.c_str());
-        } else if (arg == "--start") {
-            if (value != "open" && value != "mid")
-                return Usage();
-            mid = value == "mid";
-        } else if (arg == "--symbol") {
-            symbol = value;
-        } else if (arg == "--regimes") {
-            regimes = value;
-        } else {
-            return Usage();
-        }
+        case options::Parser::Outcome::Run:
+            break;
     }
     // Bounded work: at most 1,000 sessions of 100,000 polls per set.
     if (seeds < 1 || seeds > 1000 || polls < 1 || polls > 100000 || !(interval > 0) ||
@@ -299,8 +313,8 @@ int main(int argc, char* argv[]) {
         return Usage();
     std::vector<std::pair<std::string, sim::MarketParams>> chosen;
     if (regimes.empty()) {
-        for (const auto& [name, text] : sim::MarketFamily())
-            chosen.emplace_back(name, *sim::ParseRegime(text));
+        for (const auto& [name, regime] : sim::MarketFamily())
+            chosen.emplace_back(name, *sim::ParseRegime(regime));
     } else {
         for (const std::string& name : Split(regimes, ',')) {
             const auto params = sim::ParseRegime(name);
