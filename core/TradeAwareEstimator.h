@@ -11,7 +11,10 @@
 //   most likely one large order and orders of the usual size, and the usual size is a median;
 // - a price beyond the five shown levels still holds its queue, and no fill reaches it while
 //   better prices stand, so a queue that slides out of view and comes back is the same queue;
-// - the service publishes less often than it is polled: a quote polled twice is no interval.
+// - the service publishes less often than it is polled: a quote polled twice is no interval;
+// - where the book carries no evidence for more, it reads what the queue panel reads: a level of
+//   one or two orders shows each order's change on its own (a growth is one order, a volume
+//   that stayed is no change), and what it makes up from a volume it never saw is marked so.
 //
 // Fed the typed snapshot of each completed refresh. Plain standard C++; it raises nothing and
 // allocates nothing once constructed but what the snapshot copy needs.
