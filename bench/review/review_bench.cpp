@@ -233,8 +233,8 @@ void BM_AlertsRefresh(benchmark::State& state) {
     alerts::AlertEngine engine;
     engine.setSymbol("sz002066");
     engine.setConditions(conditions);
-    const alerts::LevelOneChange flow[] = {{alerts::LevelOneChange::Side::Bid, true, 3000, 10050},
-                                           {alerts::LevelOneChange::Side::Ask, false, 800, 10060}};
+    const alerts::LevelOneChange flow[] = {{BookSide::Bid, true, 3000, 10050},
+                                           {BookSide::Ask, false, 800, 10060}};
     alerts::RefreshInputs inputs;
     inputs.levelOneKnown = true;
     inputs.levelOne = flow;
