@@ -7,6 +7,7 @@
 
 #include "core/AlertFile.h"
 #include "core/Convert.h"
+#include "core/Lot.h"
 #include "core/QuoteList.h"
 #include "core/Utf8.h"
 
@@ -102,6 +103,36 @@ HoldingCheck CheckHolding(std::string_view sharesText, std::string_view costText
     return check;
 }
 
+bool IsRowAlertKind(alerts::Kind kind) {
+    using alerts::Kind;
+    return kind == Kind::PriceAtLeast || kind == Kind::PriceAtMost || kind == Kind::ChangeAtLeast ||
+           kind == Kind::ChangeAtMost;
+}
+
+namespace {
+bool ValidAlerts(const std::vector<alerts::Condition>& conditions) {
+    return conditions.size() <= kMaxRowAlerts &&
+           std::all_of(conditions.begin(), conditions.end(),
+                       [](const alerts::Condition& c) { return IsRowAlertKind(c.kind); });
+}
+}  // namespace
+
+bool Watchlist::setAlerts(std::string_view symbol, std::vector<alerts::Condition> conditions) {
+    const std::optional<std::size_t> at = find(symbol);
+    if (!at || !ValidAlerts(conditions)) return false;
+    rows_[*at].alerts = std::move(conditions);
+    return true;
+}
+
+bool Watchlist::anyAlert() const {
+    for (const Row& r : rows_) {
+        for (const alerts::Condition& c : r.alerts) {
+            if (c.enabled) return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> Watchlist::Normalise(std::string_view symbol) {
     std::string s(Trim(symbol));
     for (char& c : s) {
@@ -182,7 +213,7 @@ std::vector<std::string> Watchlist::symbols() const {
 StoredList Watchlist::stored() const {
     StoredList list;
     list.stocks.reserve(rows_.size());
-    for (const Row& r : rows_) list.stocks.push_back({r.symbol, r.holding});
+    for (const Row& r : rows_) list.stocks.push_back({r.symbol, r.holding, r.alerts});
     list.groups = groups_;
     return list;
 }
@@ -202,6 +233,7 @@ void Watchlist::restore(const StoredList& list) {
                            stock.holding->shares <= kMaxShares && stock.holding->cost >= 1 &&
                            stock.holding->cost <= kMaxCost;
         row.holding = valid ? stock.holding : std::nullopt;
+        row.alerts = ValidAlerts(stock.alerts) ? stock.alerts : std::vector<alerts::Condition>{};
         taken.emplace(*s, rows.size());
         rows.push_back(std::move(row));
     }
@@ -459,7 +491,7 @@ std::string Watchlist::text(std::size_t index, Column column) const {
         return p && q.prevClose > 0 ? Fixed(Percent(*p - q.prevClose, q.prevClose), 2, 2, true) + "%"
                                     : std::string();
     case Column::VolumeLots:
-        return quoted ? std::to_string(q.volume / 100) : std::string();
+        return quoted ? std::to_string(q.volume / kLot) : std::string();
     case Column::TurnoverWan:
         // Thousandths of a yuan to units of 10,000 yuan: 10^7.
         return quoted ? Fixed(q.turnover, 7, 2) : std::string();

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/Alerts.h"
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
 
@@ -90,9 +91,16 @@ HoldingCheck CheckHolding(std::string_view sharesText, std::string_view costText
 // The cost as the row and the stored form write it: "10.05", "3.125".
 std::string PriceText(int64_t thousandths);
 
+// The alert conditions a row may carry: the price and 涨跌幅 kinds, the ones the list's quotes
+// can decide.
+bool IsRowAlertKind(alerts::Kind kind);
+// At most this many conditions per row.
+inline constexpr std::size_t kMaxRowAlerts = 8;
+
 struct Row {
     std::string symbol;  // "sh600000"
     std::optional<Holding> holding;
+    std::vector<alerts::Condition> alerts;
     Quoted quoted = Quoted::Waiting;
     QuoteSnapshot quote;  // the last quote read, while quoted == Quote
     bool missing = false;
@@ -133,6 +141,7 @@ enum class AddResult : unsigned char { Added, Present, Invalid, Full };
 struct StoredStock {
     std::string symbol;
     std::optional<Holding> holding;
+    std::vector<alerts::Condition> alerts;
     bool operator==(const StoredStock&) const = default;
 };
 struct StoredList {
@@ -163,6 +172,11 @@ public:
 
     // Holdings. False for a symbol not in the list or a holding out of bounds.
     bool setHolding(std::string_view symbol, std::optional<Holding> holding);
+    // A row's alert conditions; false for a symbol not listed, a kind the row cannot carry or
+    // more than kMaxRowAlerts.
+    bool setAlerts(std::string_view symbol, std::vector<alerts::Condition> conditions);
+    // Whether any row has an enabled condition (the list then polls with its window closed).
+    bool anyAlert() const;
 
     // Groups, in tab order; 全部 is none of them.
     const std::vector<Group>& groups() const { return groups_; }

@@ -218,6 +218,8 @@ std::string WriteStored(const StoredList& list) {
         out += "stock\t" + s.symbol;
         if (s.holding) out += "\t" + std::to_string(s.holding->shares) + "\t" + PriceText(s.holding->cost);
         out += '\n';
+        for (const alerts::Condition& c : s.alerts)
+            out += "alert\t" + s.symbol + "\t" + alerts::ConditionText(c) + (c.enabled ? "\ton\n" : "\toff\n");
     }
     for (const Group& g : list.groups) {
         out += "group\t" + g.name;
@@ -259,7 +261,7 @@ StoredRead ReadStored(std::string_view text) {
                 return Refuse(number, "同一只股票出现了两次", "a stock is listed twice");
             if (list.stocks.size() >= kMaxStocks)
                 return Refuse(number, "股票超过 2000 只", "more than 2000 stocks");
-            StoredStock stock{*symbol, std::nullopt};
+            StoredStock stock{*symbol, std::nullopt, {}};
             if (f.size() == 4) {
                 const HoldingCheck check = CheckHolding(f[2], f[3]);
                 if (!check.holding)
@@ -267,6 +269,19 @@ StoredRead ReadStored(std::string_view text) {
                 stock.holding = check.holding;
             }
             list.stocks.push_back(std::move(stock));
+        } else if (f[0] == "alert") {
+            if (f.size() != 4 || (f[3] != "on" && f[3] != "off"))
+                return Refuse(number, "提醒行的字段不对", "an alert line has the wrong fields");
+            if (list.stocks.empty() || list.stocks.back().symbol != f[1])
+                return Refuse(number, "提醒不在它的股票之后", "an alert does not follow its stock");
+            const alerts::Parsed<alerts::Condition> c = alerts::ParseCondition(f[2]);
+            if (!c || !IsRowAlertKind(c.value->kind))
+                return Refuse(number, "提醒条件无效", "the alert's condition is not valid");
+            if (list.stocks.back().alerts.size() >= kMaxRowAlerts)
+                return Refuse(number, "一只股票的提醒超过 8 条", "more than 8 alerts on a stock");
+            alerts::Condition condition = *c.value;
+            condition.enabled = f[3] == "on";
+            list.stocks.back().alerts.push_back(condition);
         } else if (f[0] == "group") {
             if (f.size() < 2)
                 return Refuse(number, "分组行缺少名称", "a group line has no name");
@@ -326,11 +341,14 @@ StoredList Merge(const StoredList& base, const StoredList& ours, const StoredLis
         const StoredStock* before = FindStock(base, mine.symbol);
         const StoredStock* now = FindStock(theirs, mine.symbol);
         if (before && !now) continue;  // removed there since
-        if (!now || (before && mine.holding != before->holding)) {
-            keep(mine);  // added here, or its holding changed here
-        } else {
-            keep(*now);
+        if (!now) {
+            keep(mine);  // added here
+            continue;
         }
+        StoredStock stock = *now;
+        if (before && mine.holding != before->holding) stock.holding = mine.holding;
+        if (before && mine.alerts != before->alerts) stock.alerts = mine.alerts;
+        keep(stock);
     }
     for (const StoredStock& other : theirs.stocks) {
         if (!FindStock(base, other.symbol) && !FindStock(ours, other.symbol)) keep(other);  // added there

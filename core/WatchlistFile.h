@@ -57,6 +57,7 @@ std::string ExportText(const Watchlist& list);
 //   duvanto-watchlist<TAB>1
 //   stock<TAB>sh600000
 //   stock<TAB>sz000001<TAB>1000<TAB>10.05          shares and cost, when held
+//   alert<TAB>sz000001<TAB>price>=10.05<TAB>on    a condition of the stock above (on or off)
 //   group<TAB>银行<TAB>sh600000<TAB>sz000001
 
 inline constexpr std::size_t kMaxStoredBytes = 512 * 1024;

@@ -382,8 +382,11 @@ TEST(Import, WhatIsExportedImportsBack) {
 
 StoredList Sample() {
     StoredList s;
-    s.stocks = {{"sh600000", Holding{1000, 10'050}}, {"sz000001", std::nullopt},
-                {"sz000002", Holding{300, 7'125}}};
+    s.stocks = {{"sh600000", Holding{1000, 10'050}, {}},
+                {"sz000001", std::nullopt,
+                 {*alerts::ParseCondition("price>=12.5").value,
+                  {alerts::Kind::ChangeAtMost, -300, false}}},
+                {"sz000002", Holding{300, 7'125}, {}}};
     s.groups = {{"银行", {"sz000001", "sh600000"}}, {"空", {}}};
     return s;
 }
@@ -416,14 +419,18 @@ TEST(Stored, ACorruptedFormIsRefusedWholeWithItsReason) {
         {"a later version", "duvanto-watchlist\t2\nstock\tsh600000\n", "第 1 行"},
         {"a bad symbol", replaced("sz000001", "sz00000x"), "第 3 行"},
         {"an upper-case symbol", replaced("stock\tsz000001", "stock\tSZ000001"), "第 3 行"},
-        {"a stock twice", good + "stock\tsh600000\n", "第 7 行"},
+        {"a stock twice", good + "stock\tsh600000\n", "第 9 行"},
         {"a negative holding", replaced("1000\t10.05", "-1000\t10.05"), "第 2 行"},
         {"a cost of 0", replaced("1000\t10.05", "1000\t0"), "第 2 行"},
         {"shares without a cost", replaced("1000\t10.05", "1000"), "第 2 行"},
-        {"a group of an unlisted stock", good + "group\t新\tsh601398\n", "第 7 行"},
-        {"a group named 全部", good + "group\t全部\n", "第 7 行"},
-        {"a group twice", good + "group\t空\n", "第 7 行"},
-        {"a line of no kind", good + "hello\n", "第 7 行"},
+        {"a group of an unlisted stock", good + "group\t新\tsh601398\n", "第 9 行"},
+        {"a group named 全部", good + "group\t全部\n", "第 9 行"},
+        {"a group twice", good + "group\t空\n", "第 9 行"},
+        {"a line of no kind", good + "hello\n", "第 9 行"},
+        {"an alert of another kind", replaced("price>=12.50", "order>=500"), "第 4 行"},
+        {"an alert neither on nor off", replaced("price>=12.50\ton", "price>=12.50\tyes"), "第 4 行"},
+        {"an alert away from its stock", good + "alert\tsz000001\tprice>=1\ton\n", "第 9 行"},
+        {"a bad alert value", replaced("price>=12.50", "price>=abc"), "第 4 行"},
         {"cut in a line", good.substr(0, good.find("\t10.05")), "第 2 行"},
         {"oversized", good + std::string(kMaxStoredBytes, '\n'), ""},
     };
@@ -444,20 +451,21 @@ TEST(Stored, MergeKeepsWhatEachRunChanged) {
     StoredList ours = base;
     ours.stocks[0].holding = Holding{2000, 10'000};             // changed here
     ours.stocks.erase(ours.stocks.begin() + 2);                 // sz000002 removed here
-    ours.stocks.push_back({"sh601398", std::nullopt});          // added here
+    ours.stocks.push_back({"sh601398", std::nullopt, {}});      // added here
     ours.groups[0].symbols = {"sh600000"};                      // group edited here
+    ours.stocks[1].alerts.clear();                              // alerts removed here
     StoredList theirs = base;
     theirs.stocks[1].holding = Holding{100, 12'000};             // changed there
-    theirs.stocks.push_back({"sz300750", std::nullopt});         // added there
+    theirs.stocks.push_back({"sz300750", std::nullopt, {}});     // added there
     theirs.groups.erase(theirs.groups.begin() + 1);               // group removed there
     theirs.groups.push_back({"新能源", {"sz300750", "sz000002"}});  // group added there
 
     const StoredList merged = Merge(base, ours, theirs);
     const StoredList expected{
-        {{"sh600000", Holding{2000, 10'000}},
-         {"sz000001", Holding{100, 12'000}},
-         {"sh601398", std::nullopt},
-         {"sz300750", std::nullopt}},
+        {{"sh600000", Holding{2000, 10'000}, {}},
+         {"sz000001", Holding{100, 12'000}, {}},
+         {"sh601398", std::nullopt, {}},
+         {"sz300750", std::nullopt, {}}},
         {{"银行", {"sh600000"}}, {"新能源", {"sz300750"}}},
     };
     EXPECT_EQ(merged, expected);
