@@ -46,13 +46,13 @@
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
 #include "tests/support/NullCells.h"
-#include "ui/logic/QuoteSession.h"
-#include "ui/review/ChartWidget.h"
-#include "ui/review/CompanionWindow.h"
-#include "ui/review/IntradaySeries.h"
-#include "ui/review/QueueEstimate.h"
-#include "ui/review/QueueView.h"
-#include "ui/review/RecordedQuotes.h"
+#include "panels/QuoteSession.h"
+#include "companion/ChartWidget.h"
+#include "companion/CompanionWindow.h"
+#include "companion/IntradaySeries.h"
+#include "companion/QueueEstimate.h"
+#include "companion/QueueView.h"
+#include "recording/RecordedQuotes.h"
 
 namespace {
 
