@@ -6,6 +6,7 @@
 #include "window/StatusCell.h"
 #include "qtsupport/Translations.h"
 #include "alerts/AlertDesk.h"
+#include "watchlist/WatchDesk.h"
 
 namespace duvanto {
 
@@ -16,6 +17,15 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
     : window_(std::move(settings), opener),
       desk_(std::make_unique<review::ReviewDesk>(window_)),
       alerts_(new alerts::AlertDesk(&window_, &window_, std::move(bus))) {
+    {
+        // The list polls the same service as the window, with its bounds.
+        watch::WatchOptions options;
+        const RefreshSettings& main = window_.controller().settings();
+        options.feed.serviceBase = main.quoteServiceBase;
+        options.feed.timeout = main.requestTimeout;
+        options.feed.trustedCaFile = main.trustedCaFile;
+        watch_ = std::make_unique<watch::WatchDesk>(options);
+    }
     orderInputs_.reserve(alerts::AlertEngine::kMaxOrders);
     RefreshController& controller = window_.controller();
     alerts_->setSymbolSource([this] { return window_.askedSymbol(); });
@@ -32,6 +42,18 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
                      [this] { alerts_->setReplaying(desk_->replay().running()); });
     QObject::connect(desk_->actions().alertsAction(), &QAction::triggered, alerts_,
                      [this] { alerts_->openDialog(); });
+    QObject::connect(desk_->actions().watchlistAction(), &QAction::triggered, watch_.get(),
+                     [this] { watch_->openWindow(); });
+    QObject::connect(desk_->actions().addToWatchlistAction(), &QAction::triggered, watch_.get(),
+                     [this] {
+                         watch_->openWindow();
+                         watch_->add(window_.askedSymbol());
+                     });
+    QObject::connect(watch_.get(), &watch::WatchDesk::switchRequested, &window_,
+                     [this](const QString& symbol) { showStock(symbol); });
+    // A row's alert goes out as the window's do, named by its stock.
+    watch_->setAlertSink(
+        [this](const alerts::AlertEvent& event) { alerts_->notifier().notify(event); });
     QObject::connect(alerts_, &alerts::AlertDesk::statusLineChanged, &window_,
                      [this](const QString& line) {
                          window_.statusCell().model().setAlertLine(line.toStdString());
@@ -113,10 +135,22 @@ void Program::onQuoteShown(const QuoteSnapshot& snapshot) {
     alerts_->evaluate(snapshot, inputs);
 }
 
+void Program::showStock(const QString& symbol) {
+    window_.setStock(symbol.startsWith(QStringLiteral("sh")), symbol.mid(2));
+    window_.raise();
+    window_.activateWindow();
+    // Stopped, the window starts polling the stock; polling, its next poll asks for it.
+    if (!window_.controller().polling()) window_.pressStart();
+}
+
 void Program::start(const StartOptions& options) {
     ApplyStartOptions(window_, options);
     ApplyStartAlerts(window_, *alerts_, options);
     window_.show();
+    if (options.openWatch) {
+        watch_->addAll(options.watch);
+        watch_->openWindow();
+    }
     StartWhenShown(window_, *desk_, options);
 }
 

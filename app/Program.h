@@ -22,6 +22,9 @@ namespace duvanto {
 namespace alerts {
 class AlertDesk;
 }
+namespace watch {
+class WatchDesk;
+}
 
 // The application object as the program sets it up before its window exists: its name, Qt's own
 // dialogs in Chinese, and the desktop entry its windows belong to. No display name: Qt would
@@ -42,6 +45,7 @@ public:
     gkMain& window() { return window_; }
     review::ReviewDesk& desk() { return *desk_; }
     alerts::AlertDesk& alerts() { return *alerts_; }
+    watch::WatchDesk& watchlist() { return *watch_; }
 
     // The command line's options, as main() applies them: the stock, the alerts for it, the
     // window shown, then --start, --record or --replay.
@@ -49,10 +53,14 @@ public:
 
 private:
     void onQuoteShown(const QuoteSnapshot& snapshot);
+    // The main window to the watchlist's row: its market and code as a user sets them, and the
+    // poll after is a stock switch (the new stock starts afresh).
+    void showStock(const QString& symbol);
 
     gkMain window_;
     std::unique_ptr<review::ReviewDesk> desk_;
     alerts::AlertDesk* alerts_ = nullptr;  // owned by the window
+    std::unique_ptr<watch::WatchDesk> watch_;
     LevelOneFlow levelOne_;
     std::vector<alerts::MyOrder> orderInputs_;  // the user's orders, as the alerts read them
 };

@@ -71,6 +71,16 @@ std::string_view ColumnTitle(Column column) {
 
 std::string PriceText(int64_t thousandths) { return Price(thousandths); }
 
+std::string HoldingLine(const Holding& holding, int64_t price) {
+    std::string line = "持仓 " + std::to_string(holding.shares) + " 股 · 成本 " + Price(holding.cost);
+    if (price > 0 && price <= kMaxPrice && holding.cost > 0) {
+        const int64_t diff = price - holding.cost;
+        line += " · 盈亏 " + Fixed(diff * holding.shares, 3, 2, true) + " (" +
+                Fixed(Percent(diff, holding.cost), 2, 2, true) + "%)";
+    }
+    return line;
+}
+
 HoldingCheck CheckHolding(std::string_view sharesText, std::string_view costText) {
     HoldingCheck check;
     const std::string shares = Trim(sharesText);

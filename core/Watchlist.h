@@ -90,6 +90,9 @@ struct HoldingCheck {
 HoldingCheck CheckHolding(std::string_view sharesText, std::string_view costText);
 // The cost as the row and the stored form write it: "10.05", "3.125".
 std::string PriceText(int64_t thousandths);
+// A holding at a price (thousandths of a yuan), as one line beside a chart:
+// "持仓 1000 股 · 成本 10.05 · 盈亏 +250.00 (+2.50%)".
+std::string HoldingLine(const Holding& holding, int64_t price);
 
 // The alert conditions a row may carry: the price and 涨跌幅 kinds, the ones the list's quotes
 // can decide.
