@@ -311,6 +311,8 @@ void WatchWindow::tabMenu(const QPoint& at) {
 
 void WatchWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
+    // Hidden before it is told, so that the desk sees it closed and the list's polls stop.
+    if (event->isAccepted()) hide();
     Q_EMIT closed();
 }
 

@@ -417,6 +417,26 @@ private Q_SLOTS:
         QCOMPARE(now.readAll(), QByteArray("duvanto-watchlist\t1\nstock\tsz000001\n"));
     }
 
+    // Ctrl+L opens the list; 加入自选 adds the stock the main window asks for.
+    void theContextMenuOpensTheListAndAddsTheStockInView() {
+        server->setDefault(ScriptedResponse::record(Gbk(S(kUp) + duvanto::testing::SampleStatementUtf8({}))));
+        auto program = makeProgram();
+        program->start({});
+        duvanto::gkMain& window = program->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!program->watchlist().windowOpen());
+        QVERIFY(!program->watchlist().feed().active());  // no list polls while it is closed
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(program->watchlist().windowOpen());
+        QVERIFY(program->watchlist().feed().active());
+        program->desk().actions().addToWatchlistAction()->trigger();
+        QCOMPARE(program->watchlist().list().symbols(), std::vector<std::string>{"sz002066"});
+        program->watchlist().window().close();
+        QVERIFY(!program->watchlist().feed().active());
+    }
+
     void theCommandLineTakesTheListAndRefusesWhatIsNoStock() {
         const auto parse = [](const QString& value) {
             return duvanto::ParseCommandLine({QStringLiteral("duvanto"), QStringLiteral("--watch"), value});
