@@ -2,7 +2,8 @@
 // default) polled every 3 s over HTTPS, side by side with the same program without the list.
 // Each runs (watch_window) against its own local TLS server of the same simulated market of N
 // stocks, both at once; the main window polls sz002066 every 1500 ms in both, as a user's would.
-// Reported: each one's CPU as a share of one core and its peak resident memory, and the list's
+// Reported: each one's CPU as a share of one core and its peak resident memory (its own, read
+// from /proc by the program at its end), and the list's
 // part: the difference of the two (targets: under 1 % of a core, at most 10 MiB).
 // The servers run in this process, so their work is not counted against the programs.
 
@@ -30,7 +31,8 @@ struct Measured {
     int refreshes = 0;
     int listPolls = 0;
     int listRequests = 0;
-    double peakMiB = 0;
+    double peakMiB = 0;  // the program's own peak since its exec
+    double rssMiB = 0;   // resident at its end
     std::string output;
 };
 
@@ -78,12 +80,15 @@ Measured Run(const std::string& base, const std::string& caFile, const std::stri
     const duvanto::bench::ChildRun run = duvanto::bench::RunChild(DUVANTO_WATCH_WINDOW, args, env, true);
     Measured m;
     m.output = run.output;
-    m.peakMiB = run.peakResidentMiB;
+    long peak = 0, rss = 0;
     m.ok = run.ok &&
            std::sscanf(run.output.c_str(),
-                       "cpu_seconds=%lf wall_seconds=%lf refreshes=%d list_polls=%d list_requests=%d",
-                       &m.cpu, &m.wall, &m.refreshes, &m.listPolls, &m.listRequests) == 5 &&
-           m.wall > 0;
+                       "cpu_seconds=%lf wall_seconds=%lf refreshes=%d list_polls=%d list_requests=%d "
+                       "peak_kib=%ld rss_kib=%ld",
+                       &m.cpu, &m.wall, &m.refreshes, &m.listPolls, &m.listRequests, &peak, &rss) == 7 &&
+           m.wall > 0 && peak > 0;
+    m.peakMiB = static_cast<double>(peak) / 1024;
+    m.rssMiB = static_cast<double>(rss) / 1024;
     m.share = m.ok ? m.cpu / m.wall * 100 : 0;
     return m;
 }
@@ -132,12 +137,12 @@ int main(int argc, char** argv) {
     }
     std::printf("HTTPS, %.0f s side by side, the main window polling every 1500 ms in both\n", seconds);
     std::printf("with the list of %d: %d list polls in %d requests (%zu connections), %d refreshes, "
-                "CPU %.1f ms, %.3f %% of one core, peak resident %.1f MiB\n",
+                "CPU %.1f ms, %.3f %% of one core, peak resident %.1f MiB, at the end %.1f MiB\n",
                 stocks, list.listPolls, list.listRequests, withList.server().connectionCount(),
-                list.refreshes, list.cpu * 1000, list.share, list.peakMiB);
+                list.refreshes, list.cpu * 1000, list.share, list.peakMiB, list.rssMiB);
     std::printf("without the list:  %d refreshes, CPU %.1f ms, %.3f %% of one core, peak "
-                "resident %.1f MiB\n",
-                bare.refreshes, bare.cpu * 1000, bare.share, bare.peakMiB);
+                "resident %.1f MiB, at the end %.1f MiB\n",
+                bare.refreshes, bare.cpu * 1000, bare.share, bare.peakMiB, bare.rssMiB);
     const double share = list.share - bare.share;
     const double memory = list.peakMiB - bare.peakMiB;
     std::printf("  the list's CPU      %8.3f %% of one core  target < 1 %%    %s\n", share,

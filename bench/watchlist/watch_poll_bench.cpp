@@ -101,10 +101,9 @@ struct Table {
     }
 };
 
-Table& TheTable() {
-    static Table table;
-    return table;
-}
+// Made after the application object and gone before it (main).
+Table* theTable = nullptr;
+Table& TheTable() { return *theTable; }
 
 std::vector<std::size_t> changed;
 int64_t clockMs = 0;
@@ -166,7 +165,7 @@ int main(int argc, char** argv) {
     const int rounds = duvanto::bench::TakeRounds(argc, argv, 5);
     benchmark::Initialize(&argc, argv);
     TheAnswers();
-    TheTable();
+    theTable = new Table;
     duvanto::bench::RegisterRounds(rounds, {{"WatchPoll/500", WatchPoll},
                                             {"WatchPollPainted/500", WatchPollPainted},
                                             {"SingleRefreshes/500", SingleRefreshes}});
@@ -189,5 +188,7 @@ int main(int argc, char** argv) {
                 static_cast<int>(t.delegate->rows.size()) <= shown + 1 ? "met" : "NOT MET");
     std::printf("answer of %d stocks: %lld bytes\n", kStocks,
                 static_cast<long long>(TheAnswers().gbk[0].size()));
+    std::fflush(stdout);
+    delete theTable;
     return 0;
 }

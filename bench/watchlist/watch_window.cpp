@@ -3,7 +3,7 @@
 // (DUVANTO_QUOTE_SERVICE) for SECONDS; with --watch, the 自选股 window open on the symbols of
 // FILE (one per line), polling them every 3 s beside it. Prints what the polling cost:
 //   cpu_seconds=<user + system> wall_seconds=<elapsed> refreshes=<ended> list_polls=<n>
-//   list_requests=<n>
+//   list_requests=<n> peak_kib=<its peak resident memory> rss_kib=<resident at the end>
 
 #include <QApplication>
 #include <QTimer>
@@ -21,6 +21,21 @@
 #include "feed/RefreshController.h"
 #include "tests/support/ProcessUsage.h"
 #include "watchlist/WatchDesk.h"
+
+namespace {
+
+// A line of /proc/self/status in KiB ("VmHWM", "VmRSS"): the process's own figures since its
+// exec, which its parent's rusage would mix with the parent's size at the fork.
+long StatusKiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0 && line.size() > std::strlen(key) && line[std::strlen(key)] == ':')
+            return std::atol(line.c_str() + std::strlen(key) + 1);
+    }
+    return -1;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     double pollSeconds = 0;
@@ -72,8 +87,10 @@ int main(int argc, char* argv[]) {
     const int status = app.exec();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
-    std::printf("cpu_seconds=%.6f wall_seconds=%.6f refreshes=%d list_polls=%d list_requests=%d\n",
+    std::printf("cpu_seconds=%.6f wall_seconds=%.6f refreshes=%d list_polls=%d list_requests=%d "
+                "peak_kib=%ld rss_kib=%ld\n",
                 duvanto::testing::ProcessCpuSeconds() - cpuAtStart, wall, refreshes,
-                feed.polls() - pollsAtStart, feed.requests() - requestsAtStart);
+                feed.polls() - pollsAtStart, feed.requests() - requestsAtStart, StatusKiB("VmHWM"),
+                StatusKiB("VmRSS"));
     return status;
 }
