@@ -51,6 +51,13 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
                      });
     QObject::connect(watch_.get(), &watch::WatchDesk::switchRequested, &window_,
                      [this](const QString& symbol) { showStock(symbol); });
+    // The companion tells the holding of the stock it shows, at the main window's last price.
+    desk_->companion().setHoldingLine([this](const QuoteSnapshot& quote) {
+        const int64_t price = quote.last > 0 ? quote.last : quote.prevClose;
+        return QString::fromStdString(watch_->holdingLine(quote.symbol, price));
+    });
+    QObject::connect(watch_.get(), &watch::WatchDesk::holdingsChanged, &desk_->companion(),
+                     [this] { desk_->companion().refreshHolding(); });
     // A row's alert goes out as the window's do, named by its stock.
     watch_->setAlertSink(
         [this](const alerts::AlertEvent& event) { alerts_->notifier().notify(event); });

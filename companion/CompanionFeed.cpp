@@ -240,8 +240,16 @@ QueueEstimate CompanionFeed::estimate() const {
 }
 
 void CompanionFeed::refreshWindow() {
+    if (!companion_)
+        return;
+    companion_->showRefresh(series_, estimate(), outerInner_, orders_);
+    refreshHolding();
+}
+
+void CompanionFeed::refreshHolding() {
     if (companion_)
-        companion_->showRefresh(series_, estimate(), outerInner_, orders_);
+        companion_->setHolding(holdingLine_ && !series_.empty() ? holdingLine_(series_.lastQuote())
+                                                                : QString());
 }
 
 void CompanionFeed::show() {

@@ -59,6 +59,12 @@ public:
     // to be read (a replay runs).
     using RecordPaths = std::function<QStringList(const std::string& symbol)>;
     void setRecordPaths(RecordPaths paths) { recordPaths_ = std::move(paths); }
+    // The user's holding of the stock shown, at its last price ("" when none): the line under
+    // the chart beside the orders (the watchlist keeps the holdings).
+    using HoldingLine = std::function<QString(const QuoteSnapshot& quote)>;
+    void setHoldingLine(HoldingLine line) { holdingLine_ = std::move(line); }
+    // The holdings changed: the line anew.
+    void refreshHolding();
     // Fills the chart from the recording at `path`: the answers of the series' stock and day,
     // up to its latest quote, each read as a live answer is. Returns the quotes taken.
     int fillFromRecording(const QString& path);
@@ -108,6 +114,7 @@ private:
     MyOrders orders_;
     std::optional<QuoteSnapshot> latest_;  // the last live quote the orders took
     RecordPaths recordPaths_;
+    HoldingLine holdingLine_;
     std::string daySymbol_, dayDate_;  // the stock and day the feed has started
     std::string ordersSignature_;      // the orders' ids and states as last saved
     std::string signature_;            // as they stand now

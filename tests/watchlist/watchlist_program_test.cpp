@@ -23,6 +23,8 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "companion/CompanionFeed.h"
+#include "companion/CompanionWindow.h"
 #include "feed/RefreshController.h"
 #include "tests/support/NoBrowser.h"
 #include "tests/support/WindowChild.h"
@@ -343,8 +345,15 @@ private Q_SLOTS:
             QVERIFY(pollAgain(*program));
             QCOMPARE(program->watchlist().window().totalsLine().text(),
                      QStringLiteral("合计  持仓 2 只  成本 16000.00  市值 16190.00  盈亏 +190.00 (+1.19%)"));
-            QCOMPARE(QString::fromStdString(program->watchlist().holdingLine("sh600000", 10300)),
-                     QStringLiteral("持仓 1000 股 · 成本 10.00 · 盈亏 +300.00 (+3.00%)"));
+            // The companion of the main window's stock tells its holding at the window's price.
+            duvanto::gkMain& window = program->window();
+            window.setStock(true, QStringLiteral("600000"));
+            QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+            window.pressStart();
+            QTRY_COMPARE(ended.count(), 1);
+            program->desk().companion().show();
+            QCOMPARE(program->desk().companion().window().holdingText(),
+                     QStringLiteral("持仓 1000 股 · 成本 10.00 · 盈亏 +250.00 (+2.50%)"));
         }
         // The next run reads them back.
         auto again = watching({});
