@@ -28,6 +28,8 @@
 
 namespace duvanto {
 class QuoteWindow;
+class RefreshController;
+struct ShownQuote;
 }  // namespace duvanto
 
 namespace duvanto::review {
@@ -39,7 +41,8 @@ class CompanionFeed final : public QObject {
     Q_OBJECT
 
 public:
-    explicit CompanionFeed(QuoteWindow& window);
+    // The companion of `window`, following the quotes `controller` shows there.
+    CompanionFeed(QuoteWindow& window, RefreshController& controller);
     ~CompanionFeed() override;
 
     // The companion window, made on first use (with the main window's face and shortcuts).
@@ -100,13 +103,14 @@ Q_SIGNALS:
     void ordersChanged();
 
 private:
-    void onQuote(const QuoteSnapshot& quote);
+    void onQuote(const ShownQuote& shown);
     void startDay(const QuoteSnapshot& quote);
     void saveOrders() const;
     void restoreOrders(const QuoteSnapshot& quote);
     void refreshWindow();
 
     QuoteWindow& main_;
+    RefreshController& controller_;
     QPointer<CompanionWindow> companion_;
     QPointer<MyOrderDialog> dialog_;
     IntradaySeries series_;

@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
     int pollsAtStart = 0;
     int requestsAtStart = 0;
     std::chrono::steady_clock::time_point wallAtStart;
-    QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+    QObject::connect(&program.feed().controller(), &duvanto::RefreshController::refreshEnded, &app,
                      [&](bool) { ++refreshes; });
     duvanto::watch::WatchFeed& feed = program.watchlist().feed();
     duvanto::bench::FirstFrame firstFrame(window, [&] {
@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
         wallAtStart = std::chrono::steady_clock::now();
         pollsAtStart = feed.polls();
         requestsAtStart = feed.requests();
-        window.controller().start();
+        program.feed().controller().start();
         QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(pollSeconds * 1000)),
                            &app, &QCoreApplication::quit);
     });

@@ -23,6 +23,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/WindowFeed.h"
 #include "companion/CompanionFeed.h"
 #include "companion/CompanionWindow.h"
 #include "feed/RefreshController.h"
@@ -278,7 +279,7 @@ private Q_SLOTS:
         server->enqueue(ScriptedResponse::record(Gbk(S(kDown) + S(kUp))));
         QVERIFY(polled(*program, 1));
         duvanto::gkMain& window = program->window();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QSignalSpy ended(&program->feed().controller(), &duvanto::RefreshController::refreshEnded);
         // The main window watches 002066 for two polls first.
         SampleQuote first;  // sz002066
         SampleQuote later = first;
@@ -289,7 +290,7 @@ private Q_SLOTS:
         window.pressStart();
         QTRY_COMPARE(ended.count(), 1);
         server->enqueue(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(later)));
-        window.controller().tick();
+        program->feed().controller().tick();
         QTRY_COMPARE(ended.count(), 2);
 
         QTableView& table = program->watchlist().window().table();
@@ -303,7 +304,7 @@ private Q_SLOTS:
         SampleQuote other = kUp;
         other.time = "14:59:59";
         server->enqueue(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(other)));
-        window.controller().tick();
+        program->feed().controller().tick();
         QTRY_COMPARE(ended.count(), 3);
         QVERIFY(ended.last().at(0).toBool());
         QVERIFY(server->requests().back().target == "/list=sh600000");
@@ -314,10 +315,11 @@ private Q_SLOTS:
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = freshServer.base();
         settings.pollInterval = 1h;
-        duvanto::gkMain fresh(settings, &browser);
+        duvanto::WindowFeed freshFeed(settings, &browser);
+        duvanto::gkMain& fresh = freshFeed.window();
         fresh.show();
         fresh.setStock(true, QStringLiteral("600000"));
-        QSignalSpy freshEnded(&fresh.controller(), &duvanto::RefreshController::refreshEnded);
+        QSignalSpy freshEnded(&freshFeed.controller(), &duvanto::RefreshController::refreshEnded);
         freshServer.enqueue(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(other)));
         fresh.pressStart();
         QTRY_COMPARE(freshEnded.count(), 1);
@@ -348,7 +350,7 @@ private Q_SLOTS:
             // The companion of the main window's stock tells its holding at the window's price.
             duvanto::gkMain& window = program->window();
             window.setStock(true, QStringLiteral("600000"));
-            QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+            QSignalSpy ended(&program->feed().controller(), &duvanto::RefreshController::refreshEnded);
             window.pressStart();
             QTRY_COMPARE(ended.count(), 1);
             program->desk().companion().show();
