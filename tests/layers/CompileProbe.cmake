@@ -12,7 +12,10 @@ foreach(var COMPILER HEADER EXPECT WORK_DIR)
   endif()
 endforeach()
 
-string(MAKE_C_IDENTIFIER "${HEADER}_${EXPECT}" probe_name)
+# One file per layer and header: several layers probe the same header at once (ctest -j), and a
+# probe file shared between them could be read while another run rewrites it.
+string(MD5 includes_hash "${INCLUDES}")
+string(MAKE_C_IDENTIFIER "${HEADER}_${EXPECT}_${includes_hash}" probe_name)
 set(probe ${WORK_DIR}/${probe_name}.cpp)
 file(WRITE ${probe} "#include \"${HEADER}\"\n")
 
