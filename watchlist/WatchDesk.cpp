@@ -136,6 +136,7 @@ void WatchDesk::remove(const std::vector<std::string>& symbols, std::optional<st
 }
 
 void WatchDesk::edited() {
+    feed_->rowsMoved();
     const std::optional<StoredList> written = store_.save(list_.stored());
     if (!written) {
         if (window_) window_->note(store_.problem(), true);
@@ -153,6 +154,7 @@ void WatchDesk::onRowsChanged(const std::vector<std::size_t>& rows) {
     if (window_) window_->model().rowsChanged(rows);
     if (engines_.empty()) return;
     for (const std::size_t r : rows) {
+        if (r >= list_.size()) continue;
         const Row& row = list_.row(r);
         const auto it = engines_.find(row.symbol);
         if (it == engines_.end() || row.quoted != Quoted::Quote || row.missing || row.unreadable)

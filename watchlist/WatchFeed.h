@@ -51,6 +51,9 @@ public:
     std::chrono::milliseconds interval() const { return settings_.interval; }
     // A poll now, unless one is under way.
     void pollNow();
+    // The list's rows were added, removed or moved: the rows a poll under way has changed so far
+    // are no longer where they were, and are not reported (the table shows the list anew).
+    void rowsMoved() { changed_.clear(); }
     bool busy() const { return static_cast<bool>(exchange_); }
 
     // Whether the last poll failed, and the status model's words for it ("" when it did not).

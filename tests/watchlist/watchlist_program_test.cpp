@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -24,6 +25,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/WindowFeed.h"
+#include "alerts/AlertDesk.h"
 #include "companion/CompanionFeed.h"
 #include "companion/CompanionWindow.h"
 #include "feed/RefreshController.h"
@@ -426,6 +428,72 @@ private Q_SLOTS:
         QFile now(storePath());
         QVERIFY(now.open(QIODevice::ReadOnly));
         QCOMPARE(now.readAll(), QByteArray("duvanto-watchlist\t1\nstock\tsz000001\n"));
+    }
+
+    // A row's price alert fires from the list's quotes, named by its stock, and keeps the list
+    // polling with its window closed.
+    void anAlertOnARowFiresFromTheListsQuotes() {
+        SampleQuote below = kUp;
+        below.last = 10150;
+        server->enqueue(ScriptedResponse::record(Gbk(S(below) + S(kDown))));
+        server->setDefault(ScriptedResponse::record(Gbk(S(kUp) + S(kDown))));  // 10.25
+        auto program = watching({"sh600000", "sz000001"});
+        QVERIFY(polled(*program, 1));
+        duvanto::watch::WatchDesk& desk = program->watchlist();
+        desk.setAlertEditor([](const std::string&, const std::vector<duvanto::alerts::Condition>&) {
+            return std::optional<std::vector<duvanto::alerts::Condition>>(
+                {*duvanto::alerts::ParseCondition("price>=10.20").value,
+                 *duvanto::alerts::ParseCondition("order>=500").value});  // not a row's kind
+        });
+        QStringList told;
+        desk.setMessenger([&](const QString&, const QString& text) { told << text; });
+        desk.editAlerts("sh600000");
+        QCOMPARE(desk.list().row(0).alerts.size(), std::size_t{1});
+        QCOMPARE(told.size(), qsizetype(1));  // the order condition was said to be left out
+        QSignalSpy delivered(&program->alerts().notifier(), &duvanto::alerts::AlertNotifier::delivered);
+        desk.window().close();
+        QVERIFY(desk.feed().active());  // the alert watches a listed stock
+        QVERIFY(pollAgain(*program));
+        QTRY_COMPARE(delivered.count(), 1);
+        QVERIFY2(delivered.at(0).at(1).toString().contains(QStringLiteral("浦发银行")),
+                 qPrintable(delivered.at(0).at(1).toString()));
+        QVERIFY(pollAgain(*program));  // still above the line: no second alert
+        QTest::qWait(50);
+        QCOMPARE(delivered.count(), 1);
+    }
+
+    // Sorting by a column, back to the list's order, dragging a row and deleting one.
+    void theTableSortsReordersByDragAndDeletes() {
+        server->setDefault(ScriptedResponse::record(Gbk(S(kUp) + S(kDown) + S(kFlat))));
+        auto program = watching({"sh600000", "sz000001", "sz000002"});
+        QVERIFY(polled(*program, 1));
+        duvanto::watch::WatchWindow& w = program->watchlist().window();
+        const auto column = [&](Column c) {
+            QStringList out;
+            for (int r = 0; r < w.sorted().rowCount(); ++r) out << text(*program, r, c);
+            return out;
+        };
+        w.table().sortByColumn(static_cast<int>(Column::ChangePercent), Qt::AscendingOrder);
+        QCOMPARE(column(Column::Code), QStringList({QStringLiteral("sz000001"), QStringLiteral("sz000002"), QStringLiteral("sh600000")}));
+        QVERIFY(!w.table().dragEnabled());  // a sorted table puts a row where the sort says
+        w.clearSort();
+        QCOMPARE(column(Column::Code), QStringList({QStringLiteral("sh600000"), QStringLiteral("sz000001"), QStringLiteral("sz000002")}));
+        QVERIFY(w.table().dragEnabled());
+        // The last row dragged onto the first.
+        QAbstractItemModel& model = w.sorted();
+        std::unique_ptr<QMimeData> dragged(model.mimeData({model.index(2, 0)}));
+        QVERIFY(dragged);
+        model.dropMimeData(dragged.get(), Qt::MoveAction, -1, -1, model.index(0, 0));
+        QCOMPARE(column(Column::Code), QStringList({QStringLiteral("sz000002"), QStringLiteral("sh600000"), QStringLiteral("sz000001")}));
+        QCOMPARE(text(*program, 0, Column::Last), QStringLiteral("8.00"));  // its figures came along
+        // Delete on the selected row.
+        w.table().selectRow(1);
+        w.table().setFocus();
+        QTest::keyClick(&w.table(), Qt::Key_Delete);
+        QCOMPARE(column(Column::Code), QStringList({QStringLiteral("sz000002"), QStringLiteral("sz000001")}));
+        QFile stored(storePath());
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), QByteArray("duvanto-watchlist\t1\nstock\tsz000002\nstock\tsz000001\n"));
     }
 
     // Ctrl+L opens the list; 加入自选 adds the stock the main window asks for.
