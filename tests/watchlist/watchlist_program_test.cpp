@@ -496,6 +496,24 @@ private Q_SLOTS:
         QCOMPARE(stored.readAll(), QByteArray("duvanto-watchlist\t1\nstock\tsz000002\nstock\tsz000001\n"));
     }
 
+    // Two runs of the program on one list: what each changed is kept, neither loses the other's.
+    void twoRunsSavingTheListMergeTheirChanges() {
+        duvanto::watch::WatchOptions options;
+        options.feed.serviceBase = server->base();
+        duvanto::watch::WatchDesk first(options);
+        QCOMPARE(first.add("sh600000"), duvanto::watch::AddResult::Added);
+        QVERIFY(first.list().setHolding("sh600000", duvanto::watch::Holding{100, 10'000}));
+        first.edited();
+        duvanto::watch::WatchDesk second(options);  // reads what the first saved
+        QCOMPARE(second.list().size(), std::size_t{1});
+        QCOMPARE(first.add("sz000001"), duvanto::watch::AddResult::Added);
+        QCOMPARE(second.add("sz000002"), duvanto::watch::AddResult::Added);  // merged on save
+        second.remove({"sh600000"}, std::nullopt);
+        QCOMPARE(second.list().symbols(), (std::vector<std::string>{"sz000002", "sz000001"}));
+        duvanto::watch::WatchDesk third(options);
+        QCOMPARE(third.list().symbols(), (std::vector<std::string>{"sz000002", "sz000001"}));
+    }
+
     // Ctrl+L opens the list; 加入自选 adds the stock the main window asks for.
     void theContextMenuOpensTheListAndAddsTheStockInView() {
         server->setDefault(ScriptedResponse::record(Gbk(S(kUp) + duvanto::testing::SampleStatementUtf8({}))));
