@@ -14,13 +14,10 @@
 #include <QVBoxLayout>
 
 #include "core/AlertFile.h"
+#include "qtsupport/QtText.h"
 
 namespace duvanto::alerts {
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QComboBox* KindBox(QWidget* parent, Kind kind) {
     auto* box = new QComboBox(parent);

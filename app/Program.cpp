@@ -18,7 +18,7 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
       window_(windowFeed_.window()),
       desk_(std::make_unique<review::ReviewDesk>(window_, windowFeed_.controller())),
       alerts_(new alerts::AlertDesk(&window_, &window_, std::move(bus))),
-      orderWatches_(desk_->companion().myOrders()) {
+      orderWatches_(desk_->orders().myOrders()) {
     RefreshController& controller = windowFeed_.controller();
     {
         // The list polls the same service as the window, with its bounds.
@@ -70,7 +70,7 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
     // The chart of a day and an order placed at an earlier time start from today's recording
     // of the stock: the one being written (with every answer so far), else the records
     // folder's. Not while a replay shows another session.
-    desk_->companion().setRecordPaths([this](const std::string&) {
+    const auto recordPaths = [this](const std::string&) {
         QStringList paths;
         if (desk_->replay().running())
             return paths;
@@ -83,7 +83,9 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
         if (!paths.contains(suggested))
             paths << suggested;
         return paths;
-    });
+    };
+    desk_->companion().chart().setRecordPaths(recordPaths);
+    desk_->orders().setRecordPaths(recordPaths);
 }
 
 Program::~Program() = default;

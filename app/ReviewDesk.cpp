@@ -13,7 +13,8 @@ ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
     : window_(window),
       replay_(controller),
       recording_(controller),
-      companion_(window, controller),
+      orders_(controller),
+      companion_(window, controller, orders_),
       actions_(window, controller, replay_, recording_, companion_) {
     setObjectName(QStringLiteral("reviewDesk"));
     // The window's own Stop ends the replay.
@@ -32,7 +33,12 @@ ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
     connect(&recording_, &RecordingSink::recordingFailed, this, [this](const QString& why) {
         companion_.setStatus(RecordingFailedNotice() + QStringLiteral("：") + why);
     });
-    // The session ends with its window: the recording is closed.
+    // An order is placed against the quote the companion's chart shows.
+    orders_.setQuoteInView([this] { return companion_.chart().quoteInView(); });
+    // The session ends with its window: the orders are kept, the companion closes, the
+    // recording is closed.
+    connect(&window_, &QuoteWindow::closing, &orders_, &orders::OrderTracker::save);
+    connect(&window_, &QuoteWindow::closing, &companion_, &Companion::close);
     connect(&window_, &QuoteWindow::closing, &recording_, &RecordingSink::stop);
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
 // Everything the main window offers besides its designed face, put together: the context menu's
-// actions, the companion window, recording and replay. The desk is built on the window's own
+// actions, the companion window, the user's orders, recording and replay. The desk is built on the window's own
 // interface; the window knows nothing of it. It also tells the status cell and the companion's
 // status line what the recording and the replay are doing.
 
 #include <QObject>
 
-#include "companion/CompanionFeed.h"
+#include "companion/Companion.h"
+#include "orders/OrderTracker.h"
 #include "recording/RecordingSink.h"
 #include "recording/ReplaySource.h"
 #include "menu/ReviewActions.h"
@@ -29,7 +30,8 @@ public:
 
     ReplaySource& replay() { return replay_; }
     RecordingSink& recording() { return recording_; }
-    CompanionFeed& companion() { return companion_; }
+    orders::OrderTracker& orders() { return orders_; }
+    Companion& companion() { return companion_; }
     ReviewActions& actions() { return actions_; }
 
 private:
@@ -38,7 +40,8 @@ private:
     QuoteWindow& window_;
     ReplaySource replay_;
     RecordingSink recording_;
-    CompanionFeed companion_;
+    orders::OrderTracker orders_;
+    Companion companion_;
     ReviewActions actions_;  // after the parts it acts on
 };
 

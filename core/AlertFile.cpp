@@ -47,7 +47,7 @@ public:
         if (!value())
             return false;
         objects_.emplace_back();
-        open_.push_back(true);
+        ++open_;
         return true;
     }
     bool key(std::string& key) {
@@ -59,17 +59,17 @@ public:
     }
     bool end_object() {
         objects_.pop_back();
-        open_.pop_back();
+        --open_;
         return true;
     }
     bool start_array(std::size_t) {
         if (!value())
             return false;
-        open_.push_back(false);
+        ++open_;
         return true;
     }
     bool end_array() {
-        open_.pop_back();
+        --open_;
         return true;
     }
     bool parse_error(std::size_t position, const std::string&, const Json::exception&) {
@@ -80,7 +80,7 @@ public:
 
 private:
     bool value() {
-        if (open_.size() > kDepth || ++values_ > kMaxValues)
+        if (open_ > kDepth || ++values_ > kMaxValues)
             return stop(Fault::Malformed);
         return true;
     }
@@ -91,7 +91,7 @@ private:
     }
 
     const std::size_t& read_;
-    std::vector<bool> open_;  // the containers open around the next value: true for an object
+    std::size_t open_ = 0;  // the containers open around the next value
     std::vector<std::set<std::string>> objects_;  // the keys of each open object
     std::size_t values_ = 0;
     Fault fault_ = Fault::None;

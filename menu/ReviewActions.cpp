@@ -13,14 +13,14 @@
 
 #include "window/QuoteWindow.h"
 #include "feed/RefreshController.h"
-#include "companion/CompanionFeed.h"
+#include "companion/Companion.h"
 #include "recording/RecordingSink.h"
 
 namespace duvanto::review {
 
 ReviewActions::ReviewActions(QuoteWindow& window, RefreshController& controller,
                              ReplaySource& replay, RecordingSink& recording,
-                             CompanionFeed& companion)
+                             Companion& companion)
     : window_(window),
       controller_(controller),
       replay_(replay),
@@ -29,7 +29,7 @@ ReviewActions::ReviewActions(QuoteWindow& window, RefreshController& controller,
     setObjectName(QStringLiteral("reviewActions"));
     companionAction_ =
         make("actionCompanion", QStringLiteral("走势与队列"), QKeySequence(Qt::CTRL | Qt::Key_G));
-    connect(companionAction_, &QAction::triggered, &companion_, &CompanionFeed::show);
+    connect(companionAction_, &QAction::triggered, &companion_, &Companion::show);
     recordAction_ =
         make("actionRecord", QStringLiteral("记录行情…"), QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(recordAction_, &QAction::triggered, this, [this] {

@@ -24,7 +24,7 @@ class RefreshController;
 
 namespace duvanto::review {
 
-class CompanionFeed;
+class Companion;
 class RecordingSink;
 
 class ReviewActions final : public QObject {
@@ -32,7 +32,7 @@ class ReviewActions final : public QObject {
 
 public:
     ReviewActions(QuoteWindow& window, RefreshController& controller, ReplaySource& replay,
-                  RecordingSink& recording, CompanionFeed& companion);
+                  RecordingSink& recording, Companion& companion);
     ~ReviewActions() override;
 
     // Seams for tests: the file dialogs and the message boxes. A chooser returns "" for cancel.
@@ -74,7 +74,7 @@ private:
     RefreshController& controller_;
     ReplaySource& replay_;
     RecordingSink& recording_;
-    CompanionFeed& companion_;
+    Companion& companion_;
     QPointer<QMenu> menu_;  // on the main window
     FileChooser chooser_;
     Messenger messenger_;

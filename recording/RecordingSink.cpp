@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include "feed/RefreshController.h"
+#include "qtsupport/QtText.h"
 
 #include <sys/stat.h>
 
@@ -16,10 +17,6 @@ namespace duvanto::review {
 namespace {
 
 constexpr int kFlushMs = 1000;  // the buffer goes to the disk at least this often
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
+#include "qtsupport/QtText.h"
 
 Q_LOGGING_CATEGORY(lcReplay, "duvanto.review")
 
@@ -18,10 +19,6 @@ namespace duvanto::review {
 namespace {
 
 constexpr int kUnreadableGapMs = 1500;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The time an answer was recorded, "HH:MM:SS", for the status while its refresh shows no quote.
 QString RecordedClock(const RecordedAnswer& answer) {

@@ -441,14 +441,14 @@ private Q_SLOTS:
         duvanto::gkMain& window = makeWindow();
         deskOf(window).companion().show();
         auto& companion = deskOf(window).companion().window();
-        QSignalSpy updated(&deskOf(window).companion(), &duvanto::review::CompanionFeed::updated);
+        QSignalSpy updated(&deskOf(window).companion(), &duvanto::review::Companion::updated);
         pollLive(window, 2);
         QVERIFY(updated.count() >= 2);
         QVERIFY2(companion.headline().contains(QStringLiteral("sz002066")),
                  qPrintable(companion.headline()));
         QVERIFY(companion.headline().contains(QStringLiteral("10:15:02")));
         QVERIFY(companion.headline().startsWith(QStringLiteral("瑞泰科技  sz002066")));
-        QCOMPARE(deskOf(window).companion().series().lastMinute(), 45);
+        QCOMPARE(deskOf(window).companion().chart().series().lastMinute(), 45);
         QCOMPARE(companion.queues().estimate().bid[0].orders.size(), std::size_t(1));
 
         // A size the screen holds (the offscreen screen is 800 wide) comes back as it was left.
@@ -523,7 +523,7 @@ private Q_SLOTS:
                                                    QString::fromStdString(outcome.detail));
                     });
             pollLive(window, static_cast<int>(std::size(polls)));
-            const duvanto::review::IntradaySeries& series = deskOf(window).companion().series();
+            const duvanto::review::IntradaySeries& series = deskOf(window).companion().chart().series();
             for (int m = 0; m <= series.lastMinute(); ++m) {
                 const auto& b = series.bucket(m);
                 s.buckets << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
@@ -610,7 +610,7 @@ private Q_SLOTS:
         // carries into a replay, nor one replay into the next.
         const duvanto::review::QueueEstimate liveEstimate =
             duvanto::review::ShownQueueEstimate(controllerOf(live).session());
-        const auto& liveSeries = deskOf(live).companion().series();
+        const auto& liveSeries = deskOf(live).companion().chart().series();
         const int liveMinute = liveSeries.lastMinute();
         for (int round = 0; round < 2; ++round) {
             QSignalSpy again(&deskOf(live).replay(), &duvanto::review::ReplaySource::ended);
@@ -1109,7 +1109,7 @@ private Q_SLOTS:
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(deskOf(window).replay().position(), 20);
         // The recorded answers' local times are their quotes' times.
-        QCOMPARE(deskOf(window).companion().series().lastQuote().time,
+        QCOMPARE(deskOf(window).companion().chart().series().lastQuote().time,
                  day.back().localTime.substr(11, 8));
     }
 
@@ -1130,7 +1130,7 @@ private Q_SLOTS:
         // build.
         if (!duvanto::testing::kAddressSanitizer)
             QVERIFY2(ms < 60000, qPrintable(QString::number(ms)));
-        QCOMPARE(deskOf(window).companion().series().lastMinute(), 239);
+        QCOMPARE(deskOf(window).companion().chart().series().lastMinute(), 239);
         QVERIFY(
             deskOf(window).companion().window().status().startsWith(QStringLiteral("回放结束 9600/9600")));
     }

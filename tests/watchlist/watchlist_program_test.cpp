@@ -26,7 +26,7 @@
 #include "app/Program.h"
 #include "app/WindowFeed.h"
 #include "alerts/AlertDesk.h"
-#include "companion/CompanionFeed.h"
+#include "companion/Companion.h"
 #include "companion/CompanionWindow.h"
 #include "feed/RefreshController.h"
 #include "tests/support/NoBrowser.h"

@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
                              if (++ended == count / 2) {
                                  const auto& quote = fed.controller().session().snapshot();
                                  if (quote.bid[2].price > 0)
-                                     desk.companion().placeOrder(
+                                     desk.orders().placeOrder(
                                          {duvanto::BookSide::Bid, quote.bid[2].price, 1000, true});
                              }
                              if (ended == count) {
@@ -141,7 +141,7 @@ int main(int argc, char* argv[]) {
                              if (position == count) {
                                  desk.replay().pause();
                                  Hover(companion.chart(),
-                                       desk.companion().series().lastMinute() * 2 / 3);
+                                       desk.companion().chart().series().lastMinute() * 2 / 3);
                                  finish("replay");
                              }
                          });
