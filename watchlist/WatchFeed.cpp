@@ -13,29 +13,6 @@
 namespace duvanto::watch {
 namespace {
 
-RefreshCause ExchangeCause(QuoteAnswer::Failure failure) {
-    switch (failure) {
-    case QuoteAnswer::Failure::Resolve:
-        return RefreshCause::Resolve;
-    case QuoteAnswer::Failure::Connect:
-        return RefreshCause::Connect;
-    case QuoteAnswer::Failure::Timeout:
-        return RefreshCause::Timeout;
-    case QuoteAnswer::Failure::Tls:
-        return RefreshCause::Tls;
-    case QuoteAnswer::Failure::TooLarge:
-        return RefreshCause::TooLarge;
-    case QuoteAnswer::Failure::Redirect:
-        return RefreshCause::Redirect;
-    case QuoteAnswer::Failure::Library:
-        return RefreshCause::Library;
-    case QuoteAnswer::Failure::Proxy:
-        return RefreshCause::Proxy;
-    default:
-        return RefreshCause::Broken;
-    }
-}
-
 // The symbols a request of the list form asks for: the list keeps only "sh"/"sz" and six
 // digits, which the composer sends as they are.
 std::vector<std::string> AskedBy(const QuoteRequest& request, std::string_view base) {
