@@ -379,7 +379,9 @@ PollOutcome Watchlist::apply(std::string_view answer, std::span<const std::strin
             ++outcome.quoted;
             const bool moved = row.quoted != Quoted::Quote || !scratch_.sameQuote(row.quote) ||
                                scratch_.name != row.quote.name ||
-                               scratch_.status != row.quote.status;
+                               scratch_.status != row.quote.status ||
+                               scratch_.prevClose != row.quote.prevClose ||
+                               scratch_.open != row.quote.open;
             if (moved) {
                 std::swap(row.quote, scratch_);
                 row.quoted = Quoted::Quote;

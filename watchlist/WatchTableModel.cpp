@@ -155,7 +155,12 @@ bool WatchTableModel::setData(const QModelIndex& index, const QVariant& value, i
         // as the list knows, for the user to correct in the next cell.
         if (cost.empty()) {
             const std::optional<int64_t> price = list_.price(row);
-            if (price) cost = PriceText(*price);
+            if (!price) {
+                Q_EMIT holdingRefused(
+                    QStringLiteral("还没有这只股票的价格：请用右键菜单的 持仓… 同时填写股数和成本"));
+                return false;
+            }
+            cost = PriceText(*price);
         }
     } else if (column == Column::Cost) {
         cost = typed;
