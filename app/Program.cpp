@@ -16,9 +16,9 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, const QDBusCon
 Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSource bus)
     : windowFeed_(std::move(settings), opener),
       window_(windowFeed_.window()),
-      desk_(std::make_unique<review::ReviewDesk>(window_, windowFeed_.controller())),
+      features_(std::make_unique<review::WindowFeatures>(window_, windowFeed_.controller())),
       alerts_(new alerts::AlertDesk(&window_, &window_, std::move(bus))),
-      orderWatches_(desk_->orders().myOrders()) {
+      orderWatches_(features_->orders().myOrders()) {
     RefreshController& controller = windowFeed_.controller();
     {
         // The list polls the same service as the window, with its bounds.
@@ -32,7 +32,7 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
     alerts_->setSymbolSource([this] { return window_.askedSymbol(); });
     alerts_->setOrderWatches(
         [this](const QuoteSnapshot& quote) { return orderWatches_.watch(quote); });
-    // After the companion's own connection (made with the desk): the user's orders have then
+    // After the companion's own connection (made with the features): the user's orders have then
     // taken the same quote.
     QObject::connect(&controller, &RefreshController::quoteShown, alerts_,
                      &alerts::AlertDesk::onQuoteShown);
@@ -40,11 +40,11 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
                      &alerts::AlertDesk::onRefreshOutcome);
     QObject::connect(&controller, &RefreshController::pollingChanged, alerts_,
                      &alerts::AlertDesk::onPollingChanged);
-    QObject::connect(desk_->actions().alertsAction(), &QAction::triggered, alerts_,
+    QObject::connect(features_->contextMenu().alertsAction(), &QAction::triggered, alerts_,
                      [this] { alerts_->openDialog(); });
-    QObject::connect(desk_->actions().watchlistAction(), &QAction::triggered, watch_.get(),
+    QObject::connect(features_->contextMenu().watchlistAction(), &QAction::triggered, watch_.get(),
                      [this] { watch_->openWindow(); });
-    QObject::connect(desk_->actions().addToWatchlistAction(), &QAction::triggered, watch_.get(),
+    QObject::connect(features_->contextMenu().addToWatchlistAction(), &QAction::triggered, watch_.get(),
                      [this] {
                          watch_->openWindow();
                          watch_->add(window_.askedSymbol());
@@ -52,12 +52,12 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
     QObject::connect(watch_.get(), &watch::WatchDesk::switchRequested, &window_,
                      [this](const QString& symbol) { showStock(symbol); });
     // The companion tells the holding of the stock it shows, at the main window's last price.
-    desk_->companion().setHoldingLine([this](const QuoteSnapshot& quote) {
+    features_->companion().setHoldingLine([this](const QuoteSnapshot& quote) {
         const int64_t price = quote.last > 0 ? quote.last : quote.prevClose;
         return QString::fromStdString(watch_->holdingLine(quote.symbol, price));
     });
-    QObject::connect(watch_.get(), &watch::WatchDesk::holdingsChanged, &desk_->companion(),
-                     [this] { desk_->companion().refreshHolding(); });
+    QObject::connect(watch_.get(), &watch::WatchDesk::holdingsChanged, &features_->companion(),
+                     [this] { features_->companion().refreshHolding(); });
     // A row's alert goes out as the window's do, named by its stock.
     watch_->setAlertSink(
         [this](const alerts::AlertEvent& event) { alerts_->notifier().notify(event); });
@@ -72,20 +72,20 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
     // folder's. Not while a replay shows another session.
     const auto recordPaths = [this](const std::string&) {
         QStringList paths;
-        if (desk_->replay().running())
+        if (features_->replay().running())
             return paths;
-        if (desk_->recording().recording()) {
-            desk_->recording().flush();
-            if (desk_->recording().recording())
-                paths << desk_->recording().path();
+        if (features_->recording().recording()) {
+            features_->recording().flush();
+            if (features_->recording().recording())
+                paths << features_->recording().path();
         }
-        const QString suggested = desk_->actions().suggestedRecordPath();
+        const QString suggested = features_->contextMenu().suggestedRecordPath();
         if (!paths.contains(suggested))
             paths << suggested;
         return paths;
     };
-    desk_->companion().chart().setRecordPaths(recordPaths);
-    desk_->orders().setRecordPaths(recordPaths);
+    features_->companion().chart().setRecordPaths(recordPaths);
+    features_->orders().setRecordPaths(recordPaths);
 }
 
 Program::~Program() = default;
@@ -113,7 +113,7 @@ void Program::start(const StartOptions& options) {
         watch_->addAll(options.watch);
         watch_->openWindow();
     }
-    StartWhenShown(window_, *desk_, options);
+    StartWhenShown(window_, *features_, options);
 }
 
 }  // namespace duvanto

@@ -104,3 +104,26 @@ function(duvanto_check_room_links room)
     endforeach()
   endforeach()
 endfunction()
+
+# A room's library: duvanto_<room>, static, from the sources listed (each .cpp of the folder
+# must be), linking LINK and the Qt modules QT (moc then runs on its headers), with an include
+# root of its own folder.
+#
+#   duvanto_add_room(<room> SOURCES <file>... [LINK <target>...] [QT <module>...])
+function(duvanto_add_room room)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK;QT")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "duvanto_add_room(${room}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(target duvanto_${room})
+  add_library(${target} STATIC ${arg_SOURCES})
+  duvanto_require_listed(${CMAKE_CURRENT_SOURCE_DIR} ${arg_SOURCES})
+  set(qt_targets)
+  if(arg_QT)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS ${arg_QT})
+    list(TRANSFORM arg_QT PREPEND Qt6:: OUTPUT_VARIABLE qt_targets)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+  target_link_libraries(${target} PUBLIC duvanto_common ${arg_LINK} ${qt_targets})
+  duvanto_include_root(${target} ${room})
+endfunction()

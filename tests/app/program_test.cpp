@@ -101,8 +101,8 @@ private Q_SLOTS:
 
     void theMenuItemOpensTheAlertsDialog() {
         auto program = makeProgram();
-        QAction* item = program->desk().actions().alertsAction();
-        QVERIFY(program->desk().actions().menu().actions().contains(item));
+        QAction* item = program->features().contextMenu().alertsAction();
+        QVERIFY(program->features().contextMenu().menu().actions().contains(item));
         QCOMPARE(item->text(), QStringLiteral("提醒…"));
         item->trigger();
         auto* dialog = program->window().findChild<duvanto::alerts::AlertDialog*>();
@@ -143,14 +143,14 @@ private Q_SLOTS:
         duvanto::ApplyStartAlerts(program->window(), program->alerts(), options);
         enqueue(day, 0, 10);
         pollAll(*program, 10);
-        auto& feed = program->desk().companion();
+        auto& feed = program->features().companion();
         auto* dialog = feed.openOrderDialog();
         for (int lots : {3, 7}) {
             dialog->side().setCurrentIndex(0);  // 买入, at the best bid it suggests
             dialog->lots().setValue(lots);
             QCOMPARE(dialog->submit(), QString());
         }
-        QCOMPARE(program->desk().orders().myOrders().count(), 2);
+        QCOMPARE(program->features().orders().myOrders().count(), 2);
         QSignalSpy fired(&program->alerts(), &duvanto::alerts::AlertDesk::alertFired);
         enqueue(day, 10, day.size());
         pollAll(*program, static_cast<int>(day.size()) - 10);
@@ -167,13 +167,13 @@ private Q_SLOTS:
     void theHeadlinesOuterAndInnerVolumeAreTheDaysSplit() {
         const auto day = SimulatedDay(60, 3.0, 5);
         auto program = makeProgram();
-        program->desk().companion().show();
+        program->features().companion().show();
         enqueue(day, 0, day.size());
         pollAll(*program, static_cast<int>(day.size()));
         duvanto::OuterInnerVolume expected;
         for (const auto& a : day) expected.update(SnapshotOf(a));
         QVERIFY(expected.activeBuy() > 0 && expected.activeSell() > 0);
-        auto& companion = program->desk().companion().window();
+        auto& companion = program->features().companion().window();
         QCOMPARE(companion.volumeSplit(),
                  duvanto::review::CompanionWindow::VolumeSplitText(expected));
         QVERIFY(companion.volumeSplit().startsWith(QStringLiteral("外盘 ")));
@@ -186,7 +186,7 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 0, 10);
             pollAll(*program, 10);
-            auto& feed = program->desk().companion();
+            auto& feed = program->features().companion();
             auto* dialog = feed.openOrderDialog();
             dialog->side().setCurrentIndex(0);  // 买入, at the best bid it suggests
             const auto bid = SnapshotOf(day[9]).bid[0].price;
@@ -194,10 +194,10 @@ private Q_SLOTS:
                      bid);
             dialog->lots().setValue(5);
             QCOMPARE(dialog->submit(), QString());
-            QCOMPARE(program->desk().orders().myOrders().count(), 1);
+            QCOMPARE(program->features().orders().myOrders().count(), 1);
             dialog->price().setText(QStringLiteral("abc"));
             QVERIFY(!dialog->submit().isEmpty());
-            QCOMPARE(program->desk().orders().myOrders().count(), 1);
+            QCOMPARE(program->features().orders().myOrders().count(), 1);
             feed.show();
             const auto estimate = feed.estimate();
             QCOMPARE(estimate.bid[0].mine.size(), std::size_t(1));
@@ -214,7 +214,7 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 10, 12);
             pollAll(*program, 2);
-            const auto& orders = program->desk().orders().myOrders();
+            const auto& orders = program->features().orders().myOrders();
             QCOMPARE(orders.count(), 1);
             QCOMPARE(orders.at(0).shares, int64_t(500));
             QCOMPARE(orders.at(0).state, duvanto::OrderState::Resting);
@@ -236,14 +236,14 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 12, 13);
             pollAll(*program, 1);
-            QVERIFY2(program->desk().orders().myOrders().count() == 0, field);
+            QVERIFY2(program->features().orders().myOrders().count() == 0, field);
         }
         settings.setValue(duvanto::orders::OrdersKey(), QStringLiteral("junk"));
         settings.sync();
         auto program = makeProgram();
         enqueue(day, 12, 13);
         pollAll(*program, 1);
-        QCOMPARE(program->desk().orders().myOrders().count(), 0);
+        QCOMPARE(program->features().orders().myOrders().count(), 0);
     }
 
     // A replay is no market of now: a resting order of ours neither moves nor ends on its
@@ -254,8 +254,8 @@ private Q_SLOTS:
         enqueue(today, 0, 10);
         pollAll(*program, 10);
         const auto bid = SnapshotOf(today[9]).bid[0].price;
-        QVERIFY(program->desk().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
-        const duvanto::MyOrder before = program->desk().orders().myOrders().at(0);
+        QVERIFY(program->features().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        const duvanto::MyOrder before = program->features().orders().myOrders().at(0);
 
         // Another day's recording, replayed as fast as the window refreshes.
         std::vector<RecordedAnswer> other;
@@ -278,14 +278,14 @@ private Q_SLOTS:
             for (const auto& a : other) QVERIFY(writer.append(a));
             QVERIFY(writer.close());
         }
-        auto& replay = program->desk().replay();
+        auto& replay = program->features().replay();
         QSignalSpy finished(&replay, &duvanto::review::ReplaySource::finished);
         QCOMPARE(replay.start(path, duvanto::review::ReplaySpeed::Max), QString());
         QVERIFY(replay.running());
-        QVERIFY(!program->desk().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        QVERIFY(!program->features().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-        QCOMPARE(program->desk().orders().myOrders().count(), 1);
-        const duvanto::MyOrder& after = program->desk().orders().myOrders().at(0);
+        QCOMPARE(program->features().orders().myOrders().count(), 1);
+        const duvanto::MyOrder& after = program->features().orders().myOrders().at(0);
         QCOMPARE(after.state, duvanto::OrderState::Resting);
         QCOMPARE(after.date, before.date);
         QCOMPARE(after.aheadShares(), before.aheadShares());
@@ -300,7 +300,7 @@ private Q_SLOTS:
     void theChartFillsFromTodaysRecordingOnItsFirstQuote() {
         const auto day = SimulatedDay(200, 3.0, 3);  // 10 minutes
         auto program = makeProgram();
-        const QString path = program->desk().actions().suggestedRecordPath();
+        const QString path = program->features().contextMenu().suggestedRecordPath();
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         {
             duvanto::RecordWriter writer;
@@ -310,7 +310,7 @@ private Q_SLOTS:
         }
         enqueue(day, 150, 160);
         pollAll(*program, 10);
-        const auto& series = program->desk().companion().chart().series();
+        const auto& series = program->features().companion().chart().series();
         const int firstLive = duvanto::TradingDay::SessionMinute(SnapshotOf(day[150]).seconds);
         const int firstRecorded = duvanto::TradingDay::SessionMinute(SnapshotOf(day[0]).seconds);
         QVERIFY(firstRecorded < firstLive);
@@ -319,7 +319,7 @@ private Q_SLOTS:
         // The estimates are the live session's: the 外盘/内盘 began with the first live poll.
         duvanto::OuterInnerVolume live;
         for (std::size_t i = 150; i < 160; ++i) live.update(SnapshotOf(day[i]));
-        QCOMPARE(program->desk().companion().chart().outerInner().activeBuy(), live.activeBuy());
+        QCOMPARE(program->features().companion().chart().outerInner().activeBuy(), live.activeBuy());
         QFile::remove(path);
     }
 };

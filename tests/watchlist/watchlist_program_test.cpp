@@ -355,8 +355,8 @@ private Q_SLOTS:
             QSignalSpy ended(&program->feed().controller(), &duvanto::RefreshController::refreshEnded);
             window.pressStart();
             QTRY_COMPARE(ended.count(), 1);
-            program->desk().companion().show();
-            QCOMPARE(program->desk().companion().window().holdingText(),
+            program->features().companion().show();
+            QCOMPARE(program->features().companion().window().holdingText(),
                      QStringLiteral("持仓 1000 股 · 成本 10.00 · 盈亏 +250.00 (+2.50%)"));
         }
         // The next run reads them back.
@@ -528,7 +528,7 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
         QTRY_VERIFY(program->watchlist().windowOpen());
         QVERIFY(program->watchlist().feed().active());
-        program->desk().actions().addToWatchlistAction()->trigger();
+        program->features().contextMenu().addToWatchlistAction()->trigger();
         QCOMPARE(program->watchlist().list().symbols(), std::vector<std::string>{"sz002066"});
         program->watchlist().window().close();
         QVERIFY(!program->watchlist().feed().active());
