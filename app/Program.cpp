@@ -1,6 +1,12 @@
 #include "app/Program.h"
 
+#include <QCompleter>
+#include <QLineEdit>
 #include <QStringList>
+
+#include <memory>
+
+#include "core/Board.h"
 
 #include "exchange/SuggestClient.h"
 #include "feed/RefreshController.h"
@@ -11,6 +17,7 @@
 #include "qtsupport/Translations.h"
 #include "alerts/AlertDesk.h"
 #include "watchlist/WatchDesk.h"
+#include "watchlist/WatchWindow.h"
 
 namespace duvanto {
 
@@ -86,6 +93,27 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
                               : SuggestBaseFor(controller.settings().quoteServiceBase);
     suggestions_ = new SuggestClient(std::move(suggest), &window_);
     completer_ = search::InstallStockSearch(window_, *stocks_, suggestions_);
+    // The watchlist's add box completes as the code box does; a stock taken from it is added.
+    watch_->setWindowMade([this](watch::WatchWindow& list) {
+        auto* completer = new search::StockCompleter(*stocks_, suggestions_, &list);
+        completer->attach(list.addBox());
+        auto added = std::make_shared<bool>(false);
+        QObject::connect(completer, &search::StockCompleter::chosen, &list,
+                         [&list, added](StockMarket market, const QString& code, const QString&) {
+                             const std::string_view prefix = SymbolPrefix(market);
+                             *added = list.addChosen(
+                                 QString::fromLatin1(prefix.data(), qsizetype(prefix.size())) + code);
+                         });
+        // An added stock leaves the box empty, as one typed and added does: once the box has
+        // taken the chosen code, which it does from the same signal after this connection.
+        QObject::connect(completer->completer(), qOverload<const QString&>(&QCompleter::activated),
+                         &list, [&list, added] {
+                             if (*added)
+                                 QMetaObject::invokeMethod(&list.addBox(), &QLineEdit::clear,
+                                                           Qt::QueuedConnection);
+                             *added = false;
+                         });
+    });
     QObject::connect(&controller, &RefreshController::quoteShown, stocks_,
                      [this](const ShownQuote& shown) {
                          if (!shown.replayed())

@@ -71,6 +71,7 @@ WatchWindow& WatchDesk::window() {
         connect(window_, &WatchWindow::shown, this, &WatchDesk::updateActivity);
         connect(window_, &WatchWindow::closed, this, &WatchDesk::updateActivity);
         if (!store_.problem().isEmpty()) window_->note(store_.problem(), true);
+        if (windowMade_) windowMade_(*window_);
     }
     return *window_;
 }

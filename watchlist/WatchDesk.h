@@ -45,6 +45,9 @@ public:
     WatchStore& store() { return store_; }
     // The window, made at the first call; it lives as long as the desk.
     WatchWindow& window();
+    // Called once with the window when it is made (the program installs the add box's
+    // completion there, so that a list never opened costs nothing at start).
+    void setWindowMade(std::function<void(WatchWindow&)> made) { windowMade_ = std::move(made); }
     bool windowOpen() const;
     // Shows the window (and so starts the list's polls) and raises it.
     void openWindow();
@@ -111,6 +114,7 @@ private:
     WatchStore store_;
     WatchFeed* feed_ = nullptr;
     QPointer<WatchWindow> window_;
+    std::function<void(WatchWindow&)> windowMade_;
     std::map<std::string, alerts::AlertEngine> engines_;  // rows with alerts
     std::function<void(const alerts::AlertEvent&)> alertSink_;
     FileChooser chooser_;

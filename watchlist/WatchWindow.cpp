@@ -1,5 +1,7 @@
 #include "watchlist/WatchWindow.h"
 
+#include <QCompleter>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -181,6 +183,12 @@ void WatchWindow::note(const QString& text, bool problem) {
 }
 
 void WatchWindow::addTyped() {
+    // Enter on a row of the completion's list reaches the box first; the row's stock, in the
+    // row's market, is added when the list hands it over (addChosen).
+    if (const QCompleter* completion = addBox_->completer();
+        completion && completion->popup() && completion->popup()->isVisible() &&
+        completion->popup()->currentIndex().isValid())
+        return;
     const QString typed = addBox_->text().trimmed();
     if (typed.isEmpty()) return;
     std::string symbol = typed.toStdString();
@@ -190,6 +198,10 @@ void WatchWindow::addTyped() {
         if (!market.empty()) symbol = std::string(market) + symbol;
     }
     if (desk_.add(symbol, currentGroup()) == AddResult::Added) addBox_->clear();
+}
+
+bool WatchWindow::addChosen(const QString& symbol) {
+    return desk_.add(symbol.toStdString(), currentGroup()) == AddResult::Added;
 }
 
 std::vector<std::string> WatchWindow::selectedSymbols() const {

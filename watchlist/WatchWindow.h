@@ -52,6 +52,10 @@ public:
     // A short note under the add box ("已加入 sh600000", a refusal, an import's result).
     void note(const QString& text, bool problem = false);
 
+    // A stock taken from the add box's completion: added to the list (and the tab's group).
+    // True when it was added.
+    bool addChosen(const QString& symbol);
+
     // What Enter and a double-click do: switch the main window to the row's stock.
     void activateRow(int viewRow);
     // Delete: the selected rows out of the list (全部) or out of the group (a group's tab).

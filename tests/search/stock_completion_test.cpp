@@ -3,6 +3,7 @@
 // designed window, where a choice takes the code and its market.
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@
 #include "search/StockCompleter.h"
 #include "search/StockDirectory.h"
 #include "tests/support/NoBrowser.h"
+#include "watchlist/WatchDesk.h"
+#include "watchlist/WatchWindow.h"
 #include "tests/support/WindowChild.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimServer.h"
@@ -114,7 +118,15 @@ struct Box {
 class StockCompletionTest final : public QObject {
     Q_OBJECT
 
+    // The programs made here keep their settings and lists in a folder of the test's own.
+    QTemporaryDir home;
+
 private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home.isValid());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    }
     void completesFromTheSuggestionForm_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("listed");
@@ -300,6 +312,48 @@ private Q_SLOTS:
         QCOMPARE(box->text(), QStringLiteral("000001"));
         QCOMPARE(window.askedSymbol(),
                  std::string(secondMarket == QStringLiteral("上海") ? "sh000001" : "sz000001"));
+    }
+
+    // The watchlist's add box completes as the code box does, and a stock taken is listed in
+    // the market of the match (the ambiguous 000001 as the index the user picked).
+    void theWatchlistsAddBoxCompletes() {
+        const auto sim = Simulator();
+        QTemporaryDir folder;
+        qputenv("DUVANTO_SUGGEST_SERVICE", sim->suggestBase().c_str());
+        qputenv("DUVANTO_STOCK_INDEX", folder.filePath(QStringLiteral("stocks.txt")).toUtf8());
+        duvanto::testing::NoBrowser browser;
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = sim->base();
+        settings.pollInterval = 1h;
+        duvanto::Program program(settings, &browser);
+        qunsetenv("DUVANTO_SUGGEST_SERVICE");
+        qunsetenv("DUVANTO_STOCK_INDEX");
+        duvanto::watch::WatchDesk& desk = program.watchlist();
+        desk.openWindow();
+        duvanto::watch::WatchWindow& list = desk.window();
+        QApplication::setActiveWindow(&list);
+        auto* completer = list.findChild<StockCompleter*>();
+        QVERIFY(completer);
+        QLineEdit& box = list.addBox();
+        box.setFocus();
+        QTest::keyClicks(&box, QStringLiteral("cqpj"));
+        QTRY_VERIFY_WITH_TIMEOUT(completer->popup()->isVisible() && !completer->matches().empty(), 5000);
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        const auto& symbols = desk.list().symbols();
+        QVERIFY(std::find(symbols.begin(), symbols.end(), "sh600132") != symbols.end());
+        QCOMPARE(list.noteLine().text(), QStringLiteral("已加入 sh600132"));
+        QTRY_COMPARE_WITH_TIMEOUT(box.text(), QString(), 2000);
+
+        program.stocks().add({{StockMarket::Shanghai, "000001", "上证指数"}});
+        box.setFocus();
+        TypeInto(box, QStringLiteral("上证"));
+        QTRY_VERIFY_WITH_TIMEOUT(completer->popup()->isVisible() && completer->matches().size() == 1, 5000);
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        const auto& after = desk.list().symbols();
+        QVERIFY(std::find(after.begin(), after.end(), "sh000001") != after.end());
+        QVERIFY(std::find(after.begin(), after.end(), "sz000001") == after.end());
     }
 };
 
