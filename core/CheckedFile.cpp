@@ -174,7 +174,7 @@ std::string OpenFaultText(OpenFault fault, const std::string& detail) {
         case OpenFault::Folder:
             return "a folder, not a file";
         case OpenFault::NotRegular:
-            return "not a regular file (a pipe, a socket or a device)";
+            return "not a regular file: a pipe, a socket or a device";
         case OpenFault::TooLarge:
             return "too large" + (detail.empty() ? std::string() : " (" + detail + " bytes)");
         case OpenFault::Denied:

@@ -217,7 +217,8 @@ RecordReader::Block RecordReader::blockAt(unsigned long long pos, RecordedAnswer
     // skipped for bytes that are not there.
     const unsigned long long size = std::max(sourceSize(), bodyAt);
     if (length >= size - bodyAt) {
-        why = "answer " + number + " cut short";
+        why = "answer " + number + " cut short (its header claims " + std::to_string(length) +
+              " bytes, " + std::to_string(size - bodyAt) + " follow in the file)";
         return Block::BodyCut;
     }
     out.localTime.assign(time);
@@ -331,9 +332,27 @@ bool RecordReader::next(RecordedAnswer& out) {
         std::string why;
         const Block block = blockAt(start, out, true, after, why);
         if (block == Block::Answer) {
-            at_ = wholeBytes_ = after;
-            ++answers_;
-            return true;
+            // What follows an answer is another one, the first line again, or the end. When it
+            // is not, either the next answer is damaged or this one's length is wrong and its
+            // body runs into the answers after it (ending on one of their line breaks): which
+            // it is shows in whether a whole answer starts inside what this one took.
+            char following = 0;
+            const bool clear = readAt(after, &following, 1) == 0 || following == '@' ||
+                               following == kRecordMagic[0];
+            const std::optional<unsigned long long> inside =
+                clear ? std::nullopt : resumeAfter(start + 1);
+            if (!inside || *inside >= after) {
+                at_ = wholeBytes_ = after;
+                ++answers_;
+                return true;
+            }
+            ++damaged_;
+            damagedBytes_ += *inside - start;
+            if (damageNote_.empty())
+                damageNote_ = "answer " + std::to_string(answers_ + damaged_) +
+                              ": its length runs into the answers after it";
+            at_ = *inside;
+            continue;
         }
         if (block == Block::Magic) {
             at_ = after;
@@ -440,15 +459,22 @@ std::string BesidePath(const std::string& path, int k) {
     return path + "-" + std::to_string(k);
 }
 
+// Free only when nothing, not even a dangling link, has the name.
 bool NameTaken(const std::string& path) {
+#ifndef _WIN32
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+#else
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec)) || ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+#endif
 }
 
 }  // namespace
 
 RecordWriter::OpenOutcome RecordWriter::openOne(const std::string& path, std::string& unsafe) {
     path_ = path;
+    foundAnswers_ = 0;
     CheckedFile opened = OpenForAppending(path);
     if (!opened) {
         if (opened.fault == OpenFault::Folder) fail(path + ": is a folder");
@@ -488,6 +514,7 @@ RecordWriter::OpenOutcome RecordWriter::openOne(const std::string& path, std::st
             fail(path + ": not a duvanto-record file");
             return OpenOutcome::Failed;
         }
+        foundAnswers_ = existing.answers;
         if (existing.damaged > 0) {
             repairNote_ = std::to_string(existing.damaged) + " damaged stretch" +
                           (existing.damaged == 1 ? "" : "es") + " in the middle (" +

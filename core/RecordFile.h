@@ -199,6 +199,8 @@ public:
     const std::string& besideNote() const { return besideNote_; }
     // The path open() was given.
     const std::string& requestedPath() const { return requestedPath_; }
+    // Whole answers the file written held when it was opened (0 for a new file).
+    long long foundAnswers() const { return foundAnswers_; }
     // False once any write has failed; the answer is then not written.
     bool append(const RecordedAnswer& answer);
     bool flush();
@@ -223,6 +225,7 @@ private:
     std::string repairNote_;
     std::string besideNote_;
     bool locked_ = false;
+    long long foundAnswers_ = 0;
     long long written_ = 0;  // answers appended
 };
 

@@ -2,14 +2,18 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/CheckedFile.h"
+#include "core/PrintableText.h"
+#include "core/RecordFile.h"
 #include "tools/quote-sim/SimServer.h"
 #include "tools/test-server/ScriptedServer.h"
 
@@ -88,28 +92,104 @@ void Usage(std::ostream& out) {
            "the next weekday opens at the last price.\n";
 }
 
-bool ReadScript(const std::string& path, std::vector<duvanto::RecordedAnswer>& answers) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << path << ": cannot be read\n";
+// A line of a script is an answer: bounded as the window bounds an answer's body.
+constexpr std::size_t kMaxLineBytes = duvanto::RecordReader::kDefaultMaxAnswerBytes;
+// The replay serves from memory: a day's recording is a few megabytes, this is far beyond it.
+constexpr unsigned long long kMaxHeldBytes = 256ULL << 20;
+
+bool ReadScript(const std::string& path, std::vector<duvanto::RecordedAnswer>& answers,
+                std::string& error) {
+    const std::string shown = duvanto::PrintableText(path);
+    duvanto::CheckedFile opened = duvanto::OpenForReading(path);
+    if (!opened) {
+        error = shown + ": cannot be read (" + duvanto::OpenFaultText(opened.fault, opened.detail) + ")";
         return false;
     }
-    for (std::string line; std::getline(in, line);) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(opened.file, &std::fclose);
+    unsigned long long held = 0;
+    long long number = 0;
+    std::string line;
+    for (bool more = true; more;) {
+        line.clear();
+        int c = 0;
+        while ((c = std::getc(in.get())) != EOF && c != '\n') {
+            if (line.size() >= kMaxLineBytes) {
+                error = shown + ": line " + std::to_string(number + 1) + " is longer than " +
+                        std::to_string(kMaxLineBytes) + " bytes";
+                return false;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        more = c != EOF;
+        if (!more && line.empty())
+            break;
+        ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line.front() == '#')
             continue;
+        held += line.size();
+        if (held > kMaxHeldBytes) {
+            error = shown + ": more than " + std::to_string(kMaxHeldBytes >> 20) + " MiB of answers";
+            return false;
+        }
         try {
             answers.push_back({"", 200, "application/javascript; charset=GBK",
                                duvanto::testing::Utf8ToGbk(line + "\n")});
         } catch (const std::invalid_argument&) {
-            std::cerr << path << ": a line is not UTF-8\n";
+            error = shown + ": line " + std::to_string(number) + " is not UTF-8";
             return false;
         }
     }
+    if (std::ferror(in.get())) {
+        error = shown + ": cannot be read";
+        return false;
+    }
     if (answers.empty())
-        std::cerr << path << ": no answers\n";
+        error = shown + ": no answers";
     return !answers.empty();
+}
+
+// The answers of a recording, through the window's own reader and its bounds. What the window
+// would pass over is passed over here too, and said: damaged stretches in the middle, an answer
+// over the exchange's bound (the window fails it), a cut end.
+bool ReadReplay(const std::string& path, std::vector<duvanto::RecordedAnswer>& answers,
+                std::string& error) {
+    duvanto::RecordReader reader;
+    if (!reader.open(path)) {
+        error = duvanto::PrintableText(reader.error());
+        return false;
+    }
+    const std::string shown = duvanto::PrintableText(path);
+    unsigned long long held = 0;
+    long long oversize = 0;
+    duvanto::RecordedAnswer a;
+    while (reader.next(a)) {
+        if (a.oversize) {
+            ++oversize;
+            continue;
+        }
+        held += a.body.size() + a.contentType.size();
+        if (held > kMaxHeldBytes) {
+            error = shown + ": more than " + std::to_string(kMaxHeldBytes >> 20) +
+                    " MiB of answers to serve";
+            return false;
+        }
+        answers.push_back(std::move(a));
+    }
+    if (reader.damaged() > 0)
+        std::cerr << "duvanto-quote-sim: " << shown << ": passed over " << reader.damaged() << " damaged stretch"
+                  << (reader.damaged() == 1 ? "" : "es") << " (" << reader.damagedBytes()
+                  << " bytes; first: " << reader.damageNote() << ")\n";
+    if (oversize > 0)
+        std::cerr << "duvanto-quote-sim: " << shown << ": passed over " << oversize << " answer"
+                  << (oversize == 1 ? "" : "s") << " larger than "
+                  << duvanto::RecordReader::kDefaultMaxAnswerBytes << " bytes\n";
+    if (!reader.endNote().empty()) {
+        error = shown + ": " + reader.endNote();
+        return false;
+    }
+    return true;
 }
 
 std::chrono::sys_days Today() {
@@ -205,15 +285,16 @@ int main(int argc, char* argv[]) {
             options.trackedAfterPoll = tracked->second;
         } else if (arg == "--replay") {
             std::string error;
-            const auto answers = duvanto::ReadAnswers(value, &error);
-            if (!answers)
+            std::vector<duvanto::RecordedAnswer> answers;
+            if (!ReadReplay(value, answers, error))
                 return bad(error);
-            if (answers->empty())
-                return bad(value + " holds no answers");
-            options.answers = *answers;
+            if (answers.empty())
+                return bad(duvanto::PrintableText(value) + " holds no answers");
+            options.answers = std::move(answers);
         } else if (arg == "--script") {
-            if (!ReadScript(value, options.answers))
-                return 1;
+            std::string error;
+            if (!ReadScript(value, options.answers, error))
+                return bad(error);
         } else {
             return bad("unknown option " + arg);
         }
