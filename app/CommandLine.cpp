@@ -7,10 +7,10 @@
 
 #include <cstdio>
 
-#include "ui/QuoteWindow.h"
-#include "ui/alerts/AlertDesk.h"
-#include "ui/review/RecordingSink.h"
-#include "ui/review/ReviewDesk.h"
+#include "window/QuoteWindow.h"
+#include "alerts/AlertDesk.h"
+#include "recording/RecordingSink.h"
+#include "app/ReviewDesk.h"
 
 namespace duvanto {
 namespace {

@@ -662,7 +662,7 @@ void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshI
                 if (!biggest || change.shares > biggest->shares)
                     biggest = &change;
             }
-            what = std::string(biggest->side == LevelOneChange::Side::Bid ? "买一" : "卖一") +
+            what = std::string(biggest->side == BookSide::Bid ? "买一" : "卖一") +
                    (biggest->joined ? "新进" : "离开") + "一笔 " + LotsString(biggest->shares) +
                    " 手（" + PriceString(biggest->price) + "），≥ " + ValueText(c) + " 手";
             brief = "大单" + LotsString(biggest->shares) + "手";

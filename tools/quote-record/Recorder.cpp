@@ -61,7 +61,7 @@ std::optional<std::pair<std::string, std::string>> SplitUrl(const std::string& u
     return std::pair{std::move(hostPart), std::move(path)};
 }
 
-std::optional<RecordSummary> RecordPolls(const RecorderOptions& options, std::ostream& log) {
+std::optional<PollTally> RecordPolls(const RecorderOptions& options, std::ostream& log) {
     const QuoteRequest request = RecorderRequest(options);
     const auto parts = SplitUrl(request.url);
     if (!parts) {
@@ -103,8 +103,8 @@ std::optional<RecordSummary> RecordPolls(const RecorderOptions& options, std::os
             headers.emplace(name, value);
     }
 
-    RecordSummary summary;
-    summary.path = writer.path();
+    PollTally tally;
+    tally.path = writer.path();
     const auto start = std::chrono::steady_clock::now();
     for (int poll = 0; poll < options.polls; ++poll) {
         if (poll > 0)
@@ -113,7 +113,7 @@ std::optional<RecordSummary> RecordPolls(const RecorderOptions& options, std::os
                                         ? client.Post(parts->second, headers, "", contentType)
                                         : client.Get(parts->second, headers);
         if (!res) {
-            ++summary.failed;
+            ++tally.failed;
             log << "poll " << poll + 1 << ": " << httplib::to_string(res.error()) << "\n";
             continue;
         }
@@ -125,13 +125,13 @@ std::optional<RecordSummary> RecordPolls(const RecorderOptions& options, std::os
             log << "cannot write: " << PrintableText(writer.error()) << "\n";
             return std::nullopt;
         }
-        ++summary.recorded;
+        ++tally.recorded;
     }
     if (!writer.close()) {
         log << "cannot write: " << PrintableText(writer.error()) << "\n";
         return std::nullopt;
     }
-    return summary;
+    return tally;
 }
 
 }  // namespace duvanto::sim

@@ -32,7 +32,8 @@ struct RecorderOptions {
 
 inline constexpr int kMaxPolls = 100000;
 
-struct RecordSummary {
+// What one run of polls brought: the answers written to the recording and the polls without one.
+struct PollTally {
     int recorded = 0;  // answers appended
     int failed = 0;    // exchanges that brought no answer
     std::string path;  // the file written: --out, or a new file beside it
@@ -49,6 +50,6 @@ std::optional<std::pair<std::string, std::string>> SplitUrl(const std::string& u
 // Runs the polls; what was found in the file and done with it (continued after N answers, a cut
 // end cut back, damage kept, a new file beside it) and notes on each failed poll go to `log`. Fails (nullopt, reason in `log`) only
 // when the address is not usable or the file cannot be written.
-std::optional<RecordSummary> RecordPolls(const RecorderOptions& options, std::ostream& log);
+std::optional<PollTally> RecordPolls(const RecorderOptions& options, std::ostream& log);
 
 }  // namespace duvanto::sim
