@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include <QMessageBox>
 #include <QStringList>
 
 #include "feed/RefreshController.h"
@@ -36,6 +37,17 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
                      [this](const QString& line) {
                          window_.statusCell().model().setAlertLine(line.toStdString());
                          window_.statusCell().refresh();
+                     });
+
+    // A kept value that could not be read was moved beside the settings: the user is told once,
+    // without holding up the polling.
+    QObject::connect(&desk_->companion(), &review::CompanionFeed::settingsSetAside, &window_,
+                     [this](const QString& text) {
+                         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("设置"),
+                                                     text, QMessageBox::Ok, &window_);
+                         box->setAttribute(Qt::WA_DeleteOnClose);
+                         box->setModal(false);
+                         box->show();
                      });
 
     // The chart of a day and an order placed at an earlier time start from today's recording

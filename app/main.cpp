@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/StopSignals.h"
 
 // The program: the command line read, then the window, its review desk and its alerts put
 // together (Program) and started as the command line says.
@@ -26,6 +27,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     duvanto::SetUpApplication(app);
     duvanto::Program program;
+    // A kill, Ctrl+C or the desktop's logout close the window as its close button does.
+    duvanto::StopSignals stops([&program] { program.close(); });
     program.start(commandLine.options);
     return app.exec();
 }

@@ -30,7 +30,6 @@ namespace {
 // beyond them is no order this program placed.
 constexpr int64_t kMaxPrice = 100'000'000;        // 100,000 yuan in thousandths
 constexpr int64_t kMaxShares = 10'000'000'000;    // a hundred million lots
-constexpr int kMaxKeptOrders = MyOrders::kCapacity;
 
 QString Lots(double shares) {
     return QLocale(QLocale::English).toString(static_cast<qlonglong>(std::llround(shares / 100)));
@@ -124,6 +123,19 @@ std::optional<MyOrder> OrderFromMap(const QVariant& value) {
     o.ownJoinPending = m.value(QStringLiteral("ownJoinPending")).toBool();
     o.state = OrderState::Resting;
     return o;
+}
+
+// Which order a kept entry is: its stock, day and id (ids are unique within a stock's day).
+QString OrderKey(const MyOrder& o) {
+    return QString::fromStdString(o.symbol) + QLatin1Char('|') + QString::fromStdString(o.date) +
+           QLatin1Char('|') + QString::number(o.id);
+}
+
+QString KeptKey(const QVariant& entry) {
+    const QVariantMap m = entry.toMap();
+    return m.value(QStringLiteral("symbol")).toString() + QLatin1Char('|') +
+           m.value(QStringLiteral("date")).toString() + QLatin1Char('|') +
+           QString::number(m.value(QStringLiteral("id")).toLongLong());
 }
 
 // The orders' ids and states, written into `s` (its storage reused from refresh to refresh).
@@ -326,9 +338,11 @@ void CompanionFeed::onQuote(const QuoteSnapshot& quote) {
     latest_ = quote;
     WriteSignature(orders_, signature_);
     const bool changed = signature_ != ordersSignature_;
-    // A resting order's estimate is saved every 20 refreshes as it moves; without one there is
-    // nothing to keep up to date, and the settings file is left alone.
-    if (changed || (AnyResting(orders_) && ++sinceSaved_ >= 20)) {
+    // A resting order's estimate is saved every 4 refreshes (6 s of polling) as it moves, so that
+    // a program that is killed outright or loses its power restarts close to where the order
+    // stood (a kill that can be caught saves at once); without one there is nothing to keep up
+    // to date, and the settings file is left alone.
+    if (changed || (AnyResting(orders_) && ++sinceSaved_ >= 4)) {
         saveOrders();
         if (changed)
             Q_EMIT ordersChanged();
@@ -459,48 +473,94 @@ bool CompanionFeed::cancelOrder(int id) {
 }
 
 // The resting orders are kept, with their estimates, so that a restart on the same day goes on
-// from where they stood. Ended orders are not kept.
+// from where they stood. Ended orders are not kept. What the settings keep is merged, never
+// replaced: an entry this session never held (another stock's, another day's, or this stock's
+// before its first quote brought them back) stays exactly as it was; the entries this session
+// took over are written as they stand now, or dropped when they ended.
 void CompanionFeed::saveOrders() const {
-    QVariantList list;
-    for (int k = 0; k < orders_.count(); ++k)
-        if (orders_.at(k).state == OrderState::Resting)
-            list.push_back(OrderToMap(orders_.at(k)));
+    auto* self = const_cast<CompanionFeed*>(this);
     QSettings settings = ProgramSettings();
+    const QVariant stored = settings.value(ordersKey());
+    QVariantList list;
+    if (stored.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& entry : stored.toList())
+            if (!taken_.contains(KeptKey(entry)))
+                list.push_back(entry);
+    } else if (stored.isValid()) {
+        // Not a list: no order can be read from it, but it is the user's. Set aside before the
+        // orders of this session take its place.
+        self->tellSetAside(SetAsideSetting(settings, ordersKey(), stored,
+                                           QStringLiteral("保存的委托不是列表")),
+                           QStringLiteral("保存的委托不是列表"));
+    }
+    for (int k = 0; k < orders_.count(); ++k) {
+        const MyOrder& o = orders_.at(k);
+        self->taken_.insert(OrderKey(o));
+        if (o.state == OrderState::Resting)
+            list.push_back(OrderToMap(o));
+    }
     if (list.isEmpty())
         settings.remove(ordersKey());
     else
         settings.setValue(ordersKey(), list);
-    WriteSignature(orders_, const_cast<CompanionFeed*>(this)->ordersSignature_);
-    const_cast<CompanionFeed*>(this)->sinceSaved_ = 0;
+    WriteSignature(orders_, self->ordersSignature_);
+    self->sinceSaved_ = 0;
+}
+
+void CompanionFeed::tellSetAside(const QString& path, const QString& why) {
+    const QString text =
+        path.isEmpty()
+            ? QStringLiteral("保存的委托中有无法读取的内容（%1），未能另存，仍留在设置中。").arg(why)
+            : QStringLiteral("保存的委托中有无法读取的内容（%1），已移到 %2，其余委托照常使用。")
+                  .arg(why, path);
+    qCWarning(lcCompanion).noquote() << "kept orders set aside:" << why << "->" << path;
+    Q_EMIT settingsSetAside(text);
 }
 
 void CompanionFeed::restoreOrders(const QuoteSnapshot& quote) {
-    const QVariant kept = ProgramSettings().value(ordersKey());
+    QSettings settings = ProgramSettings();
+    const QVariant kept = settings.value(ordersKey());
     if (!kept.isValid())
         return;
     if (kept.typeId() != QMetaType::QVariantList) {
-        qCWarning(lcCompanion) << "kept orders refused: not a list";
+        tellSetAside(SetAsideSetting(settings, ordersKey(), kept, QStringLiteral("保存的委托不是列表")),
+                     QStringLiteral("保存的委托不是列表"));
         return;
     }
     const QVariantList list = kept.toList();
-    if (list.size() > kMaxKeptOrders) {
-        qCWarning(lcCompanion) << "kept orders refused:" << list.size() << "entries";
-        return;
-    }
+    QVariantList remaining;
+    int refused = 0;
+    QString where;
     for (const QVariant& entry : list) {
         const std::optional<MyOrder> order = OrderFromMap(entry);
         if (!order) {
-            qCWarning(lcCompanion) << "a kept order refused: a field is missing or out of range";
+            // Kept aside, not dropped: the user may want to see what it was.
+            const QString path = SetAsideSetting(settings, ordersKey(), entry,
+                                                 QStringLiteral("字段缺失或超出范围"), false);
+            if (path.isEmpty()) {
+                remaining.push_back(entry);
+            } else {
+                where = path;
+                ++refused;
+            }
             continue;
         }
+        remaining.push_back(entry);
         // Another stock's or another day's orders stay kept for it (another day's never come
         // back: they ended with their day).
         if (order->symbol != quote.symbol || order->date != quote.date)
             continue;
         if (orders_.find(order->id))
             continue;  // held already: the same order, kept while this window runs
-        if (!orders_.restore(*order))
-            qCWarning(lcCompanion) << "a kept order refused: no slot is free";
+        taken_.insert(OrderKey(*order));
+        if (!orders_.restore(*order)) {
+            qCWarning(lcCompanion) << "a kept order waits: no slot is free";
+            taken_.remove(OrderKey(*order));
+        }
+    }
+    if (refused > 0) {
+        settings.setValue(ordersKey(), remaining);
+        tellSetAside(where, QStringLiteral("%1 笔委托字段缺失或超出范围").arg(refused));
     }
     WriteSignature(orders_, ordersSignature_);
 }

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -92,11 +93,15 @@ Q_SIGNALS:
     void updated();
     // An order was placed, cancelled or changed state.
     void ordersChanged();
+    // A kept order (or the whole kept list) could not be read and was moved beside the
+    // settings: the text tells the user, in Chinese, what and where.
+    void settingsSetAside(const QString& text);
 
 private:
     void onQuote(const QuoteSnapshot& quote);
     void startDay(const QuoteSnapshot& quote);
     void saveOrders() const;
+    void tellSetAside(const QString& path, const QString& why);
     void restoreOrders(const QuoteSnapshot& quote);
     void refreshWindow();
 
@@ -112,6 +117,9 @@ private:
     std::string ordersSignature_;      // the orders' ids and states as last saved
     std::string signature_;            // as they stand now
     int sinceSaved_ = 0;
+    // The kept orders this session has held (stock, day, id): a save writes these as they stand
+    // and leaves every other kept entry as it found it.
+    QSet<QString> taken_;
     QString status_;
 };
 

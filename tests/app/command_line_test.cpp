@@ -6,10 +6,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <signal.h>
 
 #include <chrono>
 
+#include "core/RecordFile.h"
 #include "tests/support/NoBrowser.h"
 #include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -231,6 +235,50 @@ private Q_SLOTS:
             process.kill();
             process.waitForFinished();
         }
+    }
+
+    // A kill or Ctrl+C right after a poll: the program ends as its close button ends it, the
+    // recording written out to its last answer. (Before, the default action of the signal ended
+    // it with the last second's answers still in the buffer.)
+    void aStopSignalEndsTheProgramWithTheRecordingWhole_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void aStopSignalEndsTheProgramWithTheRecordingWhole() {
+        QFETCH(int, signal);
+        duvanto::testing::ScriptedServer server;
+        server.setDefault(duvanto::testing::ScriptedResponse::record(
+            duvanto::testing::SampleStatementGbk({})));
+        QTemporaryDir home;
+        const QString record = home.filePath(QStringLiteral("day.duvrec"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("DUVANTO_QUOTE_SERVICE"), QString::fromStdString(server.base()));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(DUVANTO_BINARY),
+                      {QStringLiteral("--start"), QStringLiteral("--record"), record});
+        QVERIFY(process.waitForStarted(5000));
+        QVERIFY(server.waitForRequests(4, 20s));
+        QTest::qWait(200);
+        const std::size_t asked = server.requestCount();
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        // Every answer the server gave before the signal is in the file (one more may have been
+        // asked for in between).
+        duvanto::RecordReader reader;
+        QVERIFY2(reader.open(record.toStdString()), reader.error().c_str());
+        duvanto::RecordedAnswer answer;
+        long long answers = 0;
+        while (reader.next(answer)) ++answers;
+        QCOMPARE(QString::fromStdString(reader.endNote()), QString());
+        QVERIFY2(answers >= static_cast<long long>(asked) && answers <= static_cast<long long>(asked) + 1,
+                 qPrintable(QStringLiteral("%1 answers recorded of %2 asked").arg(answers).arg(asked)));
     }
 
     // Set at Load as typed and clicked: the box holds the code, the button is selected, and
