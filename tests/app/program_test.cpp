@@ -59,13 +59,13 @@ private:
     QTemporaryDir settingsDir;
     std::unique_ptr<ScriptedServer> server;
 
-    std::unique_ptr<duvanto::Program> makeProgram() {
+    std::unique_ptr<duvanto::Program> makeProgram(const duvanto::StartOptions& options = {}) {
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = server->base();
         settings.pollInterval = 20ms;
         auto program = std::make_unique<duvanto::Program>(settings, nullptr,
                                                           QDBusConnection(QStringLiteral("none")));
-        program->start({});
+        program->start(options);
         return program;
     }
     // Polls until every queued answer was taken and shown.
@@ -243,6 +243,113 @@ private Q_SLOTS:
         enqueue(day, 12, 13);
         pollAll(*program, 1);
         QCOMPARE(program->desk().companion().myOrders().count(), 0);
+    }
+
+    // Fifteen resting orders of sz002066 kept for the day, then sessions that never show them:
+    // each saves its own orders (none) and must leave the kept ones exactly as they were. A kept
+    // order that does not read is moved to the .rejected file and the user told, once.
+    void keptOrdersOutliveSessionsThatNeverShowThem() {
+        const auto day = SimulatedDay(20, 3.0, 9);
+        QVariantMap order;
+        {
+            auto program = makeProgram();
+            enqueue(day, 0, 10);
+            pollAll(*program, 10);
+            auto& feed = program->desk().companion();
+            QVERIFY(feed.placeOrder({duvanto::BookSide::Bid, SnapshotOf(day[9]).bid[0].price, 500, true}));
+            program->window().close();
+            QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                               QStringLiteral("duvanto-program-tests"));
+            order = settings.value(duvanto::review::CompanionFeed::ordersKey()).toList().value(0).toMap();
+        }
+        QVERIFY(!order.isEmpty());
+        QVariantList fifteen;
+        for (int id = 1; id <= 15; ++id) {
+            order[QStringLiteral("id")] = id;
+            fifteen.push_back(order);
+        }
+        const auto keep = [&](const QVariantList& list) {
+            QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                               QStringLiteral("duvanto-program-tests"));
+            settings.setValue(duvanto::review::CompanionFeed::ordersKey(), list);
+            settings.sync();
+        };
+        const auto kept = [] {
+            QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                               QStringLiteral("duvanto-program-tests"));
+            return settings.value(duvanto::review::CompanionFeed::ordersKey()).toList();
+        };
+        keep(fifteen);
+        {
+            // Started and closed before any quote.
+            auto program = makeProgram();
+            program->window().close();
+        }
+        QCOMPARE(kept(), fifteen);
+        {
+            // Another stock, shown, with an order of its own placed and then kept beside them.
+            const auto other = SimulatedDay(12, 3.0, 9, duvanto::sim::DefaultStocks()[1]);
+            duvanto::StartOptions options;
+            options.code = QStringLiteral("000002");
+            auto program = makeProgram(options);
+            enqueue(other, 0, 10);
+            pollAll(*program, 10);
+            auto& feed = program->desk().companion();
+            QCOMPARE(feed.myOrders().count(), 0);
+            QVERIFY(feed.placeOrder({duvanto::BookSide::Bid, SnapshotOf(other[9]).bid[0].price, 300, true}));
+            program->window().close();
+        }
+        QVariantList both = kept();
+        QCOMPARE(both.size(), 16);
+        QCOMPARE(QVariantList(both.mid(0, 15)), fifteen);
+        {
+            // Back on sz002066: all fifteen come back; one cancelled is dropped, the other
+            // fourteen and the other stock's stay.
+            auto program = makeProgram();
+            enqueue(day, 10, 12);
+            pollAll(*program, 2);
+            auto& feed = program->desk().companion();
+            QCOMPARE(feed.myOrders().count(), 15);
+            QVERIFY(feed.cancelOrder(feed.myOrders().at(0).id));
+            program->window().close();
+        }
+        QCOMPARE(kept().size(), 15);
+
+        // A kept order whose price is out of range (a sell at 999999.00): moved aside, told.
+        QVariantList withBad = fifteen.mid(0, 2);
+        QVariantMap bad = withBad[1].toMap();
+        bad[QStringLiteral("price")] = 999'999'000;
+        withBad[1] = bad;
+        keep(withBad);
+        {
+            auto program = makeProgram();
+            QSignalSpy told(&program->desk().companion(), &duvanto::review::CompanionFeed::settingsSetAside);
+            enqueue(day, 12, 13);
+            pollAll(*program, 1);
+            QCOMPARE(told.count(), 1);
+            QVERIFY2(told.at(0).at(0).toString().contains(QStringLiteral(".rejected")),
+                     qPrintable(told.at(0).at(0).toString()));
+            QCOMPARE(program->desk().companion().myOrders().count(), 1);
+            program->window().close();
+        }
+        QCOMPARE(kept().size(), 1);
+        QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                           QStringLiteral("duvanto-program-tests"));
+        QSettings rejected(settings.fileName() + QStringLiteral(".rejected"), QSettings::IniFormat);
+        QCOMPARE(rejected.value(QStringLiteral("rejected1/key")).toString(),
+                 duvanto::review::CompanionFeed::ordersKey());
+        QCOMPARE(rejected.value(QStringLiteral("rejected1/value")).toMap().value(QStringLiteral("price")).toLongLong(),
+                 999'999'000LL);
+        {
+            // Told once: the next start finds nothing to refuse.
+            auto program = makeProgram();
+            QSignalSpy told(&program->desk().companion(), &duvanto::review::CompanionFeed::settingsSetAside);
+            enqueue(day, 12, 13);
+            pollAll(*program, 1);
+            QCOMPARE(told.count(), 0);
+            program->window().close();
+        }
+        QFile::remove(settings.fileName() + QStringLiteral(".rejected"));
     }
 
     // A replay is no market of now: a resting order of ours neither moves nor ends on its
