@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/QuoteParser.h"
+#include "core/QuotePlausibility.h"
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
 #include "exchange/CurlExchange.h"
@@ -274,6 +275,14 @@ void RefreshController::finishRefreshQuote(const QuoteAnswer& answer) {
             outcome_.quoteDate = shown.date;
             outcome_.quoteTime = QuoteClock(shown);
             quoteShown_ = session_.snapshotComplete();
+            // A figure no quote can hold is shown as received, but nothing builds on it: one
+            // such price would set the chart's scale for the day, book trades, fire alerts.
+            if (quoteShown_) {
+                if (const auto doubt = ImplausibleQuote(shown)) {
+                    quoteShown_ = false;
+                    outcome_.setAside = QuoteDoubtText(*doubt);
+                }
+            }
             outcome_.cause = RefreshCause::Quote;  // whatever the status: a record is a record
         } else {
             outcome_.cause = AnswerCause(answer.status, nullptr);

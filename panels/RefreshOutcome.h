@@ -60,6 +60,9 @@ struct RefreshOutcome {
     std::string logDetail;     // the same as the exchange put it, for the log ("" as detail)
     std::string quoteDate;     // of a quote: its fields 30 and 31
     std::string quoteTime;
+    // A quote shown as received but beyond what a quote can be (ImplausibleQuote): why it was
+    // fed to none of the features. Empty for every other refresh.
+    std::string setAside;
 
     bool showsQuote() const { return cause == RefreshCause::Quote; }
 };

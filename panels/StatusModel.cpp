@@ -131,8 +131,17 @@ std::optional<StatusLogLine> StatusModel::record(const RefreshOutcome& outcome,
         quoteSymbol_ = outcome.symbol;
         quoteDate_ = outcome.quoteDate;
         quoteTime_ = outcome.quoteTime;
+        if (!outcome.setAside.empty()) {
+            lastSetAside_ = outcome.setAside;
+            lastSetAsideWallClock_ = wallClock;
+        }
         if (failedPolls_ == 0) {
-            return std::nullopt;
+            if (outcome.setAside.empty())
+                return std::nullopt;
+            StatusLogLine line;
+            line.message = "a quote of " + outcome.symbol + " set aside, shown as received but fed " +
+                           "to no feature: " + outcome.setAside;
+            return line;
         }
         StatusLogLine line;
         line.level = StatusLogLine::Level::Info;
@@ -318,6 +327,10 @@ std::string StatusModel::toolTip() const {
         if (failedPolls_ > 0) {
             tip += "\n连续失败 " + std::to_string(failedPolls_) + " 次";
         }
+    }
+    if (!lastSetAside_.empty()) {
+        tip += "\n未采用的行情：" + lastSetAsideWallClock_ + " " + lastSetAside_ +
+               "，照收到的显示，未计入走势图、外盘/内盘、提醒和我的委托";
     }
     return tip;
 }

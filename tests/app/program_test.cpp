@@ -352,6 +352,51 @@ private Q_SLOTS:
         QFile::remove(settings.fileName() + QStringLiteral(".rejected"));
     }
 
+    // One outlier among normal quotes: a last price of 99999999999.999, then a previous close
+    // of 0.001 beside the price. Shown as received; the chart, 外盘/内盘, the alerts and the
+    // orders take none of it, and the status tooltip says it was set aside.
+    void anOutlierQuoteIsShownButFedToNoFeature_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("a price of 99999999999.999") << 3 << QByteArray("99999999999.999");
+        QTest::newRow("a previous close of 0.001") << 2 << QByteArray("0.001");
+    }
+    void anOutlierQuoteIsShownButFedToNoFeature() {
+        QFETCH(int, field);
+        QFETCH(QByteArray, value);
+        const auto day = SimulatedDay(12, 3.0, 9);
+        // The same polls without the outlier, for what the features come to.
+        double high = 0;
+        long long bought = 0;
+        long long sold = 0;
+        {
+            auto program = makeProgram();
+            enqueue(day, 0, 12);
+            pollAll(*program, 12);
+            high = program->desk().companion().series().high();
+            bought = program->desk().companion().outerInner().activeBuy();
+            sold = program->desk().companion().outerInner().activeSell();
+            program->window().close();
+        }
+        std::vector<RecordedAnswer> answers(day.begin(), day.end());
+        QList<QByteArray> fields = QByteArray::fromStdString(answers[6].body).split(',');
+        fields[field] = value;
+        RecordedAnswer outlier = answers[6];
+        outlier.body = fields.join(',').toStdString();
+        answers.insert(answers.begin() + 6, outlier);
+        auto program = makeProgram();
+        program->desk().companion().setRecordPaths({});
+        enqueue(answers, 0, answers.size());
+        pollAll(*program, 12);
+        const auto& feed = program->desk().companion();
+        QCOMPARE(feed.series().high(), high);
+        QCOMPARE(feed.outerInner().activeBuy(), bought);
+        QCOMPARE(feed.outerInner().activeSell(), sold);
+        const QString tip = program->window().statusCell().toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("未采用的行情")), qPrintable(tip));
+        program->window().close();
+    }
+
     // A replay is no market of now: a resting order of ours neither moves nor ends on its
     // quotes (another day's would end it), nor can one be placed into it.
     void aReplayOfAnotherDayLeavesMyOrdersAlone() {
