@@ -9,7 +9,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <sys/stat.h>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -491,6 +494,27 @@ private Q_SLOTS:
         QVERIFY(third.error().contains(QStringLiteral("文件过大")));
         QVERIFY(!third.importFrom(folder.filePath(QStringLiteral("absent.json"))));
         QVERIFY(third.error().startsWith(QStringLiteral("无法读取")));
+        // What is no file is refused at once, named as what it is: a pipe no one writes to
+        // held the whole program in its open before.
+        const QString fifo = folder.filePath(QStringLiteral("alerts.fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString loop = folder.filePath(QStringLiteral("loop.json"));
+        QVERIFY(QFile::link(loop + QStringLiteral(".b"), loop));
+        QVERIFY(QFile::link(loop, loop + QStringLiteral(".b")));
+        const std::pair<QString, QString> refused[] = {
+            {fifo, QStringLiteral("不是普通文件")},
+            {QStringLiteral("/dev/zero"), QStringLiteral("不是普通文件")},
+            {folder.path(), QStringLiteral("文件夹")},
+            {loop, QStringLiteral("循环")},
+        };
+        for (const auto& [file, why] : refused) {
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY(!third.importFrom(file));
+            QVERIFY2(timer.elapsed() < 1000, qPrintable(file));
+            QVERIFY2(third.error().contains(why), qPrintable(third.error()));
+        }
+        QCOMPARE(third.table().rowCount(), 1);
     }
 
     void theDialogSavesPerStockAndWhatIsReadBackIsChecked() {
