@@ -24,6 +24,14 @@ int main(int argc, char* argv[]) {
         return commandLine.exitCode;
     }
 
+    // An --alert that cannot be added to the stock's kept alerts (the cap, a duplicate) is an
+    // error of the command line: the settings tell, and no window is needed to read them.
+    QCoreApplication::setApplicationName(QStringLiteral("duvanto"));
+    if (const QString why = duvanto::StartAlertsRefusal(commandLine.options); !why.isEmpty()) {
+        std::fprintf(stderr, "duvanto: %s\n", why.toLocal8Bit().constData());
+        return 2;
+    }
+
     QApplication app(argc, argv);
     duvanto::SetUpApplication(app);
     duvanto::Program program;

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 
 #include <chrono>
 
+#include "core/AlertFile.h"
+#include "core/Alerts.h"
 #include "core/RecordFile.h"
 #include "tests/support/NoBrowser.h"
 #include "tests/support/WindowChild.h"
@@ -174,6 +177,13 @@ private Q_SLOTS:
         QTest::newRow("bad market") << QStringList{QStringLiteral("-m"), QStringLiteral("BJ")}
                                     << 2 << QString()
                                     << QStringLiteral("duvanto: unknown market 'BJ'");
+        QTest::newRow("--record ''") << QStringList{QStringLiteral("--record"), QString()} << 2
+                                     << QString()
+                                     << QStringLiteral("duvanto: --record needs a file name");
+        QTest::newRow("--alert twice")
+            << QStringList{QStringLiteral("--alert"), QStringLiteral("price>=10"),
+                           QStringLiteral("--alert"), QStringLiteral("price>=10.00")}
+            << 2 << QString() << QStringLiteral("duvanto: --alert 'price>=10.00': 重复给出");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast")} << 2
                                         << QString()
                                         << QStringLiteral("duvanto: Unknown option 'fast'.");
@@ -193,6 +203,47 @@ private Q_SLOTS:
             QVERIFY(run.err.isEmpty());
         else
             QVERIFY2(run.err.startsWith(err), qPrintable(run.err));
+    }
+
+    // An --alert beside the alerts kept for the stock: past the cap of 32, or one kept already,
+    // it could never be added; the program says so and exits with 2 (it used to drop it).
+    void anAlertThatCannotJoinTheKeptOnesExits2() {
+        QTemporaryDir home;
+        {
+            std::vector<duvanto::alerts::Condition> kept;
+            for (int k = 0; k < 32; ++k)
+                kept.push_back(*duvanto::alerts::ParseCondition(
+                                    "price>=" + std::to_string(10 + k)).value);
+            QSettings settings(home.filePath(QStringLiteral("config/duvanto/duvanto.conf")),
+                               QSettings::NativeFormat);
+            settings.setValue(QStringLiteral("alerts/sz002066"),
+                              QString::fromStdString(duvanto::alerts::ExportJson({"sz002066", kept})));
+            settings.sync();
+            QCOMPARE(settings.status(), QSettings::NoError);
+        }
+        const struct {
+            const char* condition;
+            const char* message;
+        } cases[] = {
+            {"price>=9.5", "sz002066 已有 32 条提醒"},
+            {"price>=12", "sz002066 已保存这条提醒"},
+        };
+        for (const auto& c : cases) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+            process.setProcessEnvironment(env);
+            process.start(QStringLiteral(DUVANTO_BINARY),
+                          {QStringLiteral("sz002066"), QStringLiteral("--alert"),
+                           QString::fromLatin1(c.condition)});
+            QVERIFY(process.waitForFinished(10000));
+            QCOMPARE(process.exitCode(), 2);
+            const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+            QVERIFY2(err.contains(QString::fromUtf8(c.message)), qPrintable(err));
+        }
     }
 
     // `duvanto sh600519 --start` asks for sh600519 at once; without --start nothing is asked.
