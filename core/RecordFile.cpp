@@ -63,6 +63,8 @@ std::optional<std::vector<RecordedAnswer>> ReadAnswers(const std::string& path,
 namespace {
 
 constexpr std::size_t kReadAhead = 64 * 1024;
+// How far past a damaged answer the next whole one is looked for.
+constexpr unsigned long long kMaxResyncBytes = 4 * RecordReader::kDefaultMaxAnswerBytes;
 
 bool ReadNumber(std::string_view text, auto& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -251,8 +253,10 @@ std::optional<unsigned long long> RecordReader::resumeAfter(unsigned long long f
     // Every answer starts after a line break: each line break after the damage is a place the
     // next answer may start. One that reads whole and is followed by another block (or by the
     // end) is taken; a line of a damaged body that happens to start with "@ " rarely is.
+    // The search ends a few answers' bound past the damage: one changed byte damages one
+    // answer, and a file of gigabytes of nothing is not read to its end for one.
     std::string chunk(kReadAhead, '\0');
-    for (unsigned long long pos = from;;) {
+    for (unsigned long long pos = from; pos - from < kMaxResyncBytes;) {
         const std::size_t got = rawReadAt(pos, chunk.data(), chunk.size());
         if (got == 0) return std::nullopt;
         for (std::size_t k = 0; k < got; ++k) {
@@ -269,6 +273,7 @@ std::optional<unsigned long long> RecordReader::resumeAfter(unsigned long long f
         }
         pos += got;
     }
+    return std::nullopt;
 }
 
 bool RecordReader::open(const std::string& path) {
