@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -54,15 +55,15 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
     // of the stock: the one being written (with every answer so far), else the records
     // folder's. Not while a replay shows another session.
     desk_->companion().setRecordPaths([this](const std::string&) {
-        QStringList paths;
+        QList<QByteArray> paths;
         if (desk_->replay().running())
             return paths;
         if (desk_->recording().recording()) {
             desk_->recording().flush();
             if (desk_->recording().recording())
-                paths << desk_->recording().path();
+                paths << desk_->recording().rawPath();
         }
-        const QString suggested = desk_->actions().suggestedRecordPath();
+        const QByteArray suggested = QFile::encodeName(desk_->actions().suggestedRecordPath());
         if (!paths.contains(suggested))
             paths << suggested;
         return paths;

@@ -271,6 +271,10 @@ void CompanionFeed::setStatus(const QString& text) {
 }
 
 int CompanionFeed::fillFromRecording(const QString& path) {
+    return fillFromRecording(QFile::encodeName(path));
+}
+
+int CompanionFeed::fillFromRecording(const QByteArray& path) {
     if (series_.empty() && daySymbol_.empty())
         return 0;
     const std::string date = dayDate_;
@@ -290,6 +294,15 @@ int CompanionFeed::fillFromRecording(const QString& path) {
         if (filled.add(snapshot))
             ++taken;
     }
+    if (recorded.tooLong()) {
+        qCWarning(lcCompanion).noquote()
+            << "the chart is not filled from" << QFile::decodeName(path) << ": more than"
+            << RecordedQuotes::kMaxAnswers << "answers is no day's recording";
+        return 0;
+    }
+    if (recorded.damaged() > 0)
+        qCWarning(lcCompanion).noquote() << "the recording" << QFile::decodeName(path) << "has"
+                                         << recorded.damaged() << "damaged stretches, passed over";
     if (taken == 0)
         return 0;
     // The live quotes seen so far come after the recorded ones (the live day is at most a quote
@@ -297,7 +310,8 @@ int CompanionFeed::fillFromRecording(const QString& path) {
     if (!series_.empty())
         filled.add(series_.lastQuote());
     series_ = filled;
-    qCInfo(lcCompanion) << "chart filled with" << taken << "recorded quotes from" << path;
+    qCInfo(lcCompanion).noquote() << "chart filled with" << taken << "recorded quotes from"
+                                  << QFile::decodeName(path);
     return taken;
 }
 
@@ -306,7 +320,7 @@ void CompanionFeed::startDay(const QuoteSnapshot& quote) {
     dayDate_ = quote.date;
     if (!recordPaths_)
         return;
-    for (const QString& path : recordPaths_(quote.symbol)) {
+    for (const QByteArray& path : recordPaths_(quote.symbol)) {
         if (fillFromRecording(path) > 0)
             break;
     }
@@ -410,15 +424,15 @@ CompanionFeed::Placed CompanionFeed::placeOrderAt(const MyOrders::Placement& pla
             return placed;
         }
     }
-    const QStringList paths = recordPaths_ ? recordPaths_(latest.symbol) : QStringList();
+    const QList<QByteArray> paths = recordPaths_ ? recordPaths_(latest.symbol) : QList<QByteArray>();
     QString why;
     QElapsedTimer clock;
     clock.start();
-    for (const QString& path : paths) {
-        if (!QFileInfo::exists(path))
-            continue;
+    for (const QByteArray& path : paths) {
         RecordedQuotes recorded;
         if (!recorded.open(path, latest.symbol)) {
+            if (recorded.openFault() == OpenFault::Missing)
+                continue;
             if (why.isEmpty())
                 why = QStringLiteral("行情记录无法读取：%1").arg(recorded.error());
             continue;
@@ -431,7 +445,7 @@ CompanionFeed::Placed CompanionFeed::placeOrderAt(const MyOrders::Placement& pla
             if (why.isEmpty())
                 why = QStringLiteral("行情记录超过 %1 条应答，不是一天的记录：%2")
                           .arg(RecordedQuotes::kMaxAnswers)
-                          .arg(path);
+                          .arg(QFile::decodeName(path));
             continue;
         }
         const OrderCatchUp::Result result = catchUp.finish();

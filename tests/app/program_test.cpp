@@ -250,6 +250,12 @@ private Q_SLOTS:
     // order that does not read is moved to the .rejected file and the user told, once.
     void keptOrdersOutliveSessionsThatNeverShowThem() {
         const auto day = SimulatedDay(20, 3.0, 9);
+        const QString rejectedPath =
+            QSettings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                      QStringLiteral("duvanto-program-tests"))
+                .fileName() +
+            QStringLiteral(".rejected");
+        QFile::remove(rejectedPath);
         QVariantMap order;
         {
             auto program = makeProgram();
