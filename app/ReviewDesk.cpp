@@ -2,19 +2,28 @@
 
 #include <QStringList>
 
+#include "core/QuoteRequest.h"
 #include "window/QuoteWindow.h"
 #include "feed/RefreshController.h"
 #include "window/StatusCell.h"
 
 namespace duvanto::review {
 
-ReviewDesk::ReviewDesk(QuoteWindow& window)
+ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
     : window_(window),
-      replay_(window),
-      recording_(window.controller()),
-      companion_(window),
-      actions_(window, replay_, recording_, companion_) {
+      replay_(controller),
+      recording_(controller),
+      companion_(window, controller),
+      actions_(window, controller, replay_, recording_, companion_) {
     setObjectName(QStringLiteral("reviewDesk"));
+    // The window's own Stop ends the replay.
+    connect(&window_, &QuoteWindow::stopPressed, &replay_, &ReplaySource::stop);
+    // The code box shows the stock the replay is on, as it showed the user's while recording.
+    connect(&replay_, &ReplaySource::recordedStock, &window_,
+            [this](bool shanghai, const QString& code) {
+                if (ComposeStockSymbol(shanghai, code.toStdString()) != window_.askedSymbol())
+                    window_.setStock(shanghai, code);
+            });
     connect(&replay_, &ReplaySource::changed, this, &ReviewDesk::showStatus);
     connect(&recording_, &RecordingSink::changed, this, &ReviewDesk::showStatus);
     connect(&replay_, &ReplaySource::finished, this, [this](int total) {

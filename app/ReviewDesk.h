@@ -14,6 +14,7 @@
 
 namespace duvanto {
 class QuoteWindow;
+class RefreshController;
 }
 
 namespace duvanto::review {
@@ -22,8 +23,8 @@ class ReviewDesk final : public QObject {
     Q_OBJECT
 
 public:
-    // Lives no longer than `window`.
-    explicit ReviewDesk(QuoteWindow& window);
+    // Lives no longer than `window` and `controller`, the window's feed.
+    ReviewDesk(QuoteWindow& window, RefreshController& controller);
     ~ReviewDesk() override;
 
     ReplaySource& replay() { return replay_; }

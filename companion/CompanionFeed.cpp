@@ -191,11 +191,12 @@ QString CompanionFeed::ordersKey() {
     return QStringLiteral("myOrders/orders");
 }
 
-CompanionFeed::CompanionFeed(QuoteWindow& window) : main_(window) {
+CompanionFeed::CompanionFeed(QuoteWindow& window, RefreshController& controller)
+    : main_(window), controller_(controller) {
     setObjectName(QStringLiteral("companionFeed"));
-    connect(&main_.controller(), &RefreshController::quoteShown, this, &CompanionFeed::onQuote);
+    connect(&controller_, &RefreshController::quoteShown, this, &CompanionFeed::onQuote);
     // A session started afresh (a replay, the first live Start after one) draws a new day.
-    connect(&main_.controller(), &RefreshController::sessionReset, this, [this] {
+    connect(&controller_, &RefreshController::sessionReset, this, [this] {
         series_.clear();
         outerInner_.restart();
         daySymbol_.clear();
@@ -230,7 +231,7 @@ CompanionWindow& CompanionFeed::window() {
 }
 
 QueueEstimate CompanionFeed::estimate() const {
-    QueueEstimate estimate = ShownQueueEstimate(main_.controller().session());
+    QueueEstimate estimate = ShownQueueEstimate(controller_.session());
     for (int k = 0; k < orders_.count(); ++k) {
         const MyOrder& o = orders_.at(k);
         if (o.state != OrderState::Resting || o.symbol != series_.symbol())
@@ -326,10 +327,11 @@ void CompanionFeed::startDay(const QuoteSnapshot& quote) {
     }
 }
 
-void CompanionFeed::onQuote(const QuoteSnapshot& quote) {
+void CompanionFeed::onQuote(const ShownQuote& shown) {
+    const QuoteSnapshot& quote = shown.quote;
     // A replayed quote is not the market now: the user's own orders neither move nor end on it
     // (a replay of another day would otherwise end them all), and they are not saved from it.
-    const bool replayed = main_.controller().pollSource() != nullptr;
+    const bool replayed = shown.replayed();
     const bool newDay = quote.symbol != daySymbol_ || quote.date != dayDate_;
     if (newDay) {
         daySymbol_ = quote.symbol;
@@ -382,7 +384,7 @@ MyOrderDialog* CompanionFeed::openOrderDialog() {
 
 std::optional<int> CompanionFeed::placeOrder(const MyOrders::Placement& placement) {
     // An order goes into the market now: not into a replayed one.
-    if (series_.empty() || main_.controller().pollSource())
+    if (series_.empty() || controller_.origin() == QuoteOrigin::Replay)
         return std::nullopt;
     const std::optional<int> id = orders_.place(placement);
     if (id) {
@@ -396,7 +398,7 @@ std::optional<int> CompanionFeed::placeOrder(const MyOrders::Placement& placemen
 CompanionFeed::Placed CompanionFeed::placeOrderAt(const MyOrders::Placement& placement,
                                                   int seconds) {
     Placed placed;
-    if (main_.controller().pollSource()) {
+    if (controller_.origin() == QuoteOrigin::Replay) {
         placed.why = QStringLiteral("回放中不能下单");
         return placed;
     }

@@ -29,6 +29,8 @@
 
 namespace duvanto {
 class QuoteWindow;
+class RefreshController;
+struct ShownQuote;
 }  // namespace duvanto
 
 namespace duvanto::review {
@@ -40,7 +42,8 @@ class CompanionFeed final : public QObject {
     Q_OBJECT
 
 public:
-    explicit CompanionFeed(QuoteWindow& window);
+    // The companion of `window`, following the quotes `controller` shows there.
+    CompanionFeed(QuoteWindow& window, RefreshController& controller);
     ~CompanionFeed() override;
 
     // The companion window, made on first use (with the main window's face and shortcuts).
@@ -102,7 +105,7 @@ Q_SIGNALS:
     void settingsSetAside(const QString& text);
 
 private:
-    void onQuote(const QuoteSnapshot& quote);
+    void onQuote(const ShownQuote& shown);
     void startDay(const QuoteSnapshot& quote);
     void saveOrders() const;
     void tellSetAside(const QString& path, const QString& why);
@@ -110,6 +113,7 @@ private:
     void refreshWindow();
 
     QuoteWindow& main_;
+    RefreshController& controller_;
     QPointer<CompanionWindow> companion_;
     QPointer<MyOrderDialog> dialog_;
     IntradaySeries series_;

@@ -102,8 +102,9 @@ struct LevelOneChange {
     int64_t price = 0;    // thousandths of a yuan
 };
 
-// One of the user's own orders, as its estimate stands after a refresh.
-struct MyOrder {
+// A watch on one of the user's own orders: the order as its estimate stands after a refresh,
+// what the order conditions look at.
+struct OrderWatch {
     int id = 0;  // the same order keeps its id from refresh to refresh
     bool filled = false;
     int64_t sharesAhead = 0;  // estimated shares queued before it at its price
@@ -120,7 +121,7 @@ struct RefreshInputs {
     std::span<const LevelOneChange> levelOne;
     // The user's orders followed at this refresh (none: no order is); each is watched on its
     // own, so that two orders both fill and both alert. Beyond kMaxOrders the rest are not.
-    std::span<const MyOrder> myOrders;
+    std::span<const OrderWatch> watchedOrders;
 };
 
 struct AlertEvent {
@@ -176,11 +177,11 @@ private:
     };
     Truth evaluate(const Condition& condition, const QuoteSnapshot& snapshot,
                    const RefreshInputs& inputs) const;
-    static Truth evaluateOrder(const Condition& condition, const MyOrder& order);
+    static Truth evaluateOrder(const Condition& condition, const OrderWatch& order);
     void watchOrders(std::size_t index, const QuoteSnapshot& snapshot,
                      const RefreshInputs& inputs, bool replay);
     void fire(std::size_t index, const QuoteSnapshot* snapshot, const RefreshInputs* inputs,
-              bool replay, const MyOrder* order = nullptr);
+              bool replay, const OrderWatch* order = nullptr);
     void rearmAll();
 
     std::string symbol_;

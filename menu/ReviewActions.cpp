@@ -18,9 +18,14 @@
 
 namespace duvanto::review {
 
-ReviewActions::ReviewActions(QuoteWindow& window, ReplaySource& replay, RecordingSink& recording,
+ReviewActions::ReviewActions(QuoteWindow& window, RefreshController& controller,
+                             ReplaySource& replay, RecordingSink& recording,
                              CompanionFeed& companion)
-    : window_(window), replay_(replay), recording_(recording), companion_(companion) {
+    : window_(window),
+      controller_(controller),
+      replay_(replay),
+      recording_(recording),
+      companion_(companion) {
     setObjectName(QStringLiteral("reviewActions"));
     companionAction_ =
         make("actionCompanion", QStringLiteral("走势与队列"), QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -142,7 +147,7 @@ void ReviewActions::updateActions() {
 }
 
 QString ReviewActions::suggestedRecordPath() const {
-    std::string symbol = window_.controller().stockSymbol();
+    std::string symbol = controller_.stockSymbol();
     if (symbol.empty())
         symbol = window_.askedSymbol();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -154,7 +159,7 @@ QString ReviewActions::suggestedRecordPath() const {
 QString ReviewActions::aboutText() const {
     return QStringLiteral("Duvanto %1\n许可：MIT\n行情地址：%2")
         .arg(QString::fromLatin1(DUVANTO_VERSION),
-             QString::fromStdString(window_.controller().settings().quoteServiceBase));
+             QString::fromStdString(controller_.settings().quoteServiceBase));
 }
 
 void ReviewActions::tell(const QString& title, const QString& text) {

@@ -19,6 +19,7 @@ class QActionGroup;
 
 namespace duvanto {
 class QuoteWindow;
+class RefreshController;
 }
 
 namespace duvanto::review {
@@ -30,8 +31,8 @@ class ReviewActions final : public QObject {
     Q_OBJECT
 
 public:
-    ReviewActions(QuoteWindow& window, ReplaySource& replay, RecordingSink& recording,
-                  CompanionFeed& companion);
+    ReviewActions(QuoteWindow& window, RefreshController& controller, ReplaySource& replay,
+                  RecordingSink& recording, CompanionFeed& companion);
     ~ReviewActions() override;
 
     // Seams for tests: the file dialogs and the message boxes. A chooser returns "" for cancel.
@@ -66,6 +67,7 @@ private:
     void tell(const QString& title, const QString& text);
 
     QuoteWindow& window_;
+    RefreshController& controller_;
     ReplaySource& replay_;
     RecordingSink& recording_;
     CompanionFeed& companion_;

@@ -87,7 +87,12 @@ void QuoteSession::showQueueColumns(CellSink& cells, int depth) {
 
 bool QuoteSession::processResponse(std::string_view responseText, std::string_view symbol,
                                    CellSink& cells) {
-    if (!ParseQuoteInto(responseText, fields_)) {
+    return processResponse(ReadStatement(responseText), symbol, cells);
+}
+
+bool QuoteSession::processResponse(const QuoteStatement& statement, std::string_view symbol,
+                                   CellSink& cells) {
+    if (!ParseQuoteInto(statement, fields_)) {
         // An empty record changes nothing on screen; only the flags are reset. The kept state
         // stays that of the stock it came from.
         ClearMatchFlags(bid, ask);

@@ -55,7 +55,7 @@ QString RecordingSink::start(const QString& path) {
 QString RecordingSink::start(const QByteArray& path) {
     stop();
     const QString shown = QFile::decodeName(path);
-    if (controller_.pollSource()) {
+    if (controller_.origin() == QuoteOrigin::Replay) {
         // A replay's answers are never recorded, and a file made now would stay empty.
         Q_EMIT changed();
         return ReplayingNotice();
@@ -119,9 +119,9 @@ void RecordingSink::fail(const QString& why) {
     Q_EMIT recordingFailed(why);
 }
 
-void RecordingSink::onAnswer(const QuoteAnswer& answer, const std::string&) {
+void RecordingSink::onAnswer(const QuoteAnswer& answer, const std::string&, QuoteOrigin origin) {
     // A replay's answers are not recorded again; failures brought no answer to record.
-    if (!writer_.isOpen() || controller_.pollSource() || !answer.answered())
+    if (!writer_.isOpen() || origin == QuoteOrigin::Replay || !answer.answered())
         return;
     const RecordedAnswer recorded{LocalTimeNow(), answer.status, answer.contentType.toStdString(),
                                   answer.body.toStdString()};

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/RecordFile.h"
+#include "panels/RefreshOutcome.h"
 
 namespace duvanto {
 class RefreshController;
@@ -39,6 +40,7 @@ class RecordingSink final : public QObject {
     Q_OBJECT
 
 public:
+    // Records the answers `controller` receives.
     explicit RecordingSink(RefreshController& controller);
     ~RecordingSink() override;
 
@@ -70,7 +72,7 @@ Q_SIGNALS:
     void recordingFailed(const QString& why);
 
 private:
-    void onAnswer(const QuoteAnswer& answer, const std::string& symbol);
+    void onAnswer(const QuoteAnswer& answer, const std::string& symbol, QuoteOrigin origin);
     void fail(const QString& why);
 
     RefreshController& controller_;

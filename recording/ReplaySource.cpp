@@ -13,7 +13,6 @@
 #include "core/PrintableText.h"
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
-#include "window/QuoteWindow.h"
 
 Q_LOGGING_CATEGORY(lcReplay, "duvanto.review")
 
@@ -79,18 +78,16 @@ QString ReplayStatusText(int position, int total, const QString& quoteTime, bool
     return text;
 }
 
-ReplaySource::ReplaySource(QuoteWindow& window)
-    : window_(window), controller_(window.controller()) {
+ReplaySource::ReplaySource(RefreshController& controller) : controller_(controller) {
     setObjectName(QStringLiteral("replaySource"));
     connect(&controller_, &RefreshController::quoteShown, this, &ReplaySource::onQuote);
     // The last word on a refresh: the time of its quote is known by then.
     connect(&controller_, &RefreshController::refreshOutcome, this, &ReplaySource::onRefreshEnded);
-    // The window's own Stop ends the replay.
-    connect(&window_, &QuoteWindow::stopPressed, this, &ReplaySource::stop);
 }
 
 ReplaySource::~ReplaySource() {
-    if (controller_.pollSource() == this) {
+    // Running, it is the controller's source.
+    if (running_) {
         controller_.stop();
         controller_.setPollSource(nullptr);
     }
@@ -140,6 +137,7 @@ QString ReplaySource::start(const QByteArray& path, ReplaySpeed speed) {
     running_ = true;
     paused_ = false;
     path_ = shown;
+    symbol_.clear();
     quoteTime_.clear();
     skipped_.clear();
     failure_.reset();
@@ -221,9 +219,9 @@ bool ReplaySource::pollsHeld() const {
     return !running_ || paused_ || !haveNext_;
 }
 
-void ReplaySource::onQuote(const QuoteSnapshot& quote) {
+void ReplaySource::onQuote(const ShownQuote& shown) {
     if (running_ && !startPending_)
-        quoteTime_ = Q(QuoteClock(quote));
+        quoteTime_ = Q(QuoteClock(shown.quote));
 }
 
 void ReplaySource::onRefreshEnded(const RefreshOutcome& outcome) {
@@ -257,8 +255,9 @@ void ReplaySource::onRefreshEnded(const RefreshOutcome& outcome) {
     askForNextRecordedStock();
 }
 
-// The window asks for the stock in its code box and shows only answers for that stock, so the
-// box follows the recording, as it followed the user who changed it while recording.
+// A feed shows only answers for the stock it asks for, so the polls ask for the stock of the
+// next recorded answer, as the user who changed it while recording did; what shows the feed
+// hears of each change.
 void ReplaySource::askForNextRecordedStock() {
     if (!haveNext_)
         return;
@@ -270,9 +269,8 @@ void ReplaySource::askForNextRecordedStock() {
     const bool shanghai = symbol.startsWith(QLatin1String("sh"));
     if (!shanghai && !symbol.startsWith(QLatin1String("sz")))
         return;
-    if (symbol.toStdString() == window_.askedSymbol())
-        return;
-    window_.setStock(shanghai, symbol.mid(2));
+    symbol_ = symbol.toStdString();
+    Q_EMIT recordedStock(shanghai, symbol.mid(2));
 }
 
 void ReplaySource::pause() {

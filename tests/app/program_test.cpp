@@ -70,11 +70,11 @@ private:
     }
     // Polls until every queued answer was taken and shown.
     static void pollAll(duvanto::Program& program, int count) {
-        QSignalSpy shown(&program.window().controller(), &duvanto::RefreshController::quoteShown);
+        QSignalSpy shown(&program.feed().controller(), &duvanto::RefreshController::quoteShown);
         program.window().pressStart();
         QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= count, 20000);
         program.window().findChild<QPushButton*>(QStringLiteral("Command2"))->click();
-        QTRY_VERIFY(!program.window().controller().busy());
+        QTRY_VERIFY(!program.feed().controller().busy());
     }
     void enqueue(const std::vector<RecordedAnswer>& answers, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/QuoteFieldNames.h"
+#include "app/WindowFeed.h"
 #include "core/RecordFile.h"
 #include "tests/support/SimulatedDay.h"
 #include "tests/support/ChartQuote.h"
@@ -153,18 +154,22 @@ private:
     std::unique_ptr<CountingOpener> opener;
     // A window and the desk built on it, as the program puts them together; the desk goes first.
     struct Session {
-        std::unique_ptr<duvanto::gkMain> window;
+        std::unique_ptr<duvanto::WindowFeed> fed;
         std::unique_ptr<ReviewDesk> desk;
     };
     std::vector<Session> windows;
     QStringList messages;
 
-    ReviewDesk& deskOf(duvanto::gkMain& window) {
+    Session& sessionOf(duvanto::gkMain& window) {
         for (Session& s : windows) {
-            if (s.window.get() == &window)
-                return *s.desk;
+            if (&s.fed->window() == &window)
+                return s;
         }
         qFatal("a window without a desk");
+    }
+    ReviewDesk& deskOf(duvanto::gkMain& window) { return *sessionOf(window).desk; }
+    duvanto::RefreshController& controllerOf(duvanto::gkMain& window) {
+        return sessionOf(window).fed->controller();
     }
 
     duvanto::gkMain& makeWindow(std::chrono::milliseconds interval = 30ms) {
@@ -172,10 +177,11 @@ private:
         settings.quoteServiceBase = server->base();
         settings.pollInterval = interval;
         Session session;
-        session.window = std::make_unique<duvanto::gkMain>(settings, opener.get());
-        session.desk = std::make_unique<ReviewDesk>(*session.window);
+        session.fed = std::make_unique<duvanto::WindowFeed>(settings, opener.get());
+        session.desk =
+            std::make_unique<ReviewDesk>(session.fed->window(), session.fed->controller());
         windows.push_back(std::move(session));
-        duvanto::gkMain& window = *windows.back().window;
+        duvanto::gkMain& window = windows.back().fed->window();
         deskOf(window).actions().setMessenger([this](const QString& title, const QString& text) {
             messages << title + QLatin1Char('|') + text;
         });
@@ -211,7 +217,7 @@ private:
         int ended = 0;
         auto* stop = child<QPushButton>(window, "Command2");
         const QMetaObject::Connection counting =
-            connect(&window.controller(), &duvanto::RefreshController::refreshEnded, stop,
+            connect(&controllerOf(window), &duvanto::RefreshController::refreshEnded, stop,
                     [&ended, count, stop] {
                         if (++ended == count)
                             stop->click();
@@ -221,7 +227,7 @@ private:
         disconnect(counting);
         QVERIFY(done);
         QCOMPARE(ended, count);
-        QTRY_VERIFY(!window.controller().busy());
+        QTRY_VERIFY(!controllerOf(window).busy());
     }
 
 private Q_SLOTS:
@@ -508,7 +514,7 @@ private Q_SLOTS:
             }
             duvanto::gkMain& window = makeWindow();
             Seen s;
-            connect(&window.controller(), &duvanto::RefreshController::refreshOutcome, this,
+            connect(&controllerOf(window), &duvanto::RefreshController::refreshOutcome, this,
                     [&s](const duvanto::RefreshOutcome& outcome) {
                         s.quoteTimes << (outcome.showsQuote()
                                              ? QString::fromStdString(outcome.quoteTime)
@@ -594,15 +600,15 @@ private Q_SLOTS:
         QCOMPARE(progress.last().at(1).toInt(), static_cast<int>(recorded->size()));
         QVERIFY(!progress.last().at(2).toString().isEmpty());
         // The replay is over: the window is back on the network and idle.
-        QVERIFY(!replay.controller().Timer1().isActive());
-        QCOMPARE(replay.controller().Timer1().interval(), 30);
+        QVERIFY(!controllerOf(replay).Timer1().isActive());
+        QCOMPARE(controllerOf(replay).Timer1().interval(), 30);
         QVERIFY(child<QPushButton>(replay, "Command1")->isEnabled());
 
         // The same recording replayed twice in the window that recorded it: nothing of the live
         // session (books, queues and their join times, the chart's day, the second estimate)
         // carries into a replay, nor one replay into the next.
         const duvanto::review::QueueEstimate liveEstimate =
-            duvanto::review::ShownQueueEstimate(live.controller().session());
+            duvanto::review::ShownQueueEstimate(controllerOf(live).session());
         const auto& liveSeries = deskOf(live).companion().series();
         const int liveMinute = liveSeries.lastMinute();
         for (int round = 0; round < 2; ++round) {
@@ -612,9 +618,9 @@ private Q_SLOTS:
             CompareFaces(Face(live), liveFace);
             QCOMPARE(liveSeries.lastMinute(), liveMinute);
             const duvanto::review::QueueEstimate shown =
-                duvanto::review::ShownQueueEstimate(live.controller().session());
+                duvanto::review::ShownQueueEstimate(controllerOf(live).session());
             const duvanto::review::QueueEstimate fresh =
-                duvanto::review::ShownQueueEstimate(replay.controller().session());
+                duvanto::review::ShownQueueEstimate(controllerOf(replay).session());
             for (int level = 0; level < 5; ++level) {
                 const std::size_t l = static_cast<std::size_t>(level);
                 QCOMPARE(shown.bid[l].orderCount, liveEstimate.bid[l].orderCount);
@@ -806,15 +812,15 @@ private Q_SLOTS:
         bool stoppedWithAnswerOut = false;
         // Right after a replayed poll is sent (the controller's tick runs first): its answer is
         // out, waiting in the event loop.
-        auto once = connect(&first.controller().Timer1(), &QTimer::timeout, this, [&] {
-            if (stoppedWithAnswerOut || !first.controller().busy())
+        auto once = connect(&controllerOf(first).Timer1(), &QTimer::timeout, this, [&] {
+            if (stoppedWithAnswerOut || !controllerOf(first).busy())
                 return;
             stoppedWithAnswerOut = true;
             action(first, "actionStopReplay")->trigger();
         });
         QTRY_VERIFY(stoppedWithAnswerOut);
         disconnect(once);
-        QVERIFY(!first.controller().busy());
+        QVERIFY(!controllerOf(first).busy());
         QVERIFY(!deskOf(first).replay().running());
         pollLive(first, 2);
         action(first, "actionRecord")->trigger();
@@ -892,7 +898,7 @@ private Q_SLOTS:
         duvanto::gkMain& window = makeWindow();
         deskOf(window).companion().show();
         QSignalSpy failed(&deskOf(window).recording(), &duvanto::review::RecordingSink::recordingFailed);
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QSignalSpy ended(&controllerOf(window), &duvanto::RefreshController::refreshEnded);
         QVERIFY(deskOf(window).actions().recordTo(QStringLiteral("/dev/full")));
         QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(failed.count() == 1, 10000);
@@ -904,7 +910,7 @@ private Q_SLOTS:
                      qPrintable(window.statusCell().text()));
         const auto refreshes = ended.count();
         QTRY_VERIFY(ended.count() >= refreshes + 3);
-        QVERIFY(window.controller().Timer1().isActive());
+        QVERIFY(controllerOf(window).Timer1().isActive());
         QCOMPARE(failed.count(), 1);
     }
 
@@ -920,7 +926,7 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
         QVERIFY(desk.replay().paused());
         QCOMPARE(action(window, "actionPauseReplay")->text(), QStringLiteral("继续回放"));
-        QTRY_VERIFY(!window.controller().busy());
+        QTRY_VERIFY(!controllerOf(window).busy());
         const int at = desk.replay().position();
         // The status cell tells the replay's place and the recorded quote time.
         // The recorded answers' local times are their quotes' times.
@@ -941,9 +947,9 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
         QVERIFY(action(window, "actionSpeed20")->isChecked());
         QVERIFY(!action(window, "actionSpeed1")->isChecked());
-        QTRY_COMPARE(window.controller().Timer1().interval(), 5);
+        QTRY_COMPARE(controllerOf(window).Timer1().interval(), 5);
         QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);  // back to the recorded pace
-        QCOMPARE(window.controller().Timer1().interval(), 100);
+        QCOMPARE(controllerOf(window).Timer1().interval(), 100);
         QVERIFY(desk.replay().running());
         // The window's own Stop ends the replay.
         QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
@@ -964,12 +970,12 @@ private Q_SLOTS:
         QVERIFY(WriteRecording(file("resumed.duvrec"), day));
         duvanto::gkMain& window = makeWindow();
         ReviewDesk& desk = deskOf(window);
-        const QTimer& timer = window.controller().Timer1();
+        const QTimer& timer = controllerOf(window).Timer1();
         QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
         QVERIFY(desk.actions().replayFile(file("resumed.duvrec"), ReplaySpeed::Recorded));
         QTRY_VERIFY(desk.replay().position() >= 2);
         desk.replay().pause();
-        QTRY_VERIFY(!window.controller().busy());
+        QTRY_VERIFY(!controllerOf(window).busy());
         // The speed chosen while paused is the pace of the first wait after the resume.
         desk.replay().setSpeed(ReplaySpeed::Twenty);
         QCOMPARE(timer.interval(), 5);
@@ -977,12 +983,12 @@ private Q_SLOTS:
         // Paused and resumed again while the next replayed refresh is out: its end goes on.
         bool armed = true;
         bool outWhenResumed = false;
-        connect(&window.controller(), &duvanto::RefreshController::answerReceived, &desk, [&] {
+        connect(&controllerOf(window), &duvanto::RefreshController::answerReceived, &desk, [&] {
             if (!armed)
                 return;
             armed = false;
             desk.replay().pause();
-            outWhenResumed = window.controller().busy();
+            outWhenResumed = controllerOf(window).busy();
             desk.replay().resume();
         });
         desk.replay().resume();
@@ -1002,10 +1008,10 @@ private Q_SLOTS:
         duvanto::gkMain& window = makeWindow();
         child<QLineEdit>(window, "Text3_0")->setText(QStringLiteral("600000"));
         QTest::mouseClick(child<QRadioButton>(window, "Option1_0"), Qt::LeftButton);
-        QSignalSpy refreshes(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QSignalSpy refreshes(&controllerOf(window), &duvanto::RefreshController::refreshEnded);
         QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
         QTRY_VERIFY(server->requestCount() >= 1);
-        QVERIFY(window.controller().busy());
+        QVERIFY(controllerOf(window).busy());
 
         QSignalSpy progress(&deskOf(window).replay(), &duvanto::review::ReplaySource::progress);
         QSignalSpy ended(&deskOf(window).replay(), &duvanto::review::ReplaySource::ended);

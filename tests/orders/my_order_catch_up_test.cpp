@@ -93,11 +93,11 @@ private:
         for (std::size_t i = from; i < to; ++i)
             server->enqueue(ScriptedResponse::record(day[i].body));
         server->setDefault(ScriptedResponse::record(day[to - 1].body));
-        QSignalSpy shown(&program.window().controller(), &duvanto::RefreshController::quoteShown);
+        QSignalSpy shown(&program.feed().controller(), &duvanto::RefreshController::quoteShown);
         program.window().pressStart();
         QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= static_cast<int>(to - from), 20000);
         program.window().findChild<QPushButton*>(QStringLiteral("Command2"))->click();
-        QTRY_VERIFY(!program.window().controller().busy());
+        QTRY_VERIFY(!program.feed().controller().busy());
     }
     // Places a bid of `lots` at `price` in the dialog at `time`: "" when placed, else why not.
     static QString place(duvanto::Program& program, int64_t price, int lots, const QString& time) {
