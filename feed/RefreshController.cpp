@@ -30,6 +30,10 @@ RefreshCause ExchangeCause(QuoteAnswer::Failure failure) {
             return RefreshCause::Library;
         case QuoteAnswer::Failure::Proxy:
             return RefreshCause::Proxy;
+        case QuoteAnswer::Failure::NotHttp:
+            return RefreshCause::NotHttp;
+        case QuoteAnswer::Failure::Reset:
+            return RefreshCause::Reset;
         default:
             return RefreshCause::Broken;
     }

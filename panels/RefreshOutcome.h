@@ -28,6 +28,8 @@ enum class RefreshCause : uint8_t {
     Tls,
     TooLarge,
     Broken,
+    NotHttp,  // no HTTP answer at all: no status line
+    Reset,    // connected, then reset or closed before an answer
     Redirect,
     // An answer, but no quote.
     HttpRefusal,  // an HTTP error status
@@ -48,6 +50,8 @@ constexpr bool IsNetworkCause(RefreshCause cause) {
         case RefreshCause::Tls:
         case RefreshCause::TooLarge:
         case RefreshCause::Broken:
+        case RefreshCause::NotHttp:
+        case RefreshCause::Reset:
         case RefreshCause::Redirect:
         case RefreshCause::HttpRefusal:
             return true;

@@ -50,6 +50,12 @@ std::string LogCause(const RefreshOutcome& o) {
         case RefreshCause::Broken:
             text = "broken answer";
             break;
+        case RefreshCause::NotHttp:
+            text = "not an HTTP answer";
+            break;
+        case RefreshCause::Reset:
+            text = "connection reset";
+            break;
         case RefreshCause::Redirect:
             text = "redirect not followed";
             break;
@@ -170,9 +176,14 @@ std::optional<StatusLogLine> StatusModel::record(const RefreshOutcome& outcome,
     StatusLogLine line;
     line.level = StatusLogLine::Level::Warning;
     line.network = IsNetworkCause(outcome.cause);
-    line.message = std::string(first ? "polling " : "polling still failing, now ") +
+    // A replayed answer came from the recording, not from the service: no address was asked.
+    const std::string from = outcome.replayed() ? "; replayed from the recording"
+                                                : "; address " + outcome.address;
+    line.message = std::string(first ? (outcome.replayed() ? "replay of " : "polling ")
+                                     : (outcome.replayed() ? "replay still failing, now "
+                                                           : "polling still failing, now ")) +
                    (first ? outcome.symbol + " fails: " : outcome.symbol + ": ") +
-                   LogCause(outcome) + "; address " + outcome.address;
+                   LogCause(outcome) + from;
     return line;
 }
 
@@ -200,6 +211,10 @@ std::string StatusModel::CauseText(const RefreshOutcome& o) {
             return "应答过大";
         case RefreshCause::Broken:
             return "应答不完整";
+        case RefreshCause::NotHttp:
+            return "应答不是 HTTP 格式";
+        case RefreshCause::Reset:
+            return "连接被中断";
         case RefreshCause::Redirect:
             return "服务器转向别处";
         case RefreshCause::HttpRefusal:
