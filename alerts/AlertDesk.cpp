@@ -93,9 +93,27 @@ void AlertDesk::setSymbol(const std::string& symbol) {
     engine_.setSymbol(symbol);
     QSettings settings = ProgramSettings();
     StoredAlerts stored = ReadAlerts(settings, Q(symbol));
-    if (!stored.error.isEmpty())
+    if (!stored.error.isEmpty()) {
+        // Kept aside, not left to be written over by the next save, and told once: the next
+        // start finds nothing to refuse.
+        const QString path = SetAsideSetting(settings, AlertsKey(Q(symbol)),
+                                             settings.value(AlertsKey(Q(symbol))), stored.error);
         qCWarning(lcAlert).noquote() << "the stored alerts of" << Q(symbol)
-                                     << "are not used:" << stored.error;
+                                     << "are not used:" << stored.error << "; set aside in" << path;
+        const QString text =
+            path.isEmpty()
+                ? QStringLiteral("保存的 %1 的提醒无法读取（%2），未能另存，仍留在设置中。")
+                      .arg(Q(symbol), stored.error)
+                : QStringLiteral("保存的 %1 的提醒无法读取（%2），已移到 %3。")
+                      .arg(Q(symbol), stored.error, path);
+        if (window_) {
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提醒"), text,
+                                        QMessageBox::Ok, window_);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+        }
+    }
     if (symbol == sessionSymbol_) {
         for (const Condition& c : sessionAlerts_) {
             if (stored.conditions.size() < kMaxConditions &&

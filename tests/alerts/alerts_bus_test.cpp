@@ -561,7 +561,16 @@ private Q_SLOTS:
         desk.setSymbol("sz000002");
         QVERIFY(desk.engine().conditions().empty());
         QVERIFY(LogCapture::lines.filter(QStringLiteral("sz000002")).size() == 1);
-        QVERIFY(settings.contains(duvanto::alerts::AlertsKey(QStringLiteral("sz000002"))));
+        // Kept aside beside the settings, where the next save cannot write over it.
+        QVERIFY(!settings.contains(duvanto::alerts::AlertsKey(QStringLiteral("sz000002"))));
+        QSettings rejected(settings.fileName() + QStringLiteral(".rejected"), QSettings::IniFormat);
+        const int count = rejected.value(QStringLiteral("count")).toInt();
+        QVERIFY(count >= 1);
+        const QString group = QStringLiteral("rejected%1/").arg(count);
+        QCOMPARE(rejected.value(group + QStringLiteral("key")).toString(),
+                 duvanto::alerts::AlertsKey(QStringLiteral("sz000002")));
+        QVERIFY(rejected.value(group + QStringLiteral("value")).toString().contains(QStringLiteral("price>=x")));
+        QCOMPARE(rejected.value(group + QStringLiteral("why")).toString(), broken.error);
         // Back to the first: its list again, read from the settings.
         desk.setSymbol("sz002066");
         QCOMPARE(desk.engine().conditions().size(), std::size_t{1});
