@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <chrono>
+
+#include <unistd.h>
 #include <memory>
 
 #include "app/Program.h"
@@ -479,6 +481,29 @@ private Q_SLOTS:
         for (std::size_t i = 150; i < 160; ++i) live.update(SnapshotOf(day[i]));
         QCOMPARE(program->desk().companion().outerInner().activeBuy(), live.activeBuy());
         QFile::remove(path);
+    }
+
+    // The recording being written has a name that is not UTF-8: the chart still fills from it
+    // (the name used to come back from the recording as text, its bytes replaced, and no file
+    // had that name).
+    void theChartFillsFromARecordingWhoseNameIsNotUtf8() {
+        const auto day = SimulatedDay(200, 3.0, 3);
+        const QByteArray name = QFile::encodeName(settingsDir.path()) + "/\xff\xfe-day.duvrec";
+        {
+            duvanto::RecordWriter writer;
+            QVERIFY(writer.open(name.toStdString()));
+            for (std::size_t i = 0; i < 150; ++i) writer.append(day[i]);
+            QVERIFY(writer.close());
+        }
+        auto program = makeProgram();
+        QCOMPARE(program->desk().recording().start(name), QString());
+        enqueue(day, 150, 152);
+        pollAll(*program, 2);
+        const auto& series = program->desk().companion().series();
+        const int firstRecorded = duvanto::TradingDay::SessionMinute(SnapshotOf(day[0]).seconds);
+        QVERIFY(series.bucket(firstRecorded).filled);
+        program->window().close();
+        ::unlink(name.constData());
     }
 };
 
