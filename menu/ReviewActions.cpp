@@ -207,7 +207,9 @@ void ReviewActions::chooseRecording() {
     // A file where the records folder should be: said, not passed over for the current folder,
     // where nothing would look for the recording.
     const QString folder = QFileInfo(suggested).absolutePath();
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+    const QFileInfo place(folder);
+    const bool taken = place.exists() && !place.isDir();
+    if (taken || (!chooser_ && !QDir().mkpath(folder))) {
         tell(QStringLiteral("记录行情"),
              QStringLiteral("行情记录文件夹 %1 无法使用（同名的文件占用了它，或无法创建）："
                             "走势图和我的委托只在这里找今天的记录。请移走那个文件后再记录。")

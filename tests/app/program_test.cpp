@@ -505,6 +505,38 @@ private Q_SLOTS:
         program->window().close();
         ::unlink(name.constData());
     }
+
+    // A file where the records folder should be: 记录行情… says so; it used to suggest a file
+    // elsewhere, where neither the chart nor an order's catch-up would look.
+    void aRecordsFolderThatIsAFileIsTold() {
+        auto program = makeProgram();
+        auto& actions = program->desk().actions();
+        const QString folder = QFileInfo(actions.suggestedRecordPath()).absolutePath();
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QStringList told;
+        int asked = 0;
+        actions.setMessenger([&](const QString&, const QString& text) { told << text; });
+        actions.setFileChooser([&](auto, const QString&) {
+            ++asked;
+            return QString();
+        });
+        QAction* record = actions.findChild<QAction*>(QStringLiteral("actionRecord"));
+        QVERIFY(record);
+        record->trigger();
+        QCOMPARE(asked, 0);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().contains(folder) && told.front().contains(QStringLiteral("文件占用")),
+                 qPrintable(told.front()));
+        QFile::remove(folder);
+        record->trigger();
+        QCOMPARE(asked, 1);
+        program->window().close();
+    }
 };
 
 QTEST_MAIN(ProgramTest)
