@@ -11,15 +11,9 @@
 #include "alerts/AlertNotifier.h"
 #include "alerts/AlertSettings.h"
 #include "panels/RefreshOutcome.h"
+#include "qtsupport/QtText.h"
 
 namespace duvanto::alerts {
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
 
 AlertArguments ParseAlertArguments(const QStringList& values) {
     AlertArguments result;

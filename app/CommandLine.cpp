@@ -10,7 +10,7 @@
 #include "window/QuoteWindow.h"
 #include "alerts/AlertDesk.h"
 #include "recording/RecordingSink.h"
-#include "app/ReviewDesk.h"
+#include "app/WindowFeatures.h"
 
 namespace duvanto {
 namespace {
@@ -231,7 +231,7 @@ QString StartAlertsRefusal(const StartOptions& options) {
     return alerts::SessionAlertsRefusal(symbol.toStdString(), options.alerts);
 }
 
-void StartWhenShown(QuoteWindow& window, review::ReviewDesk& desk, const StartOptions& options) {
+void StartWhenShown(QuoteWindow& window, review::WindowFeatures& desk, const StartOptions& options) {
     if (const QString why = review::ApplyReviewLaunch(options.review, desk); !why.isEmpty()) {
         std::fprintf(stderr, "duvanto: %s\n", why.toLocal8Bit().constData());
     }

@@ -17,14 +17,14 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, const QDBusCon
 Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSource bus)
     : windowFeed_(std::move(settings), opener),
       window_(windowFeed_.window()),
-      desk_(std::make_unique<review::ReviewDesk>(window_, windowFeed_.controller())),
+      features_(std::make_unique<review::WindowFeatures>(window_, windowFeed_.controller())),
       alerts_(new alerts::AlertDesk(&window_, &window_, std::move(bus))),
-      orderWatches_(desk_->companion().myOrders()) {
+      orderWatches_(features_->orders().myOrders()) {
     RefreshController& controller = windowFeed_.controller();
     alerts_->setSymbolSource([this] { return window_.askedSymbol(); });
     alerts_->setOrderWatches(
         [this](const QuoteSnapshot& quote) { return orderWatches_.watch(quote); });
-    // After the companion's own connection (made with the desk): the user's orders have then
+    // After the companion's own connection (made with the features): the user's orders have then
     // taken the same quote.
     QObject::connect(&controller, &RefreshController::quoteShown, alerts_,
                      &alerts::AlertDesk::onQuoteShown);
@@ -32,7 +32,7 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
                      &alerts::AlertDesk::onRefreshOutcome);
     QObject::connect(&controller, &RefreshController::pollingChanged, alerts_,
                      &alerts::AlertDesk::onPollingChanged);
-    QObject::connect(desk_->actions().alertsAction(), &QAction::triggered, alerts_,
+    QObject::connect(features_->contextMenu().alertsAction(), &QAction::triggered, alerts_,
                      [this] { alerts_->openDialog(); });
     QObject::connect(alerts_, &alerts::AlertDesk::statusLineChanged, &window_,
                      [this](const QString& line) {
@@ -42,7 +42,7 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
 
     // A kept value that could not be read was moved beside the settings: the user is told once,
     // without holding up the polling.
-    QObject::connect(&desk_->companion(), &review::CompanionFeed::settingsSetAside, &window_,
+    QObject::connect(&features_->orders(), &orders::OrderTracker::settingsSetAside, &window_,
                      [this](const QString& text) {
                          auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("设置"),
                                                      text, QMessageBox::Ok, &window_);
@@ -54,20 +54,22 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
     // The chart of a day and an order placed at an earlier time start from today's recording
     // of the stock: the one being written (with every answer so far), else the records
     // folder's. Not while a replay shows another session.
-    desk_->companion().setRecordPaths([this](const std::string&) {
+    const auto recordPaths = [this](const std::string&) {
         QList<QByteArray> paths;
-        if (desk_->replay().running())
+        if (features_->replay().running())
             return paths;
-        if (desk_->recording().recording()) {
-            desk_->recording().flush();
-            if (desk_->recording().recording())
-                paths << desk_->recording().rawPath();
+        if (features_->recording().recording()) {
+            features_->recording().flush();
+            if (features_->recording().recording())
+                paths << features_->recording().rawPath();
         }
-        const QByteArray suggested = QFile::encodeName(desk_->actions().suggestedRecordPath());
+        const QByteArray suggested = QFile::encodeName(features_->contextMenu().suggestedRecordPath());
         if (!paths.contains(suggested))
             paths << suggested;
         return paths;
-    });
+    };
+    features_->companion().chart().setRecordPaths(recordPaths);
+    features_->orders().setRecordPaths(recordPaths);
 }
 
 Program::~Program() = default;
@@ -83,7 +85,7 @@ void Program::start(const StartOptions& options) {
     ApplyStartOptions(window_, options);
     ApplyStartAlerts(window_, *alerts_, options);
     window_.show();
-    StartWhenShown(window_, *desk_, options);
+    StartWhenShown(window_, *features_, options);
 }
 
 }  // namespace duvanto

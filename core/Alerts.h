@@ -95,7 +95,6 @@ int64_t Tick(std::string_view symbol);
 // One order that joined or left level 1 of one side between two refreshes, as the trade-aware
 // estimate sees it.
 struct LevelOneChange {
-    using Side = BookSide;  // the name the level-one flow still spells
     BookSide side = BookSide::Bid;
     bool joined = true;   // false: it left (filled or cancelled)
     int64_t shares = 0;

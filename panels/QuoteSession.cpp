@@ -126,9 +126,9 @@ bool QuoteSession::processResponse(const QuoteStatement& statement, std::string_
 
     const std::string now(QuoteTime(fields));
     UpdateOrderQueues(nextBid_, nextBook_.BidPrice, nextChanges_.BidChange, now);
-    ShowQueuePanel(Side::Bid, nextBook_.BidPrice, nextBid_, pending_);
+    ShowQueuePanel(BookSide::Bid, nextBook_.BidPrice, nextBid_, pending_);
     UpdateOrderQueues(nextAsk_, nextBook_.AskPrice, nextChanges_.AskChange, now);
-    ShowQueuePanel(Side::Ask, nextBook_.AskPrice, nextAsk_, pending_);
+    ShowQueuePanel(BookSide::Ask, nextBook_.AskPrice, nextAsk_, pending_);
 
     SavePreviousBook(nextBook_, nextPrevious_);
     ClearMatchFlags(nextBid_, nextAsk_);

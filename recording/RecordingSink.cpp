@@ -8,6 +8,7 @@
 
 #include "core/PrintableText.h"
 #include "feed/RefreshController.h"
+#include "qtsupport/QtText.h"
 
 #include <sys/stat.h>
 

@@ -13,6 +13,7 @@
 #include "core/PrintableText.h"
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
+#include "qtsupport/QtText.h"
 
 Q_LOGGING_CATEGORY(lcReplay, "duvanto.review")
 

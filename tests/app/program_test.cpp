@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "app/Program.h"
+#include "orders/OrderStore.h"
 #include "core/OuterInnerVolume.h"
 #include "core/QuoteParser.h"
 #include "core/RecordFile.h"
@@ -37,7 +38,7 @@
 #include "alerts/AlertDialog.h"
 #include "exchange/QuoteBody.h"
 #include "companion/CompanionWindow.h"
-#include "companion/MyOrderDialog.h"
+#include "orders/MyOrderDialog.h"
 #include "companion/QueueView.h"
 #include "recording/ReplaySource.h"
 
@@ -102,8 +103,8 @@ private Q_SLOTS:
 
     void theMenuItemOpensTheAlertsDialog() {
         auto program = makeProgram();
-        QAction* item = program->desk().actions().alertsAction();
-        QVERIFY(program->desk().actions().menu().actions().contains(item));
+        QAction* item = program->features().contextMenu().alertsAction();
+        QVERIFY(program->features().contextMenu().menu().actions().contains(item));
         QCOMPARE(item->text(), QStringLiteral("提醒…"));
         item->trigger();
         auto* dialog = program->window().findChild<duvanto::alerts::AlertDialog*>();
@@ -144,14 +145,14 @@ private Q_SLOTS:
         duvanto::ApplyStartAlerts(program->window(), program->alerts(), options);
         enqueue(day, 0, 10);
         pollAll(*program, 10);
-        auto& feed = program->desk().companion();
+        auto& feed = program->features().companion();
         auto* dialog = feed.openOrderDialog();
         for (int lots : {3, 7}) {
             dialog->side().setCurrentIndex(0);  // 买入, at the best bid it suggests
             dialog->lots().setValue(lots);
             QCOMPARE(dialog->submit(), QString());
         }
-        QCOMPARE(feed.myOrders().count(), 2);
+        QCOMPARE(program->features().orders().myOrders().count(), 2);
         QSignalSpy fired(&program->alerts(), &duvanto::alerts::AlertDesk::alertFired);
         enqueue(day, 10, day.size());
         pollAll(*program, static_cast<int>(day.size()) - 10);
@@ -168,13 +169,13 @@ private Q_SLOTS:
     void theHeadlinesOuterAndInnerVolumeAreTheDaysSplit() {
         const auto day = SimulatedDay(60, 3.0, 5);
         auto program = makeProgram();
-        program->desk().companion().show();
+        program->features().companion().show();
         enqueue(day, 0, day.size());
         pollAll(*program, static_cast<int>(day.size()));
         duvanto::OuterInnerVolume expected;
         for (const auto& a : day) expected.update(SnapshotOf(a));
         QVERIFY(expected.activeBuy() > 0 && expected.activeSell() > 0);
-        auto& companion = program->desk().companion().window();
+        auto& companion = program->features().companion().window();
         QCOMPARE(companion.volumeSplit(),
                  duvanto::review::CompanionWindow::VolumeSplitText(expected));
         QVERIFY(companion.volumeSplit().startsWith(QStringLiteral("外盘 ")));
@@ -187,18 +188,18 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 0, 10);
             pollAll(*program, 10);
-            auto& feed = program->desk().companion();
+            auto& feed = program->features().companion();
             auto* dialog = feed.openOrderDialog();
             dialog->side().setCurrentIndex(0);  // 买入, at the best bid it suggests
             const auto bid = SnapshotOf(day[9]).bid[0].price;
-            QCOMPARE(duvanto::review::MyOrderDialog::ParsePrice(dialog->price().text()).value_or(0),
+            QCOMPARE(duvanto::orders::MyOrderDialog::ParsePrice(dialog->price().text()).value_or(0),
                      bid);
             dialog->lots().setValue(5);
             QCOMPARE(dialog->submit(), QString());
-            QCOMPARE(feed.myOrders().count(), 1);
+            QCOMPARE(program->features().orders().myOrders().count(), 1);
             dialog->price().setText(QStringLiteral("abc"));
             QVERIFY(!dialog->submit().isEmpty());
-            QCOMPARE(feed.myOrders().count(), 1);
+            QCOMPARE(program->features().orders().myOrders().count(), 1);
             feed.show();
             const auto estimate = feed.estimate();
             QCOMPARE(estimate.bid[0].mine.size(), std::size_t(1));
@@ -215,7 +216,7 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 10, 12);
             pollAll(*program, 2);
-            const auto& orders = program->desk().companion().myOrders();
+            const auto& orders = program->features().orders().myOrders();
             QCOMPARE(orders.count(), 1);
             QCOMPARE(orders.at(0).shares, int64_t(500));
             QCOMPARE(orders.at(0).state, duvanto::OrderState::Resting);
@@ -224,7 +225,7 @@ private Q_SLOTS:
         // Garbage in the settings: refused, nothing restored, no crash.
         QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
                            QStringLiteral("duvanto-program-tests"));
-        const QVariantList kept = settings.value(duvanto::review::CompanionFeed::ordersKey()).toList();
+        const QVariantList kept = settings.value(duvanto::orders::OrdersKey()).toList();
         QCOMPARE(kept.size(), 1);
         const std::vector<std::pair<const char*, QVariant>> garbage = {
             {"price", QStringLiteral("NaN")}, {"shares", -500}, {"side", QStringLiteral("both")},
@@ -232,19 +233,19 @@ private Q_SLOTS:
         for (const auto& [field, value] : garbage) {
             QVariantMap order = kept.front().toMap();
             order[QString::fromLatin1(field)] = value;
-            settings.setValue(duvanto::review::CompanionFeed::ordersKey(), QVariantList{order});
+            settings.setValue(duvanto::orders::OrdersKey(), QVariantList{order});
             settings.sync();
             auto program = makeProgram();
             enqueue(day, 12, 13);
             pollAll(*program, 1);
-            QVERIFY2(program->desk().companion().myOrders().count() == 0, field);
+            QVERIFY2(program->features().orders().myOrders().count() == 0, field);
         }
-        settings.setValue(duvanto::review::CompanionFeed::ordersKey(), QStringLiteral("junk"));
+        settings.setValue(duvanto::orders::OrdersKey(), QStringLiteral("junk"));
         settings.sync();
         auto program = makeProgram();
         enqueue(day, 12, 13);
         pollAll(*program, 1);
-        QCOMPARE(program->desk().companion().myOrders().count(), 0);
+        QCOMPARE(program->features().orders().myOrders().count(), 0);
     }
 
     // Fifteen resting orders of sz002066 kept for the day, then sessions that never show them:
@@ -263,12 +264,12 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 0, 10);
             pollAll(*program, 10);
-            auto& feed = program->desk().companion();
+            auto& feed = program->features().orders();
             QVERIFY(feed.placeOrder({duvanto::BookSide::Bid, SnapshotOf(day[9]).bid[0].price, 500, true}));
             program->window().close();
             QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
                                QStringLiteral("duvanto-program-tests"));
-            order = settings.value(duvanto::review::CompanionFeed::ordersKey()).toList().value(0).toMap();
+            order = settings.value(duvanto::orders::OrdersKey()).toList().value(0).toMap();
         }
         QVERIFY(!order.isEmpty());
         QVariantList fifteen;
@@ -279,13 +280,13 @@ private Q_SLOTS:
         const auto keep = [&](const QVariantList& list) {
             QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
                                QStringLiteral("duvanto-program-tests"));
-            settings.setValue(duvanto::review::CompanionFeed::ordersKey(), list);
+            settings.setValue(duvanto::orders::OrdersKey(), list);
             settings.sync();
         };
         const auto kept = [] {
             QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
                                QStringLiteral("duvanto-program-tests"));
-            return settings.value(duvanto::review::CompanionFeed::ordersKey()).toList();
+            return settings.value(duvanto::orders::OrdersKey()).toList();
         };
         keep(fifteen);
         {
@@ -302,7 +303,7 @@ private Q_SLOTS:
             auto program = makeProgram(options);
             enqueue(other, 0, 10);
             pollAll(*program, 10);
-            auto& feed = program->desk().companion();
+            auto& feed = program->features().orders();
             QCOMPARE(feed.myOrders().count(), 0);
             QVERIFY(feed.placeOrder({duvanto::BookSide::Bid, SnapshotOf(other[9]).bid[0].price, 300, true}));
             program->window().close();
@@ -316,7 +317,7 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 10, 12);
             pollAll(*program, 2);
-            auto& feed = program->desk().companion();
+            auto& feed = program->features().orders();
             QCOMPARE(feed.myOrders().count(), 15);
             QVERIFY(feed.cancelOrder(feed.myOrders().at(0).id));
             program->window().close();
@@ -331,13 +332,13 @@ private Q_SLOTS:
         keep(withBad);
         {
             auto program = makeProgram();
-            QSignalSpy told(&program->desk().companion(), &duvanto::review::CompanionFeed::settingsSetAside);
+            QSignalSpy told(&program->features().orders(), &duvanto::orders::OrderTracker::settingsSetAside);
             enqueue(day, 12, 13);
             pollAll(*program, 1);
             QCOMPARE(told.count(), 1);
             QVERIFY2(told.at(0).at(0).toString().contains(QStringLiteral(".rejected")),
                      qPrintable(told.at(0).at(0).toString()));
-            QCOMPARE(program->desk().companion().myOrders().count(), 1);
+            QCOMPARE(program->features().orders().myOrders().count(), 1);
             program->window().close();
         }
         QCOMPARE(kept().size(), 1);
@@ -345,13 +346,13 @@ private Q_SLOTS:
                            QStringLiteral("duvanto-program-tests"));
         QSettings rejected(settings.fileName() + QStringLiteral(".rejected"), QSettings::IniFormat);
         QCOMPARE(rejected.value(QStringLiteral("rejected1/key")).toString(),
-                 duvanto::review::CompanionFeed::ordersKey());
+                 duvanto::orders::OrdersKey());
         QCOMPARE(rejected.value(QStringLiteral("rejected1/value")).toMap().value(QStringLiteral("price")).toLongLong(),
                  999'999'000LL);
         {
             // Told once: the next start finds nothing to refuse.
             auto program = makeProgram();
-            QSignalSpy told(&program->desk().companion(), &duvanto::review::CompanionFeed::settingsSetAside);
+            QSignalSpy told(&program->features().orders(), &duvanto::orders::OrderTracker::settingsSetAside);
             enqueue(day, 12, 13);
             pollAll(*program, 1);
             QCOMPARE(told.count(), 0);
@@ -381,9 +382,9 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 0, 12);
             pollAll(*program, 12);
-            high = program->desk().companion().series().high();
-            bought = program->desk().companion().outerInner().activeBuy();
-            sold = program->desk().companion().outerInner().activeSell();
+            high = program->features().companion().chart().series().high();
+            bought = program->features().companion().chart().outerInner().activeBuy();
+            sold = program->features().companion().chart().outerInner().activeSell();
             program->window().close();
         }
         std::vector<RecordedAnswer> answers(day.begin(), day.end());
@@ -393,10 +394,10 @@ private Q_SLOTS:
         outlier.body = fields.join(',').toStdString();
         answers.insert(answers.begin() + 6, outlier);
         auto program = makeProgram();
-        program->desk().companion().setRecordPaths({});
+        program->features().companion().chart().setRecordPaths({});
         enqueue(answers, 0, answers.size());
         pollAll(*program, 12);
-        const auto& feed = program->desk().companion();
+        const auto& feed = program->features().companion().chart();
         QCOMPARE(feed.series().high(), high);
         QCOMPARE(feed.outerInner().activeBuy(), bought);
         QCOMPARE(feed.outerInner().activeSell(), sold);
@@ -412,10 +413,9 @@ private Q_SLOTS:
         auto program = makeProgram();
         enqueue(today, 0, 10);
         pollAll(*program, 10);
-        auto& feed = program->desk().companion();
         const auto bid = SnapshotOf(today[9]).bid[0].price;
-        QVERIFY(feed.placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
-        const duvanto::MyOrder before = feed.myOrders().at(0);
+        QVERIFY(program->features().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        const duvanto::MyOrder before = program->features().orders().myOrders().at(0);
 
         // Another day's recording, replayed as fast as the window refreshes.
         std::vector<RecordedAnswer> other;
@@ -438,14 +438,14 @@ private Q_SLOTS:
             for (const auto& a : other) QVERIFY(writer.append(a));
             QVERIFY(writer.close());
         }
-        auto& replay = program->desk().replay();
+        auto& replay = program->features().replay();
         QSignalSpy finished(&replay, &duvanto::review::ReplaySource::finished);
         QCOMPARE(replay.start(path, duvanto::review::ReplaySpeed::Max), QString());
         QVERIFY(replay.running());
-        QVERIFY(!feed.placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        QVERIFY(!program->features().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-        QCOMPARE(feed.myOrders().count(), 1);
-        const duvanto::MyOrder& after = feed.myOrders().at(0);
+        QCOMPARE(program->features().orders().myOrders().count(), 1);
+        const duvanto::MyOrder& after = program->features().orders().myOrders().at(0);
         QCOMPARE(after.state, duvanto::OrderState::Resting);
         QCOMPARE(after.date, before.date);
         QCOMPARE(after.aheadShares(), before.aheadShares());
@@ -453,14 +453,14 @@ private Q_SLOTS:
         // And still kept for the day.
         QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
                            QStringLiteral("duvanto-program-tests"));
-        QCOMPARE(settings.value(duvanto::review::CompanionFeed::ordersKey()).toList().size(), 1);
+        QCOMPARE(settings.value(duvanto::orders::OrdersKey()).toList().size(), 1);
         program->window().close();
     }
 
     void theChartFillsFromTodaysRecordingOnItsFirstQuote() {
         const auto day = SimulatedDay(200, 3.0, 3);  // 10 minutes
         auto program = makeProgram();
-        const QString path = program->desk().actions().suggestedRecordPath();
+        const QString path = program->features().contextMenu().suggestedRecordPath();
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         {
             duvanto::RecordWriter writer;
@@ -470,7 +470,7 @@ private Q_SLOTS:
         }
         enqueue(day, 150, 160);
         pollAll(*program, 10);
-        const auto& series = program->desk().companion().series();
+        const auto& series = program->features().companion().chart().series();
         const int firstLive = duvanto::TradingDay::SessionMinute(SnapshotOf(day[150]).seconds);
         const int firstRecorded = duvanto::TradingDay::SessionMinute(SnapshotOf(day[0]).seconds);
         QVERIFY(firstRecorded < firstLive);
@@ -479,7 +479,7 @@ private Q_SLOTS:
         // The estimates are the live session's: the 外盘/内盘 began with the first live poll.
         duvanto::OuterInnerVolume live;
         for (std::size_t i = 150; i < 160; ++i) live.update(SnapshotOf(day[i]));
-        QCOMPARE(program->desk().companion().outerInner().activeBuy(), live.activeBuy());
+        QCOMPARE(program->features().companion().chart().outerInner().activeBuy(), live.activeBuy());
         QFile::remove(path);
     }
 
@@ -496,10 +496,10 @@ private Q_SLOTS:
             QVERIFY(writer.close());
         }
         auto program = makeProgram();
-        QCOMPARE(program->desk().recording().start(name), QString());
+        QCOMPARE(program->features().recording().start(name), QString());
         enqueue(day, 150, 152);
         pollAll(*program, 2);
-        const auto& series = program->desk().companion().series();
+        const auto& series = program->features().companion().chart().series();
         const int firstRecorded = duvanto::TradingDay::SessionMinute(SnapshotOf(day[0]).seconds);
         QVERIFY(series.bucket(firstRecorded).filled);
         program->window().close();
@@ -510,7 +510,7 @@ private Q_SLOTS:
     // elsewhere, where neither the chart nor an order's catch-up would look.
     void aRecordsFolderThatIsAFileIsTold() {
         auto program = makeProgram();
-        auto& actions = program->desk().actions();
+        auto& actions = program->features().contextMenu();
         const QString folder = QFileInfo(actions.suggestedRecordPath()).absolutePath();
         QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));

@@ -32,7 +32,7 @@
 #include "feed/RefreshController.h"
 #include "exchange/QuoteBody.h"
 #include "companion/CompanionWindow.h"
-#include "companion/MyOrderDialog.h"
+#include "orders/MyOrderDialog.h"
 
 using namespace std::chrono_literals;
 using duvanto::RecordedAnswer;
@@ -101,7 +101,7 @@ private:
     }
     // Places a bid of `lots` at `price` in the dialog at `time`: "" when placed, else why not.
     static QString place(duvanto::Program& program, int64_t price, int lots, const QString& time) {
-        auto* dialog = program.desk().companion().openOrderDialog();
+        auto* dialog = program.features().companion().openOrderDialog();
         dialog->side().setCurrentIndex(0);
         dialog->price().setText(QString::number(static_cast<double>(price) / 1000, 'f', 2));
         dialog->lots().setValue(lots);
@@ -144,7 +144,7 @@ private Q_SLOTS:
     void anOrderCaughtUpOverTheWindowsRecordingStandsWhereALiveOneWould() {
         auto program = makeProgram();
         const QString path = settingsDir.path() + QStringLiteral("/session.duvrec");
-        QVERIFY(program->desk().actions().recordTo(path));
+        QVERIFY(program->features().contextMenu().recordTo(path));
         poll(*program, 0, 200);
         const duvanto::QuoteSnapshot placedBefore = SnapshotOf(day[170]);
         const int at = placedBefore.seconds + 1;
@@ -153,12 +153,12 @@ private Q_SLOTS:
         const int64_t third = placedBefore.bid[2].price;
         QCOMPARE(place(*program, best, 30, Clock(at)), QString());
         QCOMPARE(place(*program, third, 30, Clock(at)), QString());
-        auto& feed = program->desk().companion();
-        QCOMPARE(feed.myOrders().count(), 2);
+        auto& feed = program->features().companion();
+        QCOMPARE(program->features().orders().myOrders().count(), 2);
         QVERIFY2(feed.openOrderDialog()->time().text().isEmpty(), "the next order is placed now");
         const auto compare = [&](std::size_t n) {
             for (int k = 0; k < 2; ++k) {
-                const duvanto::MyOrder& caught = feed.myOrders().at(k);
+                const duvanto::MyOrder& caught = program->features().orders().myOrders().at(k);
                 const duvanto::MyOrder expected =
                     LivePlace(day, n, {duvanto::BookSide::Bid, caught.price, 3'000, true}, at);
                 QCOMPARE(caught.aheadShares(), expected.aheadShares());
@@ -171,7 +171,7 @@ private Q_SLOTS:
             return;
         // Both stand in their queues, neither at its front nor at the back it joined.
         for (int k = 0; k < 2; ++k) {
-            const duvanto::MyOrder& o = feed.myOrders().at(k);
+            const duvanto::MyOrder& o = program->features().orders().myOrders().at(k);
             QVERIFY(o.state == duvanto::OrderState::Resting && o.aheadShares() > 0);
             QVERIFY(o.aheadShares() < (k == 0 ? placedBefore.bid[0] : placedBefore.bid[2]).volume);
         }
@@ -235,7 +235,7 @@ private Q_SLOTS:
         };
         auto program = makeProgram();
         poll(*program, 0, 120);
-        const QString path = program->desk().actions().suggestedRecordPath();
+        const QString path = program->features().contextMenu().suggestedRecordPath();
         write(path, std::vector<RecordedAnswer>(day.begin(), day.begin() + 120));
         QVERIFY(first < inside && inside < latest);
         for (const Case& c : cases) {
@@ -244,8 +244,8 @@ private Q_SLOTS:
             const QString why = place(*program, SnapshotOf(day[119]).bid[0].price, 10, c.time);
             QVERIFY2(why.contains(c.says),
                      qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.what), why)));
-            QCOMPARE(program->desk().companion().openOrderDialog()->error(), why);
-            QCOMPARE(program->desk().companion().myOrders().count(), 0);
+            QCOMPARE(program->features().companion().openOrderDialog()->error(), why);
+            QCOMPARE(program->features().orders().myOrders().count(), 0);
         }
         QFile::remove(path);
         program->window().close();
@@ -266,7 +266,7 @@ private Q_SLOTS:
         recorded.insert(recorded.begin() + 21, faulting);
         QByteArray cut = QByteArray::fromStdString(duvanto::FormatAnswer(day[119]));
         cut.chop(25);
-        const QString path = program->desk().actions().suggestedRecordPath();
+        const QString path = program->features().contextMenu().suggestedRecordPath();
         write(path, recorded, cut);
         poll(*program, 0, 120);
         const int at = SnapshotOf(day[100]).seconds + 1;
@@ -275,7 +275,7 @@ private Q_SLOTS:
         const duvanto::MyOrder expected =
             LivePlace(day, 120, {duvanto::BookSide::Bid, price, 2'000, true}, at);
         QVERIFY(expected.aheadShares() > 0 || expected.filled > 0);
-        const duvanto::MyOrder& caught = program->desk().companion().myOrders().at(0);
+        const duvanto::MyOrder& caught = program->features().orders().myOrders().at(0);
         QCOMPARE(caught.aheadShares(), expected.aheadShares());
         QCOMPARE(caught.filled, expected.filled);
         QFile::remove(path);

@@ -29,7 +29,7 @@
 #include "app/WindowFeed.h"
 #include "companion/ChartWidget.h"
 #include "companion/CompanionWindow.h"
-#include "app/ReviewDesk.h"
+#include "app/WindowFeatures.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ int main(int argc, char* argv[]) {
     duvanto::WindowFeed fed(settings, &browser);
     duvanto::gkMain& window = fed.window();
     window.show();
-    duvanto::review::ReviewDesk desk(window, fed.controller());
-    desk.actions().setMessenger([](const QString&, const QString& text) {
+    duvanto::review::WindowFeatures desk(window, fed.controller());
+    desk.contextMenu().setMessenger([](const QString&, const QString& text) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     });
     desk.companion().show();
@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
                 Save(window, out.filePath(QStringLiteral("window-%1.png").arg(n)));
             // The context menu as it opens over the window, right-clicked near the volume.
             QPixmap picture = window.grab();
-            QMenu& menu = desk.actions().menu();
+            QMenu& menu = desk.contextMenu().menu();
             menu.ensurePolished();
             menu.adjustSize();
             {
@@ -116,7 +116,7 @@ int main(int argc, char* argv[]) {
     };
     int ended = 0;
     if (live) {
-        if (!desk.actions().recordTo(out.filePath(QStringLiteral("live.duvrec"))))
+        if (!desk.contextMenu().recordTo(out.filePath(QStringLiteral("live.duvrec"))))
             return 1;
         QObject::connect(&fed.controller(), &duvanto::RefreshController::refreshEnded, &app,
                          [&](bool) {
@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
                              if (++ended == count / 2) {
                                  const auto& quote = fed.controller().session().snapshot();
                                  if (quote.bid[2].price > 0)
-                                     desk.companion().placeOrder(
+                                     desk.orders().placeOrder(
                                          {duvanto::BookSide::Bid, quote.bid[2].price, 1000, true});
                              }
                              if (ended == count) {
@@ -141,11 +141,11 @@ int main(int argc, char* argv[]) {
                              if (position == count) {
                                  desk.replay().pause();
                                  Hover(companion.chart(),
-                                       desk.companion().series().lastMinute() * 2 / 3);
+                                       desk.companion().chart().series().lastMinute() * 2 / 3);
                                  finish("replay");
                              }
                          });
-        if (!desk.actions().replayFile(args[1], duvanto::review::ReplaySpeed::Max))
+        if (!desk.contextMenu().replayFile(args[1], duvanto::review::ReplaySpeed::Max))
             return 1;
     }
     QTimer::singleShot(240000, &app, [&] {

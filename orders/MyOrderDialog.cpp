@@ -1,4 +1,4 @@
-#include "companion/MyOrderDialog.h"
+#include "orders/MyOrderDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "core/Convert.h"
-#include "companion/CompanionFeed.h"
+#include "orders/OrderTracker.h"
 
-namespace duvanto::review {
+namespace duvanto::orders {
 
 std::optional<long long> MyOrderDialog::ParsePrice(const QString& text) {
     static const QRegularExpression form(QStringLiteral("^\\s*([0-9]{1,6})(?:\\.([0-9]{1,3}))?\\s*$"));
@@ -30,8 +30,8 @@ std::optional<long long> MyOrderDialog::ParsePrice(const QString& text) {
     return value;
 }
 
-MyOrderDialog::MyOrderDialog(CompanionFeed& feed, QWidget* parent)
-    : QDialog(parent), feed_(feed) {
+MyOrderDialog::MyOrderDialog(OrderTracker& orders, QWidget* parent)
+    : QDialog(parent), orders_(orders) {
     setObjectName(QStringLiteral("myOrderDialog"));
     setWindowTitle(QStringLiteral("我的委托"));
     auto* layout = new QVBoxLayout(this);
@@ -83,13 +83,13 @@ MyOrderDialog::MyOrderDialog(CompanionFeed& feed, QWidget* parent)
     connect(place, &QPushButton::clicked, this, [this] { submit(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { cancelSelected(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
-    connect(&feed_, &CompanionFeed::ordersChanged, this, &MyOrderDialog::refill);
-    connect(&feed_, &CompanionFeed::updated, this, &MyOrderDialog::refill);
+    connect(&orders_, &OrderTracker::ordersChanged, this, &MyOrderDialog::refill);
     // The side's best price to start from.
     const auto suggest = [this] {
-        if (feed_.series().empty())
+        const QuoteSnapshot* inView = orders_.quoteInView();
+        if (!inView)
             return;
-        const QuoteSnapshot& quote = feed_.series().lastQuote();
+        const QuoteSnapshot& quote = *inView;
         const int64_t best = side_->currentIndex() == 0 ? quote.bid[0].price : quote.ask[0].price;
         if (best > 0)
             price_->setText(QString::number(static_cast<double>(best) / 1000, 'f',
@@ -114,7 +114,7 @@ QString MyOrderDialog::submit() {
     } else if (!lots_->hasAcceptableInput() || lots_->value() < 1) {
         why = QStringLiteral("数量“%1”无效：请输入 1 至 1000000 的整数手数")
                   .arg(lots_->cleanText().left(16));
-    } else if (feed_.series().empty()) {
+    } else if (!orders_.quoteInView()) {
         why = QStringLiteral("尚无行情：请先获取数据");
     } else {
         MyOrders::Placement placement;
@@ -123,10 +123,10 @@ QString MyOrderDialog::submit() {
         placement.shares = static_cast<int64_t>(lots_->value()) * 100;
         const QString at = time_->text().trimmed();
         if (at.isEmpty()) {
-            if (!feed_.placeOrder(placement))
+            if (!orders_.placeOrder(placement))
                 why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
         } else if (const std::optional<int> seconds = ReadTimeOfDay(at.toStdString())) {
-            why = feed_.placeOrderAt(placement, *seconds).why;
+            why = orders_.placeOrderAt(placement, *seconds).why;
             if (why.isEmpty())
                 time_->clear();  // the next order is placed now unless told otherwise
         } else {
@@ -143,13 +143,13 @@ bool MyOrderDialog::cancelSelected() {
     const QListWidgetItem* item = list_->currentItem();
     if (!item)
         return false;
-    return feed_.cancelOrder(item->data(Qt::UserRole).toInt());
+    return orders_.cancelOrder(item->data(Qt::UserRole).toInt());
 }
 
 void MyOrderDialog::refill() {
     const int selected = list_->currentItem() ? list_->currentItem()->data(Qt::UserRole).toInt() : 0;
     list_->clear();
-    const MyOrders& orders = feed_.myOrders();
+    const MyOrders& orders = orders_.myOrders();
     for (int k = 0; k < orders.count(); ++k) {
         const MyOrder& o = orders.at(k);
         auto* item = new QListWidgetItem(MyOrderLine(o), list_);
@@ -159,4 +159,4 @@ void MyOrderDialog::refill() {
     }
 }
 
-}  // namespace duvanto::review
+}  // namespace duvanto::orders

@@ -1,4 +1,4 @@
-#include "app/ReviewDesk.h"
+#include "app/WindowFeatures.h"
 
 #include <QStringList>
 
@@ -9,13 +9,14 @@
 
 namespace duvanto::review {
 
-ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
+WindowFeatures::WindowFeatures(QuoteWindow& window, RefreshController& controller)
     : window_(window),
       replay_(controller),
       recording_(controller),
-      companion_(window, controller),
-      actions_(window, controller, replay_, recording_, companion_) {
-    setObjectName(QStringLiteral("reviewDesk"));
+      orders_(controller),
+      companion_(window, controller, orders_),
+      contextMenu_(window, controller, replay_, recording_, companion_) {
+    setObjectName(QStringLiteral("windowFeatures"));
     // The window's own Stop ends the replay.
     connect(&window_, &QuoteWindow::stopPressed, &replay_, &ReplaySource::stop);
     // The code box shows the stock the replay is on, as it showed the user's while recording.
@@ -24,8 +25,8 @@ ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
                 if (ComposeStockSymbol(shanghai, code.toStdString()) != window_.askedSymbol())
                     window_.setStock(shanghai, code);
             });
-    connect(&replay_, &ReplaySource::changed, this, &ReviewDesk::showStatus);
-    connect(&recording_, &RecordingSink::changed, this, &ReviewDesk::showStatus);
+    connect(&replay_, &ReplaySource::changed, this, &WindowFeatures::showStatus);
+    connect(&recording_, &RecordingSink::changed, this, &WindowFeatures::showStatus);
     connect(&replay_, &ReplaySource::finished, this, [this](int total) {
         const QString cut = replay_.cutShort();
         companion_.setStatus(cut.isEmpty() ? QStringLiteral("回放结束 %1/%1").arg(total)
@@ -37,16 +38,21 @@ ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
     connect(&recording_, &RecordingSink::recordingFailed, this, [this](const QString& why) {
         companion_.setStatus(RecordingFailedNotice() + QStringLiteral("：") + why);
     });
-    // The session ends with its window: the recording is closed.
+    // An order is placed against the quote the companion's chart shows.
+    orders_.setQuoteInView([this] { return companion_.chart().quoteInView(); });
+    // The session ends with its window: the orders are kept, the companion closes, the
+    // recording is closed.
+    connect(&window_, &QuoteWindow::closing, &orders_, &orders::OrderTracker::save);
+    connect(&window_, &QuoteWindow::closing, &companion_, &Companion::close);
     connect(&window_, &QuoteWindow::closing, &recording_, &RecordingSink::stop);
 }
 
-ReviewDesk::~ReviewDesk() = default;
+WindowFeatures::~WindowFeatures() = default;
 
 // The status cell: while a replay runs it tells the replay's place instead of the polling's
 // state; a recording that stopped on an error leaves a notice until the next recording. The
 // companion's status line tells both.
-void ReviewDesk::showStatus() {
+void WindowFeatures::showStatus() {
     StatusModel& model = window_.statusCell().model();
     if (replay_.running()) {
         StatusOverride shown;

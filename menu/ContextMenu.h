@@ -24,16 +24,16 @@ class RefreshController;
 
 namespace duvanto::review {
 
-class CompanionFeed;
+class Companion;
 class RecordingSink;
 
-class ReviewActions final : public QObject {
+class ContextMenu final : public QObject {
     Q_OBJECT
 
 public:
-    ReviewActions(QuoteWindow& window, RefreshController& controller, ReplaySource& replay,
-                  RecordingSink& recording, CompanionFeed& companion);
-    ~ReviewActions() override;
+    ContextMenu(QuoteWindow& window, RefreshController& controller, ReplaySource& replay,
+                  RecordingSink& recording, Companion& companion);
+    ~ContextMenu() override;
 
     // Seams for tests: the file dialogs and the message boxes. A chooser returns "" for cancel.
     enum class FilePurpose { Record, Replay };
@@ -70,7 +70,7 @@ private:
     RefreshController& controller_;
     ReplaySource& replay_;
     RecordingSink& recording_;
-    CompanionFeed& companion_;
+    Companion& companion_;
     QPointer<QMenu> menu_;  // on the main window
     FileChooser chooser_;
     Messenger messenger_;
