@@ -200,6 +200,11 @@ private Q_SLOTS:
             dialog->price().setText(QStringLiteral("abc"));
             QVERIFY(!dialog->submit().isEmpty());
             QCOMPARE(program->features().orders().myOrders().count(), 1);
+            // 0 lots is said to be wrong; it used to place the count given before.
+            dialog->price().setText(QString::number(static_cast<double>(bid) / 1000, 'f', 2));
+            dialog->lots().setValue(0);
+            QVERIFY2(dialog->submit().startsWith(QStringLiteral("数量“0”无效")), qPrintable(dialog->error()));
+            QCOMPARE(program->features().orders().myOrders().count(), 1);
             feed.show();
             const auto estimate = feed.estimate();
             QCOMPARE(estimate.bid[0].mine.size(), std::size_t(1));
