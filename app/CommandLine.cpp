@@ -5,7 +5,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+
+#include "core/WatchlistFile.h"
 
 #include "window/QuoteWindow.h"
 #include "alerts/AlertDesk.h"
@@ -26,7 +29,7 @@ QString HelpText(const QString& program) {
     return QStringLiteral(
                "Usage: %1 [CODE | sh600519 | sz002066] [--market SH|SZ] [--start]\n"
                "       %1 [--record FILE | --replay FILE [--speed 1|5|20|max]]\n"
-               "       %1 [--alert CONDITION]...\n"
+               "       %1 [--alert CONDITION]... [--watch SYMBOLS]\n"
                "\n"
                "Watches one Shanghai or Shenzhen stock in real time.\n"
                "\n"
@@ -44,6 +47,9 @@ QString HelpText(const QString& program) {
                "  --alert CONDITION   an alert (提醒) on the stock given, for this session;\n"
                "                      repeatable: 'price>=10.05', 'price<=9.90',\n"
                "                      'change>=2%', 'change<=-2%'\n"
+               "  --watch SYMBOLS     add stocks to the 自选股 list and open it: comma-separated,\n"
+               "                      sh600000,sz000001 or bare codes (600000: 6, 5 and 9 are\n"
+               "                      Shanghai's, 0, 1, 2 and 3 Shenzhen's)\n"
                "  -h, --help          show this help and exit\n"
                "  -v, --version       show the version and exit\n"
                "\n"
@@ -112,6 +118,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
     const QCommandLineOption alert(QStringLiteral("alert"), QStringLiteral("alert"),
                                    QStringLiteral("CONDITION"));
     parser.addOption(alert);
+    const QCommandLineOption watchOption(QStringLiteral("watch"), QStringLiteral("watch"),
+                                         QStringLiteral("SYMBOLS"));
+    parser.addOption(watchOption);
     review::AddReviewOptions(parser);
     for (const char* name : kQtWindowOptions) {
         QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
@@ -170,6 +179,30 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
         return malformed;
     }
     options.alerts = alertArguments.conditions;
+
+    for (const QString& value : parser.values(watchOption)) {
+        options.openWatch = true;
+        for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            std::string symbol = item.trimmed().toStdString();
+            if (symbol.size() == 6) {
+                const std::string_view inferred = watch::InferMarket(symbol);
+                if (!inferred.empty()) symbol = std::string(inferred) + symbol;
+            }
+            const std::optional<std::string> normal = watch::Watchlist::Normalise(symbol);
+            if (!normal) {
+                return Malformed(program, QStringLiteral("--watch: '%1' is not a stock: give sh or "
+                                                         "sz and six digits, or a code of either "
+                                                         "market (sh600000, sz000001, 600000)")
+                                              .arg(item.trimmed().left(20)));
+            }
+            if (std::find(options.watch.begin(), options.watch.end(), *normal) == options.watch.end())
+                options.watch.push_back(*normal);
+        }
+        if (options.watch.size() > watch::kMaxStocks) {
+            return Malformed(program, QStringLiteral("--watch: more than %1 stocks")
+                                          .arg(watch::kMaxStocks));
+        }
+    }
 
     const QStringList markets = parser.values(market);
     if (markets.size() > 1) {

@@ -21,6 +21,9 @@ namespace duvanto {
 namespace alerts {
 class AlertDesk;
 }
+namespace watch {
+class WatchDesk;
+}
 
 // The application object as the program sets it up before its window exists: its name, Qt's own
 // dialogs in Chinese, and the desktop entry its windows belong to. No display name: Qt would
@@ -42,6 +45,7 @@ public:
     QuoteFeed& feed() { return windowFeed_.feed(); }
     review::WindowFeatures& features() { return *features_; }
     alerts::AlertDesk& alerts() { return *alerts_; }
+    watch::WatchDesk& watchlist() { return *watch_; }
 
     // The command line's options, as main() applies them: the stock, the alerts for it, the
     // window shown, then --start, --record or --replay.
@@ -51,10 +55,15 @@ public:
     void close() { window_.close(); }
 
 private:
+    // The main window to the watchlist's row: its market and code as a user sets them, and the
+    // poll after is a stock switch (the new stock starts afresh).
+    void showStock(const QString& symbol);
+
     WindowFeed windowFeed_;
     gkMain& window_;
     std::unique_ptr<review::WindowFeatures> features_;
     alerts::AlertDesk* alerts_ = nullptr;  // owned by the window
+    std::unique_ptr<watch::WatchDesk> watch_;
     OrderWatches orderWatches_;            // the user's orders, as the alerts watch them
 };
 

@@ -67,9 +67,17 @@ QueueEstimate Companion::estimate() const {
 }
 
 void Companion::refreshWindow() {
+    if (!companion_)
+        return;
+    companion_->showRefresh(chart_.series(), estimate(), chart_.outerInner(), orders_.myOrders());
+    refreshHolding();
+}
+
+void Companion::refreshHolding() {
     if (companion_)
-        companion_->showRefresh(chart_.series(), estimate(), chart_.outerInner(),
-                                orders_.myOrders());
+        companion_->setHolding(holdingLine_ && !chart_.series().empty()
+                                   ? holdingLine_(chart_.series().lastQuote())
+                                   : QString());
 }
 
 void Companion::show() {

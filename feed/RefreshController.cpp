@@ -12,32 +12,6 @@
 namespace duvanto {
 namespace {
 
-RefreshCause ExchangeCause(QuoteAnswer::Failure failure) {
-    switch (failure) {
-        case QuoteAnswer::Failure::Resolve:
-            return RefreshCause::Resolve;
-        case QuoteAnswer::Failure::Connect:
-            return RefreshCause::Connect;
-        case QuoteAnswer::Failure::Timeout:
-            return RefreshCause::Timeout;
-        case QuoteAnswer::Failure::Tls:
-            return RefreshCause::Tls;
-        case QuoteAnswer::Failure::TooLarge:
-            return RefreshCause::TooLarge;
-        case QuoteAnswer::Failure::Redirect:
-            return RefreshCause::Redirect;
-        case QuoteAnswer::Failure::Library:
-            return RefreshCause::Library;
-        case QuoteAnswer::Failure::Proxy:
-            return RefreshCause::Proxy;
-        case QuoteAnswer::Failure::NotHttp:
-            return RefreshCause::NotHttp;
-        case QuoteAnswer::Failure::Reset:
-            return RefreshCause::Reset;
-        default:
-            return RefreshCause::Broken;
-    }
-}
 
 bool ErrorStatus(int status) {
     return status < 200 || status > 299;
@@ -96,6 +70,33 @@ private:
 };
 
 }  // namespace
+
+RefreshCause ExchangeCause(QuoteAnswer::Failure failure) {
+    switch (failure) {
+        case QuoteAnswer::Failure::Resolve:
+            return RefreshCause::Resolve;
+        case QuoteAnswer::Failure::Connect:
+            return RefreshCause::Connect;
+        case QuoteAnswer::Failure::Timeout:
+            return RefreshCause::Timeout;
+        case QuoteAnswer::Failure::Tls:
+            return RefreshCause::Tls;
+        case QuoteAnswer::Failure::TooLarge:
+            return RefreshCause::TooLarge;
+        case QuoteAnswer::Failure::Redirect:
+            return RefreshCause::Redirect;
+        case QuoteAnswer::Failure::Library:
+            return RefreshCause::Library;
+        case QuoteAnswer::Failure::Proxy:
+            return RefreshCause::Proxy;
+        case QuoteAnswer::Failure::NotHttp:
+            return RefreshCause::NotHttp;
+        case QuoteAnswer::Failure::Reset:
+            return RefreshCause::Reset;
+        default:
+            return RefreshCause::Broken;
+    }
+}
 
 std::string DefaultQuoteServiceBase() {
     const QString fromEnvironment = qEnvironmentVariable("DUVANTO_QUOTE_SERVICE");

@@ -40,6 +40,10 @@ struct RefreshSettings {
     std::string trustedCaFile{};
 };
 
+// What a failed exchange comes to as a refresh's cause: the status cell's and the log's words
+// for it (the watchlist's polls name their failures the same way).
+RefreshCause ExchangeCause(QuoteAnswer::Failure failure);
+
 // The quote service address in force: DUVANTO_QUOTE_SERVICE when set, else the built-in one.
 std::string DefaultQuoteServiceBase();
 

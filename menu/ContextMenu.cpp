@@ -73,6 +73,9 @@ ContextMenu::ContextMenu(QuoteWindow& window, RefreshController& controller,
     }
     alertsAction_ =
         make("actionAlerts", QStringLiteral("提醒…"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    watchlistAction_ =
+        make("actionWatchlist", QStringLiteral("自选股…"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    addToWatchlistAction_ = make("actionAddToWatchlist", QStringLiteral("加入自选"), QKeySequence());
     aboutAction_ = make("actionAbout", QStringLiteral("关于"), QKeySequence(Qt::Key_F1));
     connect(aboutAction_, &QAction::triggered, this,
             [this] { tell(QStringLiteral("关于 Duvanto"), aboutText()); });
@@ -115,6 +118,9 @@ QMenu& ContextMenu::menu() {
         for (QAction* action : speedActions_) speedMenu->addAction(action);
         menu_->addSeparator();
         menu_->addAction(alertsAction_);
+        menu_->addSeparator();
+        menu_->addAction(watchlistAction_);
+        menu_->addAction(addToWatchlistAction_);
         menu_->addSeparator();
         menu_->addAction(aboutAction_);
     }

@@ -55,6 +55,10 @@ public:
     QMenu& menu();
     // 提醒…: shown in the menu; what it opens is the alerts' (the composition root connects it).
     QAction* alertsAction() const { return alertsAction_; }
+    // 自选股… (Ctrl+L) and 加入自选 (the stock the window asks for): shown here, opened and done
+    // by the watchlist (the composition root connects them).
+    QAction* watchlistAction() const { return watchlistAction_; }
+    QAction* addToWatchlistAction() const { return addToWatchlistAction_; }
     // The suggested recording file: the data folder, named by date and symbol.
     QString suggestedRecordPath() const;
     QString aboutText() const;
@@ -82,6 +86,8 @@ private:
     QAction* pauseAction_ = nullptr;
     QAction* stopReplayAction_ = nullptr;
     QAction* alertsAction_ = nullptr;
+    QAction* watchlistAction_ = nullptr;
+    QAction* addToWatchlistAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QActionGroup* speedGroup_ = nullptr;
     std::vector<QAction*> speedActions_;

@@ -11,6 +11,27 @@ namespace duvanto::sim {
 
 namespace {
 constexpr const char* kContentType = "application/javascript; charset=GBK";
+
+// A stock that does not trade today, as the service quotes it: its name and previous close, no
+// open, price or book, and a status other than "00".
+std::string SuspendedStatement(const Market& market) {
+    const Snapshot now = market.snapshot();
+    testing::SampleQuote q;
+    q.symbol = now.symbol;
+    q.name = now.name;
+    q.prevClose = static_cast<long long>(market.prevClose()) * 10;
+    q.open = q.last = q.high = q.low = 0;
+    q.volume = 0;
+    q.turnover = 0;
+    for (int i = 0; i < 5; ++i) {
+        q.bidPrice[i] = q.askPrice[i] = 0;
+        q.bidVolume[i] = q.askVolume[i] = 0;
+    }
+    q.date = now.date;
+    q.time = now.time;
+    q.status = "03";
+    return testing::SampleStatementUtf8(q);
+}
 }
 
 uint64_t StockSeed(uint64_t seed, const std::string& symbol) {
@@ -103,6 +124,8 @@ std::string SimServer::answerList(const std::string& symbols) {
                         c = '_';
                 }
                 body += testing::EmptyStatement(shown);
+            } else if (options_.suspended.count(symbol)) {
+                body += SuspendedStatement(it->second);
             } else {
                 Snapshot s = it->second.snapshot();
                 body += RecordStatement(s);

@@ -1,7 +1,9 @@
 #pragma once
 
 // The simulator's HTTP face. In market mode it answers GET and POST /list=<symbol>[,<symbol>..]
-// with one statement per symbol as of the simulated clock, GBK-encoded, and /truth/<symbol>
+// with one statement per symbol as of the simulated clock, GBK-encoded (each stock its own market
+// with its own seed and name; a symbol it does not simulate gets the empty statement the service
+// gives an unknown code), and /truth/<symbol>
 // with the true orders behind the last snapshot it served of that symbol. In replay and script
 // modes it serves a fixed list of answers in order, one per /list= request, the last one
 // repeating once the list is used up.
@@ -13,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +46,8 @@ struct SimOptions {
     std::optional<TrackedOrder> tracked;
     long long trackedAfterPoll = 0;
     std::vector<RecordedAnswer> answers;  // non-empty: replay/script mode
+    // Stocks served as suspended: quoted with their previous close, no trade, status "03".
+    std::set<std::string> suspended;
 };
 
 // Seed of one stock's market, from the session seed and the symbol.
