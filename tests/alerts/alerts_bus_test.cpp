@@ -300,6 +300,35 @@ private Q_SLOTS:
         QVERIFY(!desk.firedAt().front().isEmpty());
     }
 
+    // A session's --alert shows in 提醒…; 确定 without an edit keeps it the session's (it used
+    // to be saved for good); a list the user changed is saved as shown.
+    void sessionAlertsStayTheSessionsUnlessTheListIsChanged() {
+        {
+            QSettings settings = duvanto::alerts::ProgramSettings();
+            settings.remove(duvanto::alerts::AlertsKey(QStringLiteral("sz300750")));
+        }
+        QWidget window;
+        AlertDesk desk(&window, nullptr, *client);
+        desk.setSymbol("sz300750");
+        desk.addSessionAlerts("sz300750", Conditions({QStringLiteral("price>=150")}));
+        AlertDialog* dialog = desk.openDialog();
+        QVERIFY(dialog);
+        dialog->accept();
+        QCOMPARE(desk.engine().conditions().size(), std::size_t{1});
+        {
+            QSettings settings = duvanto::alerts::ProgramSettings();
+            QVERIFY(!settings.contains(duvanto::alerts::AlertsKey(QStringLiteral("sz300750"))));
+        }
+        dialog = desk.openDialog();
+        QVERIFY(dialog);
+        dialog->addRow(Conditions({QStringLiteral("price<=120")}).front());
+        dialog->accept();
+        QSettings settings = duvanto::alerts::ProgramSettings();
+        QCOMPARE(duvanto::alerts::ReadAlerts(settings, QStringLiteral("sz300750")).conditions.size(),
+                 std::size_t{2});
+        settings.remove(duvanto::alerts::AlertsKey(QStringLiteral("sz300750")));
+    }
+
     void theBusIsAskedForAtTheFirstAlertAndOnlyThen() {
         int asked = 0;
         QWidget window;
