@@ -4,7 +4,11 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "exchange/SuggestClient.h"
 #include "feed/RefreshController.h"
+#include "qtsupport/Logging.h"
+#include "search/StockCompleter.h"
+#include "search/StockDirectory.h"
 #include "window/StatusCell.h"
 #include "qtsupport/Translations.h"
 #include "alerts/AlertDesk.h"
@@ -78,6 +82,27 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
                          box->setAttribute(Qt::WA_DeleteOnClose);
                          box->setModal(false);
                          box->show();
+                     });
+
+    // Completion in the code box: the index of the stocks shown or listed, file
+    // DUVANTO_STOCK_INDEX or the data folder's; the suggestions of DUVANTO_SUGGEST_SERVICE, else
+    // of the service the quote address implies.
+    const QString indexPath = qEnvironmentVariableIsSet("DUVANTO_STOCK_INDEX")
+                                  ? qEnvironmentVariable("DUVANTO_STOCK_INDEX")
+                                  : search::StockDirectory::DefaultPath();
+    stocks_ = new search::StockDirectory(indexPath, &window_);
+    if (const QString why = stocks_->load(); !why.isEmpty())
+        qCWarning(lcRefresh).noquote() << why;
+    SuggestOptions suggest;
+    suggest.serviceBase = qEnvironmentVariableIsSet("DUVANTO_SUGGEST_SERVICE")
+                              ? qEnvironmentVariable("DUVANTO_SUGGEST_SERVICE").toStdString()
+                              : SuggestBaseFor(controller.settings().quoteServiceBase);
+    suggestions_ = new SuggestClient(std::move(suggest), &window_);
+    completer_ = search::InstallStockSearch(window_, *stocks_, suggestions_);
+    QObject::connect(&controller, &RefreshController::quoteShown, stocks_,
+                     [this](const ShownQuote& shown) {
+                         if (!shown.replayed())
+                             stocks_->noteShown(shown.quote.symbol, shown.quote.name);
                      });
 
     // The chart of a day and an order placed at an earlier time start from today's recording

@@ -2,12 +2,14 @@
 
 #include <optional>
 
+#include "core/Board.h"
 #include "core/QuoteParser.h"
 #include "core/QuotePlausibility.h"
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
 #include "exchange/CurlExchange.h"
 #include "exchange/QuoteBody.h"
+#include "panels/Panels.h"
 
 namespace duvanto {
 namespace {
@@ -223,11 +225,19 @@ void RefreshController::RefreshQuote() {
         return;  // never two requests in flight
     }
     Busy = -1;
-    // A recording asks for the stock it recorded; the network for the one the controls name.
+    // A recording asks for the stock it recorded; the network for the one the controls name, in
+    // the market its code belongs to.
     std::string recorded = source_ ? source_->stockSymbol() : std::string();
     StockSymbol = !recorded.empty()
                       ? std::move(recorded)
-                      : ComposeStockSymbol(controls_.shanghaiSelected(), controls_.stockCode());
+                      : ComposeAskedSymbol(controls_.shanghaiSelected(), controls_.stockCode());
+    // Another stock than the one on screen: until its first answer the window shows nothing of
+    // the old one (the comparisons start afresh as well: see QuoteSession).
+    if (!source_ && !session_.symbol().empty() && StockSymbol != session_.symbol() &&
+        StockSymbol != blankedFor_) {
+        ShowNoStock(cells_);
+        blankedFor_ = StockSymbol;
+    }
     const QuoteRequest request = ComposeQuoteRequest(settings_.quoteServiceBase, StockSymbol);
     outcome_ = RefreshOutcome{};
     outcome_.symbol = StockSymbol;

@@ -169,6 +169,7 @@ private:
     RefreshOutcome outcome_;  // of the refresh under way
 
     std::string StockSymbol;  // market prefix and trimmed code of the last request ("sz002066")
+    std::string blankedFor_;  // the stock the window was last blanked for, before its answer
     int16_t Busy = 0;         // -1 while a request is in flight, else 0
     int16_t QueueDepth = 0;   // queue columns shown: 5, or 10 with 十档数据 ticked
     bool afreshPending_ = false;
