@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -95,27 +95,25 @@ constexpr std::size_t kMaxLineBytes = duvanto::RecordReader::kDefaultMaxAnswerBy
 // The replay serves from memory: a day's recording is a few megabytes, this is far beyond it.
 constexpr unsigned long long kMaxHeldBytes = 256ULL << 20;
 
-bool ReadScript(const std::string& path, std::vector<duvanto::RecordedAnswer>& answers,
-                std::string& error) {
+// Each line of a text file named on the command line, through the checked open (a pipe or a
+// device is refused before it is opened) and bounded: `take` gets each line, its number and
+// whether the file went on after it, and returns an error or "". The reason when it stops.
+std::string ForEachLine(const std::string& path,
+                        const std::function<std::string(std::string&, long long)>& take) {
     const std::string shown = duvanto::PrintableText(path);
     duvanto::CheckedFile opened = duvanto::OpenForReading(path);
-    if (!opened) {
-        error = shown + ": cannot be read (" + duvanto::OpenFaultText(opened.fault, opened.detail) + ")";
-        return false;
-    }
+    if (!opened)
+        return shown + ": cannot be read (" + duvanto::OpenFaultText(opened.fault, opened.detail) + ")";
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(opened.file, &std::fclose);
-    unsigned long long held = 0;
     long long number = 0;
     std::string line;
     for (bool more = true; more;) {
         line.clear();
         int c = 0;
         while ((c = std::getc(in.get())) != EOF && c != '\n') {
-            if (line.size() >= kMaxLineBytes) {
-                error = shown + ": line " + std::to_string(number + 1) + " is longer than " +
-                        std::to_string(kMaxLineBytes) + " bytes";
-                return false;
-            }
+            if (line.size() >= kMaxLineBytes)
+                return shown + ": line " + std::to_string(number + 1) + " is longer than " +
+                       std::to_string(kMaxLineBytes) + " bytes";
             line.push_back(static_cast<char>(c));
         }
         more = c != EOF;
@@ -124,25 +122,34 @@ bool ReadScript(const std::string& path, std::vector<duvanto::RecordedAnswer>& a
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        if (std::string why = take(line, number); !why.empty())
+            return why;
+    }
+    if (std::ferror(in.get()))
+        return shown + ": cannot be read";
+    return {};
+}
+
+bool ReadScript(const std::string& path, std::vector<duvanto::RecordedAnswer>& answers,
+                std::string& error) {
+    const std::string shown = duvanto::PrintableText(path);
+    unsigned long long held = 0;
+    error = ForEachLine(path, [&](std::string& line, long long number) {
         if (line.empty() || line.front() == '#')
-            continue;
+            return std::string();
         held += line.size();
-        if (held > kMaxHeldBytes) {
-            error = shown + ": more than " + std::to_string(kMaxHeldBytes >> 20) + " MiB of answers";
-            return false;
-        }
+        if (held > kMaxHeldBytes)
+            return shown + ": more than " + std::to_string(kMaxHeldBytes >> 20) + " MiB of answers";
         try {
             answers.push_back({"", 200, "application/javascript; charset=GBK",
                                duvanto::testing::Utf8ToGbk(line + "\n")});
         } catch (const std::invalid_argument&) {
-            error = shown + ": line " + std::to_string(number) + " is not UTF-8";
-            return false;
+            return shown + ": line " + std::to_string(number) + " is not UTF-8";
         }
-    }
-    if (std::ferror(in.get())) {
-        error = shown + ": cannot be read";
+        return std::string();
+    });
+    if (!error.empty())
         return false;
-    }
     if (answers.empty())
         error = shown + ": no answers";
     return !answers.empty();
@@ -275,25 +282,26 @@ int main(int argc, char* argv[]) {
                })
         .value("--symbols-file",
                [&](const std::string& value) -> Verdict {
-                   std::ifstream in(value, std::ios::binary);
-                   if (!in)
-                       return "cannot read " + value;
                    options.stocks.clear();
-                   std::size_t lines = 0;
-                   for (std::string line; std::getline(in, line);) {
-                       if (++lines > 100000)
-                           return value + " has more than 100000 lines";
-                       while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                   const std::string shown = duvanto::PrintableText(value);
+                   std::string why = ForEachLine(value, [&](std::string& line, long long number) {
+                       if (number > 100000)
+                           return shown + " has more than 100000 lines";
+                       while (!line.empty() && line.back() == ' ')
                            line.pop_back();
                        if (line.empty() || line.front() == '#')
-                           continue;
+                           return std::string();
                        const auto spec = duvanto::sim::ParseStockSpec(line);
                        if (!spec)
-                           return value + ":" + std::to_string(lines) + ": bad symbol " + line;
+                           return shown + ":" + std::to_string(number) + ": bad symbol " +
+                                  duvanto::PrintableText(line);
                        options.stocks.push_back(*spec);
-                   }
+                       return std::string();
+                   });
+                   if (!why.empty())
+                       return why;
                    if (options.stocks.empty())
-                       return value + " names no stock";
+                       return shown + " names no stock";
                    return {};
                })
         .value("--suspend",
