@@ -37,6 +37,33 @@ AlertArguments ParseAlertArguments(const QStringList& values) {
     return result;
 }
 
+QString SessionAlertsRefusal(const std::string& symbol, const std::vector<Condition>& conditions) {
+    if (conditions.empty())
+        return {};
+    QSettings settings = ProgramSettings();
+    const StoredAlerts stored = ReadAlerts(settings, Q(symbol));
+    std::vector<Condition> all = stored.conditions;
+    for (const Condition& c : conditions) {
+        const QString shown = Q(ConditionText(c));
+        const bool kept = std::find(stored.conditions.begin(), stored.conditions.end(), c) !=
+                          stored.conditions.end();
+        if (std::find(all.begin(), all.end(), c) != all.end()) {
+            return kept ? QStringLiteral("--alert '%1': %2 已保存这条提醒 (%2 keeps this alert already)")
+                              .arg(shown, Q(symbol))
+                        : QStringLiteral("--alert '%1': 重复给出 (given twice)").arg(shown);
+        }
+        if (all.size() >= kMaxConditions) {
+            return QStringLiteral("--alert '%1': %2 已有 %3 条提醒，每只股票最多 %4 条 (%2 has %3 "
+                                  "alerts, %4 at most for one stock)")
+                .arg(shown, Q(symbol))
+                .arg(all.size())
+                .arg(kMaxConditions);
+        }
+        all.push_back(c);
+    }
+    return {};
+}
+
 AlertDesk::AlertDesk(QWidget* window, QObject* parent, const QDBusConnection& bus)
     : AlertDesk(window, parent, BusSource([bus] { return bus; })) {}
 
@@ -60,9 +87,27 @@ void AlertDesk::setSymbol(const std::string& symbol) {
     engine_.setSymbol(symbol);
     QSettings settings = ProgramSettings();
     StoredAlerts stored = ReadAlerts(settings, Q(symbol));
-    if (!stored.error.isEmpty())
+    if (!stored.error.isEmpty()) {
+        // Kept aside, not left to be written over by the next save, and told once: the next
+        // start finds nothing to refuse.
+        const QString path = SetAsideSetting(settings, AlertsKey(Q(symbol)),
+                                             settings.value(AlertsKey(Q(symbol))), stored.error);
         qCWarning(lcAlert).noquote() << "the stored alerts of" << Q(symbol)
-                                     << "are not used:" << stored.error;
+                                     << "are not used:" << stored.error << "; set aside in" << path;
+        const QString text =
+            path.isEmpty()
+                ? QStringLiteral("保存的 %1 的提醒无法读取（%2），未能另存，仍留在设置中。")
+                      .arg(Q(symbol), stored.error)
+                : QStringLiteral("保存的 %1 的提醒无法读取（%2），已移到 %3。")
+                      .arg(Q(symbol), stored.error, path);
+        if (window_) {
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提醒"), text,
+                                        QMessageBox::Ok, window_);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+        }
+    }
     if (symbol == sessionSymbol_) {
         for (const Condition& c : sessionAlerts_) {
             if (stored.conditions.size() < kMaxConditions &&
@@ -135,7 +180,10 @@ AlertDialog* AlertDesk::openDialog() {
         if (!list || Q(engine_.symbol()) != symbol)
             return;  // another stock came into view meanwhile: the list was not for it
         QSettings settings = ProgramSettings();
-        WriteAlerts(settings, symbol, *list);
+        // 确定 without an edit keeps what is kept as it was: the session's --alert conditions
+        // shown in the list stay the session's. A list the user changed is saved as shown.
+        if (*list != engine_.conditions())
+            WriteAlerts(settings, symbol, *list);
         settings.setValue(ReplayAlertsKey(), dialog->replayAlerts());
         engine_.setReplayAlerts(dialog->replayAlerts());
         applyConditions(*list);

@@ -43,6 +43,12 @@ struct AlertArguments {
 };
 AlertArguments ParseAlertArguments(const QStringList& values);
 
+// Why the session's --alert conditions cannot all be added to the alerts kept for `symbol`: one
+// given twice, one already kept, or more than kMaxConditions in all. Empty when they can; the
+// message (in Chinese and in English, as ParseAlertArguments words it) goes to standard error
+// and the program exits with status 2, since a condition silently left out would never fire.
+QString SessionAlertsRefusal(const std::string& symbol, const std::vector<Condition>& conditions);
+
 class AlertDesk final : public QObject {
     Q_OBJECT
 

@@ -13,7 +13,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "core/AlertFile.h"
+#include "core/CheckedFile.h"
 #include "qtsupport/QtText.h"
 
 namespace duvanto::alerts {
@@ -206,13 +209,24 @@ void AlertDialog::accept() {
 }
 
 bool AlertDialog::importFrom(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showError(QStringLiteral("无法读取 %1：%2").arg(path, file.errorString()));
+    // The checked open: a pipe would hold the whole program in its open until someone wrote to
+    // it, a device would never end.
+    CheckedFile file = OpenForReading(QFile::encodeName(path).toStdString());
+    if (!file) {
+        showError(QStringLiteral("无法读取 %1：%2")
+                      .arg(path, Q(OpenFaultTextChinese(file.fault, file.detail))));
         return false;
     }
     // One byte past the bound tells a file that is too large without reading it all.
-    const QByteArray bytes = file.read(static_cast<qint64>(kMaxFileBytes) + 1);
+    QByteArray bytes(static_cast<qsizetype>(kMaxFileBytes) + 1, Qt::Uninitialized);
+    bytes.resize(static_cast<qsizetype>(
+        std::fread(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), file.file)));
+    const bool failed = std::ferror(file.file) != 0;
+    std::fclose(file.file);
+    if (failed) {
+        showError(QStringLiteral("无法读取 %1").arg(path));
+        return false;
+    }
     const Parsed<AlertSet> parsed =
         ImportJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!parsed) {

@@ -160,6 +160,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
                          QStringLiteral("--start and --replay both start the window: give one"));
     }
     options.review = *launch;
+    if ((options.review.record && options.review.record->isEmpty()) ||
+        (options.review.replay && options.review.replay->isEmpty())) {
+        return Malformed(program, QStringLiteral("--%1 needs a file name")
+                                      .arg(options.review.record ? QStringLiteral("record")
+                                                                 : QStringLiteral("replay")));
+    }
     if (options.review.record) {
         options.review.recordPath = RawValue(arguments, raw, "record", options.review.recordPath);
         if (!review::FolderOfExists(options.review.recordPath))
@@ -251,6 +257,14 @@ void ApplyStartOptions(QuoteWindow& window, const StartOptions& options) {
 void ApplyStartAlerts(QuoteWindow& window, alerts::AlertDesk& alerts, const StartOptions& options) {
     if (!options.alerts.empty())
         alerts.addSessionAlerts(window.askedSymbol(), options.alerts);
+}
+
+QString StartAlertsRefusal(const StartOptions& options) {
+    // The stock as the window will ask for it: the designed 002066 on SZ unless told otherwise.
+    const QString code = options.code.value_or(QStringLiteral("002066"));
+    const QString symbol =
+        (options.shanghai.value_or(false) ? QStringLiteral("sh") : QStringLiteral("sz")) + code;
+    return alerts::SessionAlertsRefusal(symbol.toStdString(), options.alerts);
 }
 
 void StartWhenShown(QuoteWindow& window, review::WindowFeatures& desk, const StartOptions& options) {

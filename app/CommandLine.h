@@ -59,6 +59,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
 void ApplyStartOptions(QuoteWindow& window, const StartOptions& options);
 // After ApplyStartOptions: the --alert conditions for the stock the window then asks for.
 void ApplyStartAlerts(QuoteWindow& window, alerts::AlertDesk& alerts, const StartOptions& options);
+// Why the --alert conditions cannot join the alerts kept for the stock the window starts on
+// (alerts::SessionAlertsRefusal); empty when they can. Needs the application's name set.
+QString StartAlertsRefusal(const StartOptions& options);
 // With --start: clicks 获取数据 once the event loop runs, after the window is shown. With
 // --record: records from now on; with --replay: replays once the window is shown.
 void StartWhenShown(QuoteWindow& window, review::WindowFeatures& desk, const StartOptions& options);

@@ -1,7 +1,9 @@
 #include "app/Program.h"
 
 #include <QCompleter>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStringList>
 
 #include <memory>
@@ -78,6 +80,17 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
                          window_.statusCell().refresh();
                      });
 
+    // A kept value that could not be read was moved beside the settings: the user is told once,
+    // without holding up the polling.
+    QObject::connect(&features_->orders(), &orders::OrderTracker::settingsSetAside, &window_,
+                     [this](const QString& text) {
+                         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("设置"),
+                                                     text, QMessageBox::Ok, &window_);
+                         box->setAttribute(Qt::WA_DeleteOnClose);
+                         box->setModal(false);
+                         box->show();
+                     });
+
     // Completion in the code box: the index of the stocks shown or listed, file
     // DUVANTO_STOCK_INDEX or the data folder's; the suggestions of DUVANTO_SUGGEST_SERVICE, else
     // of the service the quote address implies.
@@ -124,15 +137,15 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
     // of the stock: the one being written (with every answer so far), else the records
     // folder's. Not while a replay shows another session.
     const auto recordPaths = [this](const std::string&) {
-        QStringList paths;
+        QList<QByteArray> paths;
         if (features_->replay().running())
             return paths;
         if (features_->recording().recording()) {
             features_->recording().flush();
             if (features_->recording().recording())
-                paths << features_->recording().path();
+                paths << features_->recording().rawPath();
         }
-        const QString suggested = features_->contextMenu().suggestedRecordPath();
+        const QByteArray suggested = QFile::encodeName(features_->contextMenu().suggestedRecordPath());
         if (!paths.contains(suggested))
             paths << suggested;
         return paths;

@@ -60,6 +60,9 @@ public:
     // The command line's options, as main() applies them: the stock, the alerts for it, the
     // window shown, then --start, --record or --replay.
     void start(const StartOptions& options);
+    // Ends the session as the window's close button does (the recording closed, the orders
+    // saved); nothing happens the second time.
+    void close() { window_.close(); }
 
 private:
     // The main window to the watchlist's row: its market and code as a user sets them, and the

@@ -28,7 +28,12 @@ WindowFeatures::WindowFeatures(QuoteWindow& window, RefreshController& controlle
     connect(&replay_, &ReplaySource::changed, this, &WindowFeatures::showStatus);
     connect(&recording_, &RecordingSink::changed, this, &WindowFeatures::showStatus);
     connect(&replay_, &ReplaySource::finished, this, [this](int total) {
-        companion_.setStatus(QStringLiteral("回放结束 %1/%1").arg(total));
+        const QString cut = replay_.cutShort();
+        companion_.setStatus(cut.isEmpty() ? QStringLiteral("回放结束 %1/%1").arg(total)
+                                           : QStringLiteral("回放中断：") + cut);
+        // The cell too: the replay did not reach its end.
+        window_.statusCell().model().setNotice(cut.isEmpty() ? std::string() : "回放中断");
+        window_.statusCell().refresh();
     });
     connect(&recording_, &RecordingSink::recordingFailed, this, [this](const QString& why) {
         companion_.setStatus(RecordingFailedNotice() + QStringLiteral("：") + why);
@@ -72,10 +77,14 @@ void WindowFeatures::showStatus() {
             shown.text += "\n" + StatusModel::CauseText(*failure);
         } else if (!replay_.endNote().isEmpty()) {
             shown.text += "\n" + QStringLiteral("记录末尾不完整").toStdString();
+        } else if (!replay_.damageNote().isEmpty()) {
+            shown.text += "\n" + QStringLiteral("记录中有损坏").toStdString();
         }
         if (!replay_.endNote().isEmpty())
             tip += QStringLiteral("\n记录末尾不完整（%1），回放其中全部完整的应答。")
                        .arg(replay_.endNote());
+        if (!replay_.damageNote().isEmpty())
+            tip += QStringLiteral("\n") + replay_.damageNote() + QStringLiteral("。");
         shown.toolTip = tip.toStdString();
         model.setOverride(std::move(shown));
     } else {

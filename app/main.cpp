@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/StopSignals.h"
 
 // The program: the command line read, then the window, its review desk and its alerts put
 // together (Program) and started as the command line says.
@@ -23,9 +24,19 @@ int main(int argc, char* argv[]) {
         return commandLine.exitCode;
     }
 
+    // An --alert that cannot be added to the stock's kept alerts (the cap, a duplicate) is an
+    // error of the command line: the settings tell, and no window is needed to read them.
+    QCoreApplication::setApplicationName(QStringLiteral("duvanto"));
+    if (const QString why = duvanto::StartAlertsRefusal(commandLine.options); !why.isEmpty()) {
+        std::fprintf(stderr, "duvanto: %s\n", why.toLocal8Bit().constData());
+        return 2;
+    }
+
     QApplication app(argc, argv);
     duvanto::SetUpApplication(app);
     duvanto::Program program;
+    // A kill, Ctrl+C or the desktop's logout close the window as its close button does.
+    duvanto::StopSignals stops([&program] { program.close(); });
     program.start(commandLine.options);
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "companion/ChartFeed.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include "feed/RefreshController.h"
@@ -24,6 +25,10 @@ ChartFeed::ChartFeed(RefreshController& controller) {
 ChartFeed::~ChartFeed() = default;
 
 int ChartFeed::fillFromRecording(const QString& path) {
+    return fillFromRecording(QFile::encodeName(path));
+}
+
+int ChartFeed::fillFromRecording(const QByteArray& path) {
     if (series_.empty() && daySymbol_.empty())
         return 0;
     const std::string date = dayDate_;
@@ -43,6 +48,15 @@ int ChartFeed::fillFromRecording(const QString& path) {
         if (filled.add(snapshot))
             ++taken;
     }
+    if (recorded.tooLong()) {
+        qCWarning(lcChart).noquote() << "the chart is not filled from" << QFile::decodeName(path)
+                                     << ": more than" << RecordedQuotes::kMaxAnswers
+                                     << "answers is no day's recording";
+        return 0;
+    }
+    if (recorded.damaged() > 0)
+        qCWarning(lcChart).noquote() << "the recording" << QFile::decodeName(path) << "has"
+                                     << recorded.damaged() << "damaged stretches, passed over";
     if (taken == 0)
         return 0;
     // The live quotes seen so far come after the recorded ones (the live day is at most a quote
@@ -50,7 +64,8 @@ int ChartFeed::fillFromRecording(const QString& path) {
     if (!series_.empty())
         filled.add(series_.lastQuote());
     series_ = filled;
-    qCInfo(lcChart) << "chart filled with" << taken << "recorded quotes from" << path;
+    qCInfo(lcChart).noquote() << "chart filled with" << taken << "recorded quotes from"
+                              << QFile::decodeName(path);
     return taken;
 }
 
@@ -59,7 +74,7 @@ void ChartFeed::startDay(const QuoteSnapshot& quote) {
     dayDate_ = quote.date;
     if (!recordPaths_)
         return;
-    for (const QString& path : recordPaths_(quote.symbol)) {
+    for (const QByteArray& path : recordPaths_(quote.symbol)) {
         if (fillFromRecording(path) > 0)
             break;
     }

@@ -6,6 +6,8 @@
 // a restart in the middle of the day still shows the day from its open. Only the chart: the
 // queue estimates, the 外盘/内盘 and the orders are the live session's own.
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,10 +44,14 @@ public:
     // Where today's recording of a stock may be, in the order they are tried (the one being
     // written, its buffer written out first, then the records folder's); empty while none is
     // to be read (a replay runs).
-    using RecordPaths = std::function<QStringList(const std::string& symbol)>;
+    // The names as the file system has them: a name that is not UTF-8 is found all the same.
+    using RecordPaths = std::function<QList<QByteArray>(const std::string& symbol)>;
     void setRecordPaths(RecordPaths paths) { recordPaths_ = std::move(paths); }
     // Fills the chart from the recording at `path`: the answers of the series' stock and day,
-    // up to its latest quote, each read as a live answer is. Returns the quotes taken.
+    // up to its latest quote, each read as a live answer is. Returns the quotes taken. A
+    // recording of more answers than a day's (RecordedQuotes::kMaxAnswers) fills nothing, as an
+    // order's catch-up refuses it.
+    int fillFromRecording(const QByteArray& path);
     int fillFromRecording(const QString& path);
 
 private:

@@ -246,7 +246,9 @@ Parsed<Condition> ParseValue(Kind kind, std::string_view text) {
     switch (kind) {
         case Kind::PriceAtLeast:
         case Kind::PriceAtMost: {
-            const Fixed f = ReadFixed(text, 3, false);
+            // The sign is read so that a negative price is told it must be above 0, not that it
+            // is no number.
+            const Fixed f = ReadFixed(text, 3, true);
             switch (f.fault) {
                 case NumberFault::Empty:
                     result.error = Error("缺少价格", "the price is missing");

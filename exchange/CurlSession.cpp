@@ -251,10 +251,17 @@ QuoteAnswer::Failure CauseOf(CURLcode code, long status) {
         case CURLE_OUT_OF_MEMORY:
             return F::TooLarge;
         case CURLE_PARTIAL_FILE:
-        case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_BAD_CONTENT_ENCODING:
-        case CURLE_UNSUPPORTED_PROTOCOL:  // a reply without a status line (HTTP/0.9)
             return F::Broken;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_UNSUPPORTED_PROTOCOL:  // a reply without a status line (HTTP/0.9)
+            // Before a status line the bytes were no HTTP at all; after one, the answer broke.
+            return status > 0 ? F::Broken : F::NotHttp;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+            // The connection was made: what failed was the exchange on it, not the connecting.
+            return status > 0 ? F::Broken : F::Reset;
         default:
             // A connection that broke once the status line was in cut the answer short.
             return status > 0 ? F::Broken : F::Connect;

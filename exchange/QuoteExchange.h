@@ -18,11 +18,13 @@ struct QuoteAnswer {
     enum class Failure : uint8_t {
         None,      // an answer (any HTTP status)
         Resolve,   // the host name could not be resolved
-        Connect,   // no connection (refused, unreachable, reset before a status line)
+        Connect,   // no connection (refused, unreachable)
         Timeout,   // no complete answer in time
         Tls,       // the TLS handshake or the certificate check failed
         TooLarge,  // headers or body over their bounds
         Broken,    // a malformed or truncated answer
+        NotHttp,   // bytes that are no HTTP answer at all (no status line: HTTP/0.9, garbage)
+        Reset,     // connected, then the connection was reset or closed before an answer
         Redirect,  // a redirect we do not follow (another host, too many)
         Library,   // libcurl is missing, cannot be loaded, lacks a function or is too old
         Proxy,     // the proxy the environment names cannot be used

@@ -4,6 +4,7 @@
 
 #include "core/Board.h"
 #include "core/QuoteParser.h"
+#include "core/QuotePlausibility.h"
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
 #include "exchange/CurlExchange.h"
@@ -90,6 +91,10 @@ RefreshCause ExchangeCause(QuoteAnswer::Failure failure) {
             return RefreshCause::Library;
         case QuoteAnswer::Failure::Proxy:
             return RefreshCause::Proxy;
+        case QuoteAnswer::Failure::NotHttp:
+            return RefreshCause::NotHttp;
+        case QuoteAnswer::Failure::Reset:
+            return RefreshCause::Reset;
         default:
             return RefreshCause::Broken;
     }
@@ -292,6 +297,14 @@ void RefreshController::finishRefreshQuote(const QuoteAnswer& answer) {
             outcome_.quoteDate = shown.date;
             outcome_.quoteTime = QuoteClock(shown);
             quoteShown_ = session_.snapshotComplete();
+            // A figure no quote can hold is shown as received, but nothing builds on it: one
+            // such price would set the chart's scale for the day, book trades, fire alerts.
+            if (quoteShown_) {
+                if (const auto doubt = ImplausibleQuote(shown)) {
+                    quoteShown_ = false;
+                    outcome_.setAside = QuoteDoubtText(*doubt);
+                }
+            }
             outcome_.cause = RefreshCause::Quote;  // whatever the status: a record is a record
         } else {
             outcome_.cause = AnswerCause(answer.status, nullptr);

@@ -190,6 +190,8 @@ bool ContextMenu::recordTo(const QByteArray& path) {
         tell(QStringLiteral("记录行情"), QStringLiteral("无法记录：%1").arg(why));
         return false;
     }
+    if (!recording_.startNote().isEmpty())
+        tell(QStringLiteral("记录行情"), recording_.startNote());
     return true;
 }
 
@@ -208,11 +210,22 @@ bool ContextMenu::replayFile(const QByteArray& path, ReplaySpeed speed) {
 
 void ContextMenu::chooseRecording() {
     const QString suggested = suggestedRecordPath();
+    // A file where the records folder should be: said, not passed over for the current folder,
+    // where nothing would look for the recording.
+    const QString folder = QFileInfo(suggested).absolutePath();
+    const QFileInfo place(folder);
+    const bool taken = place.exists() && !place.isDir();
+    if (taken || (!chooser_ && !QDir().mkpath(folder))) {
+        tell(QStringLiteral("记录行情"),
+             QStringLiteral("行情记录文件夹 %1 无法使用（同名的文件占用了它，或无法创建）："
+                            "走势图和我的委托只在这里找今天的记录。请移走那个文件后再记录。")
+                 .arg(folder));
+        return;
+    }
     QString path;
     if (chooser_) {
         path = chooser_(FilePurpose::Record, suggested);
     } else {
-        QDir().mkpath(QFileInfo(suggested).absolutePath());
         path = QFileDialog::getSaveFileName(&window_, QStringLiteral("记录行情"), suggested,
                                             QStringLiteral("行情记录 (*.duvrec);;所有文件 (*)"),
                                             nullptr, QFileDialog::DontConfirmOverwrite);

@@ -62,7 +62,9 @@ MyOrderDialog::MyOrderDialog(OrderTracker& orders, QWidget* parent)
     price_->setMaxLength(12);
     lots_ = new QSpinBox(this);
     lots_->setObjectName(QStringLiteral("myOrderLots"));
-    lots_->setRange(1, 1'000'000);
+    // 0 is let in, so that it is refused with a message: a spin box whose least is 1 would put
+    // the last count back without a word.
+    lots_->setRange(0, 1'000'000);
     lots_->setSuffix(QStringLiteral(" 手"));
     form->addRow(QStringLiteral("方向"), side_);
     form->addRow(QStringLiteral("价格"), price_);
@@ -126,6 +128,9 @@ QString MyOrderDialog::submit() {
     if (!price) {
         why = QStringLiteral("价格“%1”无效：请输入大于 0 的价格，最多三位小数")
                   .arg(price_->text().left(16));
+    } else if (!lots_->hasAcceptableInput() || lots_->value() < 1) {
+        why = QStringLiteral("数量“%1”无效：请输入 1 至 1000000 的整数手数")
+                  .arg(lots_->cleanText().left(16));
     } else if (!orders_.quoteInView()) {
         why = QStringLiteral("尚无行情：请先获取数据");
     } else if (const QString refused = PriceRefusal(*orders_.quoteInView(), *price);

@@ -19,7 +19,6 @@ namespace {
 // beyond them is no order this program placed.
 constexpr int64_t kMaxPrice = 100'000'000;        // 100,000 yuan in thousandths
 constexpr int64_t kMaxShares = 10'000'000'000;    // a hundred million lots
-constexpr int kMaxKeptOrders = MyOrders::kCapacity;
 
 // An order as the settings keep it, and read back with every field checked.
 QVariantMap OrderToMap(const MyOrder& o) {
@@ -102,45 +101,107 @@ QString OrdersKey() {
     return QStringLiteral("myOrders/orders");
 }
 
-void SaveOrders(const MyOrders& orders) {
+namespace {
+
+// Which order a kept entry is: its stock, day and id (ids are unique within a stock's day).
+QString OrderKey(const MyOrder& o) {
+    return QString::fromStdString(o.symbol) + QLatin1Char('|') + QString::fromStdString(o.date) +
+           QLatin1Char('|') + QString::number(o.id);
+}
+
+QString KeptKey(const QVariant& entry) {
+    const QVariantMap m = entry.toMap();
+    return m.value(QStringLiteral("symbol")).toString() + QLatin1Char('|') +
+           m.value(QStringLiteral("date")).toString() + QLatin1Char('|') +
+           QString::number(m.value(QStringLiteral("id")).toLongLong());
+}
+
+QString SetAsideText(const QString& path, const QString& why) {
+    qCWarning(lcOrderStore).noquote() << "kept orders set aside:" << why << "->" << path;
+    return path.isEmpty()
+               ? QStringLiteral("保存的委托中有无法读取的内容（%1），未能另存，仍留在设置中。").arg(why)
+               : QStringLiteral("保存的委托中有无法读取的内容（%1），已移到 %2，其余委托照常使用。")
+                     .arg(why, path);
+}
+
+}  // namespace
+
+void SaveOrders(const MyOrders& orders, TakenOrders& taken, QString* setAside) {
+    QSettings settings = ProgramSettings();
+    const QVariant stored = settings.value(OrdersKey());
     QVariantList list;
-    for (int k = 0; k < orders.count(); ++k)
+    if (stored.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& entry : stored.toList())
+            if (!taken.contains(KeptKey(entry)))
+                list.push_back(entry);
+    } else if (stored.isValid()) {
+        // Not a list: no order can be read from it, but it is the user's. Set aside before the
+        // orders of this session take its place.
+        const QString why = QStringLiteral("保存的委托不是列表");
+        const QString text = SetAsideText(SetAsideSetting(settings, OrdersKey(), stored, why), why);
+        if (setAside)
+            *setAside = text;
+    }
+    for (int k = 0; k < orders.count(); ++k) {
+        taken.insert(OrderKey(orders.at(k)));
         if (orders.at(k).state == OrderState::Resting)
             list.push_back(OrderToMap(orders.at(k)));
-    QSettings settings = ProgramSettings();
+    }
     if (list.isEmpty())
         settings.remove(OrdersKey());
     else
         settings.setValue(OrdersKey(), list);
 }
 
-bool RestoreOrders(MyOrders& orders, const QuoteSnapshot& quote) {
-    const QVariant kept = ProgramSettings().value(OrdersKey());
+bool RestoreOrders(MyOrders& orders, const QuoteSnapshot& quote, TakenOrders& taken,
+                   QString* setAside) {
+    QSettings settings = ProgramSettings();
+    const QVariant kept = settings.value(OrdersKey());
     if (!kept.isValid())
         return false;
     if (kept.typeId() != QMetaType::QVariantList) {
-        qCWarning(lcOrderStore) << "kept orders refused: not a list";
+        const QString why = QStringLiteral("保存的委托不是列表");
+        const QString text = SetAsideText(SetAsideSetting(settings, OrdersKey(), kept, why), why);
+        if (setAside)
+            *setAside = text;
         return false;
     }
     const QVariantList list = kept.toList();
-    if (list.size() > kMaxKeptOrders) {
-        qCWarning(lcOrderStore) << "kept orders refused:" << list.size() << "entries";
-        return false;
-    }
+    QVariantList remaining;
+    int refused = 0;
+    QString where;
     for (const QVariant& entry : list) {
         const std::optional<MyOrder> order = OrderFromMap(entry);
         if (!order) {
-            qCWarning(lcOrderStore) << "a kept order refused: a field is missing or out of range";
+            // Kept aside, not dropped: the user may want to see what it was.
+            const QString path = SetAsideSetting(settings, OrdersKey(), entry,
+                                                 QStringLiteral("字段缺失或超出范围"), false);
+            if (path.isEmpty()) {
+                remaining.push_back(entry);
+            } else {
+                where = path;
+                ++refused;
+            }
             continue;
         }
+        remaining.push_back(entry);
         // Another stock's or another day's orders stay kept for it (another day's never come
         // back: they ended with their day).
         if (order->symbol != quote.symbol || order->date != quote.date)
             continue;
         if (orders.find(order->id))
             continue;  // held already: the same order, kept while this window runs
-        if (!orders.restore(*order))
-            qCWarning(lcOrderStore) << "a kept order refused: no slot is free";
+        if (orders.restore(*order))
+            taken.insert(OrderKey(*order));
+        else
+            qCWarning(lcOrderStore) << "a kept order waits, kept: no slot is free";
+    }
+    if (refused > 0) {
+        settings.setValue(OrdersKey(), remaining);
+        const QString text =
+            SetAsideText(where, QStringLiteral("%1 笔委托字段缺失或超出范围").arg(refused));
+        if (setAside)
+            *setAside = text;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "orders/OrderTracker.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -113,8 +114,11 @@ void OrderTracker::onQuote(const ShownQuote& shown) {
     if (newDay) {
         daySymbol_ = quote.symbol;
         dayDate_ = quote.date;
-        if (!replayed && RestoreOrders(orders_, quote))
+        QString setAside;
+        if (!replayed && RestoreOrders(orders_, quote, taken_, &setAside))
             WriteSignature(orders_, savedSignature_);
+        if (!setAside.isEmpty())
+            Q_EMIT settingsSetAside(setAside);
     }
     if (replayed)
         return;
@@ -122,9 +126,11 @@ void OrderTracker::onQuote(const ShownQuote& shown) {
     latest_ = quote;
     WriteSignature(orders_, signature_);
     const bool changed = signature_ != savedSignature_;
-    // A resting order's estimate is saved every 20 refreshes as it moves; without one there is
-    // nothing to keep up to date, and the settings file is left alone.
-    if (changed || (AnyResting(orders_) && ++sinceSaved_ >= 20)) {
+    // A resting order's estimate is saved every 4 refreshes (6 s of polling) as it moves, so that
+    // a program killed outright or losing its power restarts close to where the order stood (an
+    // end that can be caught saves at once); without one there is nothing to keep up to date,
+    // and the settings file is left alone.
+    if (changed || (AnyResting(orders_) && ++sinceSaved_ >= 4)) {
         save();
         if (changed)
             Q_EMIT ordersChanged();
@@ -174,15 +180,15 @@ OrderTracker::Placed OrderTracker::placeOrderAt(const MyOrders::Placement& place
             return placed;
         }
     }
-    const QStringList paths = recordPaths_ ? recordPaths_(latest.symbol) : QStringList();
+    const QList<QByteArray> paths = recordPaths_ ? recordPaths_(latest.symbol) : QList<QByteArray>();
     QString why;
     QElapsedTimer clock;
     clock.start();
-    for (const QString& path : paths) {
-        if (!QFileInfo::exists(path))
-            continue;
+    for (const QByteArray& path : paths) {
         RecordedQuotes recorded;
         if (!recorded.open(path, latest.symbol)) {
+            if (recorded.openFault() == OpenFault::Missing)
+                continue;
             if (why.isEmpty())
                 why = QStringLiteral("行情记录无法读取：%1").arg(recorded.error());
             continue;
@@ -195,7 +201,7 @@ OrderTracker::Placed OrderTracker::placeOrderAt(const MyOrders::Placement& place
             if (why.isEmpty())
                 why = QStringLiteral("行情记录超过 %1 条应答，不是一天的记录：%2")
                           .arg(RecordedQuotes::kMaxAnswers)
-                          .arg(path);
+                          .arg(QFile::decodeName(path));
             continue;
         }
         const OrderCatchUp::Result result = catchUp.finish();
@@ -235,7 +241,10 @@ bool OrderTracker::cancelOrder(int id) {
 }
 
 void OrderTracker::save() {
-    SaveOrders(orders_);
+    QString setAside;
+    SaveOrders(orders_, taken_, &setAside);
+    if (!setAside.isEmpty())
+        Q_EMIT settingsSetAside(setAside);
     WriteSignature(orders_, savedSignature_);
     sinceSaved_ = 0;
 }

@@ -6,6 +6,8 @@
 // over today's recording of the stock (OrderCatchUp over RecordedQuotes), so that it shows its
 // present place. A replayed quote is not the market now: the orders neither move nor end on it.
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,7 @@
 
 #include "core/MyOrders.h"
 #include "core/QuoteSnapshot.h"
+#include "orders/OrderStore.h"
 #include "panels/RefreshOutcome.h"
 
 namespace duvanto {
@@ -42,7 +45,8 @@ public:
 
     // Where today's recording of a stock may be, in the order they are tried; empty while none
     // is to be read (a replay runs).
-    using RecordPaths = std::function<QStringList(const std::string& symbol)>;
+    // The names as the file system has them: a name that is not UTF-8 is found all the same.
+    using RecordPaths = std::function<QList<QByteArray>(const std::string& symbol)>;
     void setRecordPaths(RecordPaths paths) { recordPaths_ = std::move(paths); }
 
     // An order placed now for the stock in view (after its latest quote). Nullopt when there is
@@ -68,6 +72,9 @@ public:
 Q_SIGNALS:
     // An order was placed, cancelled or changed state.
     void ordersChanged();
+    // A kept order (or the whole kept list) could not be read and was moved beside the
+    // settings: the text tells the user, in Chinese, what and where.
+    void settingsSetAside(const QString& text);
 
 private:
     void onQuote(const ShownQuote& shown);
@@ -81,6 +88,7 @@ private:
     std::string savedSignature_;       // the orders' ids and states as last saved
     std::string signature_;            // as they stand now
     int sinceSaved_ = 0;
+    TakenOrders taken_;  // the kept orders this session has held
 };
 
 // The line of one order: "买 10.05 5手  前方 120 手 · 已成交 0 手 · 到前约 1分20秒".

@@ -28,6 +28,8 @@ enum class RefreshCause : uint8_t {
     Tls,
     TooLarge,
     Broken,
+    NotHttp,  // no HTTP answer at all: no status line
+    Reset,    // connected, then reset or closed before an answer
     Redirect,
     // An answer, but no quote.
     HttpRefusal,  // an HTTP error status
@@ -48,6 +50,8 @@ constexpr bool IsNetworkCause(RefreshCause cause) {
         case RefreshCause::Tls:
         case RefreshCause::TooLarge:
         case RefreshCause::Broken:
+        case RefreshCause::NotHttp:
+        case RefreshCause::Reset:
         case RefreshCause::Redirect:
         case RefreshCause::HttpRefusal:
             return true;
@@ -67,6 +71,9 @@ struct RefreshOutcome {
     std::string logDetail;     // the same as the exchange put it, for the log ("" as detail)
     std::string quoteDate;     // of a quote: its fields 30 and 31
     std::string quoteTime;
+    // A quote shown as received but beyond what a quote can be (ImplausibleQuote): why it was
+    // fed to none of the features. Empty for every other refresh.
+    std::string setAside;
     QuoteOrigin origin = QuoteOrigin::Live;
 
     bool showsQuote() const { return cause == RefreshCause::Quote; }

@@ -50,6 +50,12 @@ std::string LogCause(const RefreshOutcome& o) {
         case RefreshCause::Broken:
             text = "broken answer";
             break;
+        case RefreshCause::NotHttp:
+            text = "not an HTTP answer";
+            break;
+        case RefreshCause::Reset:
+            text = "connection reset";
+            break;
         case RefreshCause::Redirect:
             text = "redirect not followed";
             break;
@@ -131,8 +137,17 @@ std::optional<StatusLogLine> StatusModel::record(const RefreshOutcome& outcome,
         quoteSymbol_ = outcome.symbol;
         quoteDate_ = outcome.quoteDate;
         quoteTime_ = outcome.quoteTime;
+        if (!outcome.setAside.empty()) {
+            lastSetAside_ = outcome.setAside;
+            lastSetAsideWallClock_ = wallClock;
+        }
         if (failedPolls_ == 0) {
-            return std::nullopt;
+            if (outcome.setAside.empty())
+                return std::nullopt;
+            StatusLogLine line;
+            line.message = "a quote of " + outcome.symbol + " set aside, shown as received but fed " +
+                           "to no feature: " + outcome.setAside;
+            return line;
         }
         StatusLogLine line;
         line.level = StatusLogLine::Level::Info;
@@ -161,9 +176,14 @@ std::optional<StatusLogLine> StatusModel::record(const RefreshOutcome& outcome,
     StatusLogLine line;
     line.level = StatusLogLine::Level::Warning;
     line.network = IsNetworkCause(outcome.cause);
-    line.message = std::string(first ? "polling " : "polling still failing, now ") +
+    // A replayed answer came from the recording, not from the service: no address was asked.
+    const std::string from = outcome.replayed() ? "; replayed from the recording"
+                                                : "; address " + outcome.address;
+    line.message = std::string(first ? (outcome.replayed() ? "replay of " : "polling ")
+                                     : (outcome.replayed() ? "replay still failing, now "
+                                                           : "polling still failing, now ")) +
                    (first ? outcome.symbol + " fails: " : outcome.symbol + ": ") +
-                   LogCause(outcome) + "; address " + outcome.address;
+                   LogCause(outcome) + from;
     return line;
 }
 
@@ -193,6 +213,10 @@ std::string StatusModel::CauseText(const RefreshOutcome& o) {
             return "应答过大";
         case RefreshCause::Broken:
             return "应答不完整";
+        case RefreshCause::NotHttp:
+            return "应答不是 HTTP 格式";
+        case RefreshCause::Reset:
+            return "连接被中断";
         case RefreshCause::Redirect:
             return "服务器转向别处";
         case RefreshCause::HttpRefusal:
@@ -320,6 +344,10 @@ std::string StatusModel::toolTip() const {
         if (failedPolls_ > 0) {
             tip += "\n连续失败 " + std::to_string(failedPolls_) + " 次";
         }
+    }
+    if (!lastSetAside_.empty()) {
+        tip += "\n未采用的行情：" + lastSetAsideWallClock_ + " " + lastSetAside_ +
+               "，照收到的显示，未计入走势图、外盘/内盘、提醒和我的委托";
     }
     return tip;
 }

@@ -113,6 +113,9 @@ private:
     RefreshOutcome lastFailure_;
     bool anyFailure_ = false;
     std::string lastFailureWallClock_;
+    // The latest quote set aside as no real quote, and when.
+    std::string lastSetAside_;
+    std::string lastSetAsideWallClock_;
     RefreshOutcome warnedFailure_;  // the failure the last warning named
     Clock::time_point warnedAt_{};
 

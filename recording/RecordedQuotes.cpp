@@ -1,9 +1,11 @@
 #include "recording/RecordedQuotes.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <optional>
 
+#include "core/PrintableText.h"
 #include "core/QuoteParser.h"
 #include "core/RuntimeError.h"
 #include "exchange/QuoteBody.h"
@@ -11,12 +13,19 @@
 namespace duvanto::review {
 
 bool RecordedQuotes::open(const QString& path, const std::string& symbol) {
+    return open(QFile::encodeName(path), symbol);
+}
+
+bool RecordedQuotes::open(const QByteArray& path, const std::string& symbol) {
     symbol_ = symbol;
     tooLong_ = false;
     error_.clear();
     // Refuses what is not a regular file before opening it (a pipe would block).
     if (!reader_.open(path.toStdString())) {
-        error_ = QString::fromStdString(reader_.error());
+        error_ = QString::fromStdString(
+            reader_.openFault() != OpenFault::None
+                ? OpenFaultTextChinese(reader_.openFault()) + "：" + PrintableText(path.toStdString())
+                : PrintableText(reader_.error()));
         return false;
     }
     return true;
@@ -51,7 +60,7 @@ bool RecordedQuotes::next(QuoteSnapshot& quote, long long& localMilliseconds) {
 }
 
 QString RecordedQuotes::endNote() const {
-    return QString::fromStdString(reader_.endNote());
+    return QString::fromStdString(PrintableText(reader_.endNote()));
 }
 
 }  // namespace duvanto::review

@@ -8,6 +8,7 @@
 // answer by answer (RecordReader): one answer and one snapshot in memory, a bounded count of
 // answers.
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
@@ -24,8 +25,12 @@ public:
     // recording of one stock, and is not read to its end.
     static constexpr long long kMaxAnswers = 100'000;
 
-    // False, with error(), when the file cannot be read or is no recording.
+    // False, with error(), when the file cannot be read or is no recording. The name as the file
+    // system has it: bytes that are not UTF-8 come through.
+    bool open(const QByteArray& path, const std::string& symbol);
     bool open(const QString& path, const std::string& symbol);
+    // Why the file could not be opened at all (OpenFault::Missing: there is none).
+    OpenFault openFault() const { return reader_.openFault(); }
     // The next quote of the stock, and the local time its answer was received (milliseconds
     // since midnight, -1 when the recording's time does not read); false at the end.
     bool next(QuoteSnapshot& quote, long long& localMilliseconds);
@@ -36,6 +41,8 @@ public:
     QString endNote() const;
     bool tooLong() const { return tooLong_; }
     long long answers() const { return reader_.answers(); }
+    // Damaged answers in the middle passed over (RecordReader::damaged).
+    long long damaged() const { return reader_.damaged(); }
 
 private:
     RecordReader reader_;

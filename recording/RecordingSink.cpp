@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include "core/PrintableText.h"
 #include "feed/RefreshController.h"
 #include "qtsupport/QtText.h"
 
@@ -17,6 +18,11 @@ namespace duvanto::review {
 namespace {
 
 constexpr int kFlushMs = 1000;  // the buffer goes to the disk at least this often
+
+// Text of the file system or of a file as it may be shown: controls made visible.
+QString Q(const std::string& text) {
+    return QString::fromStdString(PrintableText(text));
+}
 
 }  // namespace
 
@@ -31,7 +37,7 @@ RecordingSink::RecordingSink(RefreshController& controller) : controller_(contro
 RecordingSink::~RecordingSink() = default;  // the writer closes the file
 
 QString RecordingSink::path() const {
-    return Q(writer_.path());
+    return QFile::decodeName(rawPath());
 }
 
 bool FolderOfExists(const QByteArray& path) {
@@ -71,10 +77,17 @@ QString RecordingSink::start(const QByteArray& path) {
         Q_EMIT changed();
         return why;
     }
+    startNote_.clear();
+    if (!writer_.besideNote().empty()) {
+        startNote_ = QStringLiteral("%1 的末尾有损坏，它保持原样；本次记录写入新文件 %2。")
+                         .arg(shown, RecordingSink::path());
+        qCWarning(lcRecording).noquote()
+            << "the recording" << shown << "cannot be continued safely:" << Q(writer_.besideNote());
+    }
     if (!writer_.repairNote().empty())
         qCWarning(lcRecording).noquote()
-            << "the recording" << shown
-            << "had a cut end, mended before appending:" << Q(writer_.repairNote());
+            << "the recording" << QFile::decodeName(rawPath())
+            << "was checked before appending:" << Q(writer_.repairNote());
     qCInfo(lcRecording).noquote() << "recording to" << shown;
     failed_ = false;
     flushTimer_.start();

@@ -53,6 +53,12 @@ public:
     void stop();
     bool recording() const { return writer_.isOpen(); }
     QString path() const;
+    // The file being written as the file system names it (path() is for showing: a name that
+    // is not UTF-8 does not come back from it).
+    QByteArray rawPath() const { return QByteArray::fromStdString(writer_.path()); }
+    // What starting found and did besides recording: a new file beside a damaged one, damage
+    // kept, a cut end cut back. "" when nothing; for the user.
+    const QString& startNote() const { return startNote_; }
     // A recording stopped on a write error and none has started since.
     bool failed() const { return failed_; }
     // Writes what the buffer holds to the file now, for a reader of the file that wants every
@@ -73,6 +79,7 @@ private:
     RecordWriter writer_;
     QTimer flushTimer_;
     bool failed_ = false;
+    QString startNote_;
 };
 
 }  // namespace duvanto::review

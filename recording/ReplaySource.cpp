@@ -9,6 +9,8 @@
 #include <climits>
 #include <utility>
 
+#include "core/CheckedFile.h"
+#include "core/PrintableText.h"
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
 #include "qtsupport/QtText.h"
@@ -19,6 +21,11 @@ namespace duvanto::review {
 namespace {
 
 constexpr int kUnreadableGapMs = 1500;
+
+// Text from the file (a header line, a name) as it may be shown: controls made visible.
+QString Q(const std::string& text) {
+    return QString::fromStdString(PrintableText(text));
+}
 
 // The time an answer was recorded, "HH:MM:SS", for the status while its refresh shows no quote.
 QString RecordedClock(const RecordedAnswer& answer) {
@@ -105,13 +112,8 @@ QString ReplaySource::start(const QByteArray& path, ReplaySpeed speed) {
         return QStringLiteral("无法回放 %1：\n%2\n窗口未作任何改动。").arg(shown, why);
     };
     if (!summary.ok) {
-        const QFileInfo info(shown);
-        if (!info.exists())
-            return refuse(QStringLiteral("文件不存在（%1）。").arg(Q(summary.error)));
-        if (!info.isFile())
-            return refuse(QStringLiteral("这不是普通文件（%1）。").arg(Q(summary.error)));
-        if (!info.isReadable())
-            return refuse(QStringLiteral("文件无法读取（%1）。").arg(Q(summary.error)));
+        if (summary.openFault != OpenFault::None)
+            return refuse(QStringLiteral("%1。").arg(Q(OpenFaultTextChinese(summary.openFault))));
         return refuse(QStringLiteral("这不是行情记录（%1）。").arg(Q(summary.error)));
     }
     if (summary.answers <= 0) {
@@ -141,8 +143,20 @@ QString ReplaySource::start(const QByteArray& path, ReplaySpeed speed) {
     skipped_.clear();
     failure_.reset();
     endNote_ = Q(summary.endNote);
+    announced_ = total_;
+    cutShort_.clear();
+    damageNote_ = summary.damaged > 0
+                      ? QStringLiteral("记录中有 %1 处损坏（%2 字节），已跳过，回放其余完整的应答")
+                            .arg(summary.damaged)
+                            .arg(summary.damagedBytes)
+                      : QString();
     controller_.setPollSource(this);
-    qCInfo(lcReplay).noquote() << "replaying" << total_ << "answers from" << shown;
+    qCInfo(lcReplay).noquote() << "replaying" << total_ << "answers from" << Q(shown.toStdString());
+    if (summary.damaged > 0)
+        qCWarning(lcReplay).noquote()
+            << "the recording" << Q(shown.toStdString()) << "has" << summary.damaged
+            << "damaged stretches in the middle (" << summary.damagedBytes
+            << "bytes; first:" << Q(summary.damageNote) << "): they are passed over";
     if (!endNote_.isEmpty())
         qCWarning(lcReplay).noquote()
             << "the recording" << shown << "ends cut short (" << endNote_
@@ -171,8 +185,16 @@ bool ReplaySource::readNext() {
     haveNext_ = position_ < total_ && reader_ && reader_->next(next_);
     if (!haveNext_) {
         next_ = RecordedAnswer();
-        // The file ended before the count its first pass found (it changed since): the end is
-        // here.
+        // The file ended before the count its first pass found (it was cut back or emptied
+        // since): the end is here, and the user is told it was not the recording's end.
+        if (position_ < announced_ && cutShort_.isEmpty()) {
+            cutShort_ = QStringLiteral("记录文件在回放中被改动（变短或被清空），只回放了 %1/%2 条")
+                            .arg(position_)
+                            .arg(announced_);
+            qCWarning(lcReplay).noquote()
+                << "the recording" << path_ << "changed during the replay: it ended after"
+                << position_ << "of the" << announced_ << "answers counted at the start";
+        }
         total_ = position_;
     }
     return haveNext_;

@@ -77,6 +77,11 @@ public:
     const QString& skippedGap() const { return skipped_; }
     // What cut the recording's end short ("answer 5 cut short"); "" for a whole file.
     const QString& endNote() const { return endNote_; }
+    // Damaged answers in the middle that the replay passes over ("记录中有 1 处损坏…"), or "".
+    const QString& damageNote() const { return damageNote_; }
+    // The file changed under the replay (cut back, emptied) and ended before the answers its
+    // first pass counted: what was replayed of how many; "" when the replay ran to its end.
+    const QString& cutShort() const { return cutShort_; }
 
     // PollSource.
     const RecordedAnswer* nextAnswer() override;
@@ -123,6 +128,9 @@ private:
     QString quoteTime_;
     QString skipped_;
     QString endNote_;
+    QString damageNote_;
+    QString cutShort_;
+    int announced_ = 0;  // the answers the first pass counted
     std::optional<RefreshOutcome> failure_;
 };
 

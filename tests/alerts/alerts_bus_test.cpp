@@ -9,7 +9,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <sys/stat.h>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -297,6 +300,35 @@ private Q_SLOTS:
         QVERIFY(!desk.firedAt().front().isEmpty());
     }
 
+    // A session's --alert shows in 提醒…; 确定 without an edit keeps it the session's (it used
+    // to be saved for good); a list the user changed is saved as shown.
+    void sessionAlertsStayTheSessionsUnlessTheListIsChanged() {
+        {
+            QSettings settings = duvanto::alerts::ProgramSettings();
+            settings.remove(duvanto::alerts::AlertsKey(QStringLiteral("sz300750")));
+        }
+        QWidget window;
+        AlertDesk desk(&window, nullptr, *client);
+        desk.setSymbol("sz300750");
+        desk.addSessionAlerts("sz300750", Conditions({QStringLiteral("price>=150")}));
+        AlertDialog* dialog = desk.openDialog();
+        QVERIFY(dialog);
+        dialog->accept();
+        QCOMPARE(desk.engine().conditions().size(), std::size_t{1});
+        {
+            QSettings settings = duvanto::alerts::ProgramSettings();
+            QVERIFY(!settings.contains(duvanto::alerts::AlertsKey(QStringLiteral("sz300750"))));
+        }
+        dialog = desk.openDialog();
+        QVERIFY(dialog);
+        dialog->addRow(Conditions({QStringLiteral("price<=120")}).front());
+        dialog->accept();
+        QSettings settings = duvanto::alerts::ProgramSettings();
+        QCOMPARE(duvanto::alerts::ReadAlerts(settings, QStringLiteral("sz300750")).conditions.size(),
+                 std::size_t{2});
+        settings.remove(duvanto::alerts::AlertsKey(QStringLiteral("sz300750")));
+    }
+
     void theBusIsAskedForAtTheFirstAlertAndOnlyThen() {
         int asked = 0;
         QWidget window;
@@ -498,6 +530,27 @@ private Q_SLOTS:
         QVERIFY(third.error().contains(QStringLiteral("文件过大")));
         QVERIFY(!third.importFrom(folder.filePath(QStringLiteral("absent.json"))));
         QVERIFY(third.error().startsWith(QStringLiteral("无法读取")));
+        // What is no file is refused at once, named as what it is: a pipe no one writes to
+        // held the whole program in its open before.
+        const QString fifo = folder.filePath(QStringLiteral("alerts.fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString loop = folder.filePath(QStringLiteral("loop.json"));
+        QVERIFY(QFile::link(loop + QStringLiteral(".b"), loop));
+        QVERIFY(QFile::link(loop, loop + QStringLiteral(".b")));
+        const std::pair<QString, QString> refused[] = {
+            {fifo, QStringLiteral("不是普通文件")},
+            {QStringLiteral("/dev/zero"), QStringLiteral("不是普通文件")},
+            {folder.path(), QStringLiteral("文件夹")},
+            {loop, QStringLiteral("循环")},
+        };
+        for (const auto& [file, why] : refused) {
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY(!third.importFrom(file));
+            QVERIFY2(timer.elapsed() < 1000, qPrintable(file));
+            QVERIFY2(third.error().contains(why), qPrintable(third.error()));
+        }
+        QCOMPARE(third.table().rowCount(), 1);
     }
 
     void theDialogSavesPerStockAndWhatIsReadBackIsChecked() {
@@ -537,7 +590,16 @@ private Q_SLOTS:
         desk.setSymbol("sz000002");
         QVERIFY(desk.engine().conditions().empty());
         QVERIFY(LogCapture::lines.filter(QStringLiteral("sz000002")).size() == 1);
-        QVERIFY(settings.contains(duvanto::alerts::AlertsKey(QStringLiteral("sz000002"))));
+        // Kept aside beside the settings, where the next save cannot write over it.
+        QVERIFY(!settings.contains(duvanto::alerts::AlertsKey(QStringLiteral("sz000002"))));
+        QSettings rejected(settings.fileName() + QStringLiteral(".rejected"), QSettings::IniFormat);
+        const int count = rejected.value(QStringLiteral("count")).toInt();
+        QVERIFY(count >= 1);
+        const QString group = QStringLiteral("rejected%1/").arg(count);
+        QCOMPARE(rejected.value(group + QStringLiteral("key")).toString(),
+                 duvanto::alerts::AlertsKey(QStringLiteral("sz000002")));
+        QVERIFY(rejected.value(group + QStringLiteral("value")).toString().contains(QStringLiteral("price>=x")));
+        QCOMPARE(rejected.value(group + QStringLiteral("why")).toString(), broken.error);
         // Back to the first: its list again, read from the settings.
         desk.setSymbol("sz002066");
         QCOMPARE(desk.engine().conditions().size(), std::size_t{1});

@@ -4,12 +4,19 @@
 
 #include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <signal.h>
 
 #include <chrono>
 
+#include "core/AlertFile.h"
+#include "core/Alerts.h"
+#include "core/RecordFile.h"
 #include "tests/support/NoBrowser.h"
 #include "app/WindowFeed.h"
 #include "tests/support/WindowChild.h"
@@ -171,6 +178,13 @@ private Q_SLOTS:
         QTest::newRow("bad market") << QStringList{QStringLiteral("-m"), QStringLiteral("BJ")}
                                     << 2 << QString()
                                     << QStringLiteral("duvanto: unknown market 'BJ'");
+        QTest::newRow("--record ''") << QStringList{QStringLiteral("--record"), QString()} << 2
+                                     << QString()
+                                     << QStringLiteral("duvanto: --record needs a file name");
+        QTest::newRow("--alert twice")
+            << QStringList{QStringLiteral("--alert"), QStringLiteral("price>=10"),
+                           QStringLiteral("--alert"), QStringLiteral("price>=10.00")}
+            << 2 << QString() << QStringLiteral("duvanto: --alert 'price>=10.00': 重复给出");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast")} << 2
                                         << QString()
                                         << QStringLiteral("duvanto: Unknown option 'fast'.");
@@ -190,6 +204,47 @@ private Q_SLOTS:
             QVERIFY(run.err.isEmpty());
         else
             QVERIFY2(run.err.startsWith(err), qPrintable(run.err));
+    }
+
+    // An --alert beside the alerts kept for the stock: past the cap of 32, or one kept already,
+    // it could never be added; the program says so and exits with 2 (it used to drop it).
+    void anAlertThatCannotJoinTheKeptOnesExits2() {
+        QTemporaryDir home;
+        {
+            std::vector<duvanto::alerts::Condition> kept;
+            for (int k = 0; k < 32; ++k)
+                kept.push_back(*duvanto::alerts::ParseCondition(
+                                    "price>=" + std::to_string(10 + k)).value);
+            QSettings settings(home.filePath(QStringLiteral("config/duvanto/duvanto.conf")),
+                               QSettings::NativeFormat);
+            settings.setValue(QStringLiteral("alerts/sz002066"),
+                              QString::fromStdString(duvanto::alerts::ExportJson({"sz002066", kept})));
+            settings.sync();
+            QCOMPARE(settings.status(), QSettings::NoError);
+        }
+        const struct {
+            const char* condition;
+            const char* message;
+        } cases[] = {
+            {"price>=9.5", "sz002066 已有 32 条提醒"},
+            {"price>=12", "sz002066 已保存这条提醒"},
+        };
+        for (const auto& c : cases) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+            process.setProcessEnvironment(env);
+            process.start(QStringLiteral(DUVANTO_BINARY),
+                          {QStringLiteral("sz002066"), QStringLiteral("--alert"),
+                           QString::fromLatin1(c.condition)});
+            QVERIFY(process.waitForFinished(10000));
+            QCOMPARE(process.exitCode(), 2);
+            const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+            QVERIFY2(err.contains(QString::fromUtf8(c.message)), qPrintable(err));
+        }
     }
 
     // `duvanto sh600519 --start` asks for sh600519 at once; without --start nothing is asked.
@@ -232,6 +287,50 @@ private Q_SLOTS:
             process.kill();
             process.waitForFinished();
         }
+    }
+
+    // A kill or Ctrl+C right after a poll: the program ends as its close button ends it, the
+    // recording written out to its last answer. (Before, the default action of the signal ended
+    // it with the last second's answers still in the buffer.)
+    void aStopSignalEndsTheProgramWithTheRecordingWhole_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void aStopSignalEndsTheProgramWithTheRecordingWhole() {
+        QFETCH(int, signal);
+        duvanto::testing::ScriptedServer server;
+        server.setDefault(duvanto::testing::ScriptedResponse::record(
+            duvanto::testing::SampleStatementGbk({})));
+        QTemporaryDir home;
+        const QString record = home.filePath(QStringLiteral("day.duvrec"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("DUVANTO_QUOTE_SERVICE"), QString::fromStdString(server.base()));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(DUVANTO_BINARY),
+                      {QStringLiteral("--start"), QStringLiteral("--record"), record});
+        QVERIFY(process.waitForStarted(5000));
+        QVERIFY(server.waitForRequests(4, 20s));
+        QTest::qWait(200);
+        const std::size_t asked = server.requestCount();
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        // Every answer the server gave before the signal is in the file (one more may have been
+        // asked for in between).
+        duvanto::RecordReader reader;
+        QVERIFY2(reader.open(record.toStdString()), reader.error().c_str());
+        duvanto::RecordedAnswer answer;
+        long long answers = 0;
+        while (reader.next(answer)) ++answers;
+        QCOMPARE(QString::fromStdString(reader.endNote()), QString());
+        QVERIFY2(answers >= static_cast<long long>(asked) && answers <= static_cast<long long>(asked) + 1,
+                 qPrintable(QStringLiteral("%1 answers recorded of %2 asked").arg(answers).arg(asked)));
     }
 
     // Set at Load as typed and clicked: the box holds the code, the button is selected, and

@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <chrono>
+
+#include <unistd.h>
 #include <memory>
 
 #include "app/Program.h"
@@ -60,13 +62,13 @@ private:
     QTemporaryDir settingsDir;
     std::unique_ptr<ScriptedServer> server;
 
-    std::unique_ptr<duvanto::Program> makeProgram() {
+    std::unique_ptr<duvanto::Program> makeProgram(const duvanto::StartOptions& options = {}) {
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = server->base();
         settings.pollInterval = 20ms;
         auto program = std::make_unique<duvanto::Program>(settings, nullptr,
                                                           QDBusConnection(QStringLiteral("none")));
-        program->start({});
+        program->start(options);
         return program;
     }
     // Polls until every queued answer was taken and shown.
@@ -198,6 +200,11 @@ private Q_SLOTS:
             dialog->price().setText(QStringLiteral("abc"));
             QVERIFY(!dialog->submit().isEmpty());
             QCOMPARE(program->features().orders().myOrders().count(), 1);
+            // 0 lots is said to be wrong; it used to place the count given before.
+            dialog->price().setText(QString::number(static_cast<double>(bid) / 1000, 'f', 2));
+            dialog->lots().setValue(0);
+            QVERIFY2(dialog->submit().startsWith(QStringLiteral("数量“0”无效")), qPrintable(dialog->error()));
+            QCOMPARE(program->features().orders().myOrders().count(), 1);
             feed.show();
             const auto estimate = feed.estimate();
             QCOMPARE(estimate.bid[0].mine.size(), std::size_t(1));
@@ -244,6 +251,164 @@ private Q_SLOTS:
         enqueue(day, 12, 13);
         pollAll(*program, 1);
         QCOMPARE(program->features().orders().myOrders().count(), 0);
+    }
+
+    // Fifteen resting orders of sz002066 kept for the day, then sessions that never show them:
+    // each saves its own orders (none) and must leave the kept ones exactly as they were. A kept
+    // order that does not read is moved to the .rejected file and the user told, once.
+    void keptOrdersOutliveSessionsThatNeverShowThem() {
+        const auto day = SimulatedDay(20, 3.0, 9);
+        const QString rejectedPath =
+            QSettings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                      QStringLiteral("duvanto-program-tests"))
+                .fileName() +
+            QStringLiteral(".rejected");
+        QFile::remove(rejectedPath);
+        QVariantMap order;
+        {
+            auto program = makeProgram();
+            enqueue(day, 0, 10);
+            pollAll(*program, 10);
+            auto& feed = program->features().orders();
+            QVERIFY(feed.placeOrder({duvanto::BookSide::Bid, SnapshotOf(day[9]).bid[0].price, 500, true}));
+            program->window().close();
+            QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                               QStringLiteral("duvanto-program-tests"));
+            order = settings.value(duvanto::orders::OrdersKey()).toList().value(0).toMap();
+        }
+        QVERIFY(!order.isEmpty());
+        QVariantList fifteen;
+        for (int id = 1; id <= 15; ++id) {
+            order[QStringLiteral("id")] = id;
+            fifteen.push_back(order);
+        }
+        const auto keep = [&](const QVariantList& list) {
+            QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                               QStringLiteral("duvanto-program-tests"));
+            settings.setValue(duvanto::orders::OrdersKey(), list);
+            settings.sync();
+        };
+        const auto kept = [] {
+            QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                               QStringLiteral("duvanto-program-tests"));
+            return settings.value(duvanto::orders::OrdersKey()).toList();
+        };
+        keep(fifteen);
+        {
+            // Started and closed before any quote.
+            auto program = makeProgram();
+            program->window().close();
+        }
+        QCOMPARE(kept(), fifteen);
+        {
+            // Another stock, shown, with an order of its own placed and then kept beside them.
+            const auto other = SimulatedDay(12, 3.0, 9, duvanto::sim::DefaultStocks()[1]);
+            duvanto::StartOptions options;
+            options.code = QStringLiteral("000002");
+            auto program = makeProgram(options);
+            enqueue(other, 0, 10);
+            pollAll(*program, 10);
+            auto& feed = program->features().orders();
+            QCOMPARE(feed.myOrders().count(), 0);
+            QVERIFY(feed.placeOrder({duvanto::BookSide::Bid, SnapshotOf(other[9]).bid[0].price, 300, true}));
+            program->window().close();
+        }
+        QVariantList both = kept();
+        QCOMPARE(both.size(), 16);
+        QCOMPARE(QVariantList(both.mid(0, 15)), fifteen);
+        {
+            // Back on sz002066: all fifteen come back; one cancelled is dropped, the other
+            // fourteen and the other stock's stay.
+            auto program = makeProgram();
+            enqueue(day, 10, 12);
+            pollAll(*program, 2);
+            auto& feed = program->features().orders();
+            QCOMPARE(feed.myOrders().count(), 15);
+            QVERIFY(feed.cancelOrder(feed.myOrders().at(0).id));
+            program->window().close();
+        }
+        QCOMPARE(kept().size(), 15);
+
+        // A kept order whose price is out of range (a sell at 999999.00): moved aside, told.
+        QVariantList withBad = fifteen.mid(0, 2);
+        QVariantMap bad = withBad[1].toMap();
+        bad[QStringLiteral("price")] = 999'999'000;
+        withBad[1] = bad;
+        keep(withBad);
+        {
+            auto program = makeProgram();
+            QSignalSpy told(&program->features().orders(), &duvanto::orders::OrderTracker::settingsSetAside);
+            enqueue(day, 12, 13);
+            pollAll(*program, 1);
+            QCOMPARE(told.count(), 1);
+            QVERIFY2(told.at(0).at(0).toString().contains(QStringLiteral(".rejected")),
+                     qPrintable(told.at(0).at(0).toString()));
+            QCOMPARE(program->features().orders().myOrders().count(), 1);
+            program->window().close();
+        }
+        QCOMPARE(kept().size(), 1);
+        QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                           QStringLiteral("duvanto-program-tests"));
+        QSettings rejected(settings.fileName() + QStringLiteral(".rejected"), QSettings::IniFormat);
+        QCOMPARE(rejected.value(QStringLiteral("rejected1/key")).toString(),
+                 duvanto::orders::OrdersKey());
+        QCOMPARE(rejected.value(QStringLiteral("rejected1/value")).toMap().value(QStringLiteral("price")).toLongLong(),
+                 999'999'000LL);
+        {
+            // Told once: the next start finds nothing to refuse.
+            auto program = makeProgram();
+            QSignalSpy told(&program->features().orders(), &duvanto::orders::OrderTracker::settingsSetAside);
+            enqueue(day, 12, 13);
+            pollAll(*program, 1);
+            QCOMPARE(told.count(), 0);
+            program->window().close();
+        }
+        QFile::remove(settings.fileName() + QStringLiteral(".rejected"));
+    }
+
+    // One outlier among normal quotes: a last price of 99999999999.999, then a previous close
+    // of 0.001 beside the price. Shown as received; the chart, 外盘/内盘, the alerts and the
+    // orders take none of it, and the status tooltip says it was set aside.
+    void anOutlierQuoteIsShownButFedToNoFeature_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("a price of 99999999999.999") << 3 << QByteArray("99999999999.999");
+        QTest::newRow("a previous close of 0.001") << 2 << QByteArray("0.001");
+    }
+    void anOutlierQuoteIsShownButFedToNoFeature() {
+        QFETCH(int, field);
+        QFETCH(QByteArray, value);
+        const auto day = SimulatedDay(12, 3.0, 9);
+        // The same polls without the outlier, for what the features come to.
+        double high = 0;
+        long long bought = 0;
+        long long sold = 0;
+        {
+            auto program = makeProgram();
+            enqueue(day, 0, 12);
+            pollAll(*program, 12);
+            high = program->features().companion().chart().series().high();
+            bought = program->features().companion().chart().outerInner().activeBuy();
+            sold = program->features().companion().chart().outerInner().activeSell();
+            program->window().close();
+        }
+        std::vector<RecordedAnswer> answers(day.begin(), day.end());
+        QList<QByteArray> fields = QByteArray::fromStdString(answers[6].body).split(',');
+        fields[field] = value;
+        RecordedAnswer outlier = answers[6];
+        outlier.body = fields.join(',').toStdString();
+        answers.insert(answers.begin() + 6, outlier);
+        auto program = makeProgram();
+        program->features().companion().chart().setRecordPaths({});
+        enqueue(answers, 0, answers.size());
+        pollAll(*program, 12);
+        const auto& feed = program->features().companion().chart();
+        QCOMPARE(feed.series().high(), high);
+        QCOMPARE(feed.outerInner().activeBuy(), bought);
+        QCOMPARE(feed.outerInner().activeSell(), sold);
+        const QString tip = program->window().statusCell().toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("未采用的行情")), qPrintable(tip));
+        program->window().close();
     }
 
     // A replay is no market of now: a resting order of ours neither moves nor ends on its
@@ -321,6 +486,61 @@ private Q_SLOTS:
         for (std::size_t i = 150; i < 160; ++i) live.update(SnapshotOf(day[i]));
         QCOMPARE(program->features().companion().chart().outerInner().activeBuy(), live.activeBuy());
         QFile::remove(path);
+    }
+
+    // The recording being written has a name that is not UTF-8: the chart still fills from it
+    // (the name used to come back from the recording as text, its bytes replaced, and no file
+    // had that name).
+    void theChartFillsFromARecordingWhoseNameIsNotUtf8() {
+        const auto day = SimulatedDay(200, 3.0, 3);
+        const QByteArray name = QFile::encodeName(settingsDir.path()) + "/\xff\xfe-day.duvrec";
+        {
+            duvanto::RecordWriter writer;
+            QVERIFY(writer.open(name.toStdString()));
+            for (std::size_t i = 0; i < 150; ++i) writer.append(day[i]);
+            QVERIFY(writer.close());
+        }
+        auto program = makeProgram();
+        QCOMPARE(program->features().recording().start(name), QString());
+        enqueue(day, 150, 152);
+        pollAll(*program, 2);
+        const auto& series = program->features().companion().chart().series();
+        const int firstRecorded = duvanto::TradingDay::SessionMinute(SnapshotOf(day[0]).seconds);
+        QVERIFY(series.bucket(firstRecorded).filled);
+        program->window().close();
+        ::unlink(name.constData());
+    }
+
+    // A file where the records folder should be: 记录行情… says so; it used to suggest a file
+    // elsewhere, where neither the chart nor an order's catch-up would look.
+    void aRecordsFolderThatIsAFileIsTold() {
+        auto program = makeProgram();
+        auto& actions = program->features().contextMenu();
+        const QString folder = QFileInfo(actions.suggestedRecordPath()).absolutePath();
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QStringList told;
+        int asked = 0;
+        actions.setMessenger([&](const QString&, const QString& text) { told << text; });
+        actions.setFileChooser([&](auto, const QString&) {
+            ++asked;
+            return QString();
+        });
+        QAction* record = actions.findChild<QAction*>(QStringLiteral("actionRecord"));
+        QVERIFY(record);
+        record->trigger();
+        QCOMPARE(asked, 0);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().contains(folder) && told.front().contains(QStringLiteral("文件占用")),
+                 qPrintable(told.front()));
+        QFile::remove(folder);
+        record->trigger();
+        QCOMPARE(asked, 1);
+        program->window().close();
     }
 };
 

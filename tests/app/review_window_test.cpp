@@ -666,6 +666,11 @@ private Q_SLOTS:
                                 duvanto::FormatAnswer(big) + duvanto::FormatAnswer(day[2]);
         const QString fifo = file("pipe.duvrec");
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString loop = file("loop.duvrec");
+        QVERIFY(QFile::link(loop + QStringLiteral(".b"), loop));
+        QVERIFY(QFile::link(loop, loop + QStringLiteral(".b")));
+        std::string damagedMiddle = bytes;
+        damagedMiddle[bytes.find("\n@ ", bytes.find("\n@ ") + 1) + 1] = 'A';  // answer 2
 
         struct Case {
             QString path;
@@ -677,7 +682,7 @@ private Q_SLOTS:
                                               duvanto::FormatAnswer(day[1])),
              2, QString()},  // a writer that began again: two segments, both whole
             {write("zeros.duvrec", std::string(4096, '\0')), -1, QStringLiteral("这不是行情记录")},
-            {files.path(), -1, QStringLiteral("这不是普通文件")},
+            {files.path(), -1, QStringLiteral("这是文件夹")},
             {fifo, -1, QStringLiteral("这不是普通文件")},
             {QStringLiteral("/dev/zero"), -1, QStringLiteral("这不是普通文件")},
             {file("missing.duvrec"), -1, QStringLiteral("文件不存在")},
@@ -691,6 +696,13 @@ private Q_SLOTS:
              1, QStringLiteral("记录末尾不完整")},
             // The middle answer is over the live exchange's limit: it fails as live, red.
             {write("oversized.duvrec", oversized), 3, QStringLiteral("应答过大")},
+            // One damaged byte in the second answer's header: passed over, the rest replayed
+            // (it used to end the replay there).
+            {write("damaged-middle.duvrec", damagedMiddle), 4, QStringLiteral("记录中有损坏")},
+            // A loop of symbolic links is no missing file.
+            {loop, -1, QStringLiteral("符号链接形成循环")},
+            // A crafted header's escape sequence is shown, not obeyed.
+            {write("escape.duvrec", header + "@ \x1b]0;owned\x07 200 x\n"), -1, QStringLiteral("\\x1b]0;owned\\x07")},
         };
         // The last answer cut at each kind of place: in its header line, at its body, inside it,
         // before its closing line break.
@@ -748,6 +760,33 @@ private Q_SLOTS:
         const std::size_t requests = server->requestCount();
         pollLive(window, 1);
         QVERIFY(server->requestCount() > requests);
+    }
+
+    // The recording cut back under a replay that counted 400 answers: the replay ends where
+    // the file now ends and says it was cut short, not 回放结束 as if it had played them all.
+    void aReplayCutShortByTheFileChangingSaysSo() {
+        const std::vector<RecordedAnswer> day = SimulatedDay(400);
+        const QString path = file("shrinks.duvrec");
+        QVERIFY(WriteRecording(path, day));
+        server->setDefault(ScriptedResponse::record(day[0].body));
+        duvanto::gkMain& window = makeWindow();
+        WindowFeatures& desk = featuresOf(window);
+        auto& replay = desk.replay();
+        QSignalSpy finished(&replay, &duvanto::review::ReplaySource::finished);
+        bool cut = false;
+        connect(&replay, &duvanto::review::ReplaySource::progress, this, [&] {
+            if (!cut)
+                cut = QFile::resize(path, QFileInfo(path).size() / 10);
+        });
+        QVERIFY(desk.contextMenu().replayFile(path, ReplaySpeed::Max));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+        QVERIFY(cut);
+        QVERIFY2(replay.cutShort().endsWith(QStringLiteral("/400 条")), qPrintable(replay.cutShort()));
+        desk.companion().show();
+        const QString status = desk.companion().window().status();
+        QVERIFY2(status.startsWith(QStringLiteral("回放中断：记录文件在回放中被改动")), qPrintable(status));
+        QVERIFY2(window.statusCell().text().contains(QStringLiteral("回放中断")),
+                 qPrintable(window.statusCell().text()));
     }
 
     void oneWriterPerFileAndNothingRecordedDuringAReplay() {

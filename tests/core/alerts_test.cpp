@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"price>10", nullptr, "takes >= or <="},
         TextCase{"price>=", nullptr, "missing"},
         TextCase{"price>=abc", nullptr, "not a number"},
-        TextCase{"price>=-1", nullptr, "not a number"},
+        TextCase{"price>=-1", nullptr, "must be above 0"},
         TextCase{"price>=1e3", nullptr, "not a number"},
         TextCase{"price>=1.2.3", nullptr, "not a number"},
         TextCase{"price>=10.0001", nullptr, "three decimals"},

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <limits>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,6 +252,114 @@ TEST(RecordWriter, CutsACutEndBackBeforeAppendingAndHoldsTheFileAlone) {
     EXPECT_TRUE(later.open(path)) << later.error();
     EXPECT_EQ(later.repairNote(), "");
     std::filesystem::remove(path);
+}
+
+// A day of answers whose 50th of 400 is damaged, each way one changed byte can damage it.
+struct Damage {
+    const char* what;
+    char byte;
+    std::size_t offset;  // from the start of answer 50's header line
+};
+
+std::string Day(std::size_t& fiftieth) {
+    std::string data = kRecordMagic;
+    for (int i = 0; i < 400; ++i) {
+        if (i == 49) fiftieth = data.size();
+        char time[32];
+        std::snprintf(time, sizeof time, "2026-12-22T10:%02d:%02d.000", i / 60, i % 60);
+        data += FormatAnswer({time, 200, "text/plain", "var hq_str_sz002066=\"" + std::to_string(i) +
+                                                           "\";\n"});
+    }
+    return data;
+}
+
+TEST(RecordReader, PassesOverADamagedAnswerInTheMiddleAndAppendingKeepsEveryOther) {
+    std::size_t fiftieth = 0;
+    const std::string day = Day(fiftieth);
+    const std::size_t length = std::string("@ 2026-12-22T10:00:49.000 200 ").size();
+    const Damage cases[] = {
+        {"header's first byte", 'A', 0},
+        {"length claims more", '9', length},
+        {"length claims less", '1', length},
+        {"header's line break", ' ', day.find('\n', fiftieth) - fiftieth},
+    };
+    for (const Damage& c : cases) {
+        std::string damaged = day;
+        damaged[fiftieth + c.offset] = c.byte;
+        const std::string path = TempPath("middle");
+        std::ofstream(path, std::ios::binary) << damaged;
+        {
+            RecordWriter writer;
+            ASSERT_TRUE(writer.open(path)) << c.what << ": " << writer.error();
+            EXPECT_EQ(writer.besideNote(), "") << c.what;
+            EXPECT_EQ(writer.path(), path);
+            EXPECT_EQ(writer.foundAnswers(), 399) << c.what;
+            EXPECT_NE(writer.repairNote().find("1 damaged stretch"), std::string::npos)
+                << c.what << ": " << writer.repairNote();
+            ASSERT_TRUE(writer.append({"2026-12-22T10:07:00.000", 200, "text/plain", "new\n"}));
+        }
+        // Nothing was cut: the damaged bytes are all still there, the new answer after them.
+        const std::string after = Contents(path);
+        EXPECT_EQ(after.substr(0, damaged.size()), damaged) << c.what;
+        RecordReader reader;
+        ASSERT_TRUE(reader.open(path));
+        RecordedAnswer a;
+        std::vector<std::string> bodies;
+        while (reader.next(a)) bodies.push_back(a.body);
+        EXPECT_EQ(reader.endNote(), "") << c.what;
+        ASSERT_EQ(bodies.size(), 400u) << c.what;
+        EXPECT_EQ(bodies[48], "var hq_str_sz002066=\"48\";\n") << c.what;
+        EXPECT_EQ(bodies[49], "var hq_str_sz002066=\"50\";\n") << c.what;
+        EXPECT_EQ(bodies.back(), "new\n") << c.what;
+        EXPECT_EQ(reader.damaged(), 1) << c.what;
+        EXPECT_NE(reader.damageNote().find("answer 50"), std::string::npos) << reader.damageNote();
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(RecordWriter, KeepsADamagedEndAsItIsAndRecordsToANewFileBesideIt) {
+    std::size_t fiftieth = 0;
+    std::string damaged = Day(fiftieth);
+    damaged[damaged.rfind("\n@ ") + 1] = '#';  // the last answer's header, not a cut
+    const std::string path = TempPath("end") + ".duvrec";
+    const std::string beside = path.substr(0, path.size() - 7) + "-2.duvrec";
+    std::filesystem::remove(beside);
+    std::ofstream(path, std::ios::binary) << damaged;
+    {
+        RecordWriter writer;
+        ASSERT_TRUE(writer.open(path)) << writer.error();
+        EXPECT_EQ(writer.path(), beside);
+        EXPECT_EQ(writer.requestedPath(), path);
+        EXPECT_NE(writer.besideNote().find("answer 400"), std::string::npos) << writer.besideNote();
+        ASSERT_TRUE(writer.append({"2026-12-22T10:07:00.000", 200, "text/plain", "new\n"}));
+    }
+    EXPECT_EQ(Contents(path), damaged);
+    std::string error;
+    const auto answers = ReadAnswers(beside, &error);
+    ASSERT_TRUE(answers) << error;
+    ASSERT_EQ(answers->size(), 1u);
+    // A reader takes the 399 whole answers and says where it stopped.
+    const RecordSummary summary = SummariseRecord(path);
+    EXPECT_EQ(summary.answers, 399);
+    EXPECT_FALSE(summary.endIsCut);
+    std::filesystem::remove(path);
+    std::filesystem::remove(beside);
+}
+
+TEST(RecordReader, AClaimedLengthIsNeverAllocatedBeforeTheFileHoldsIt) {
+    const std::string claims[] = {"2000000000", "99999999999999", "18446744073709551615"};
+    for (const std::string& claim : claims) {
+        const std::string data =
+            std::string(kRecordMagic) + "@ 2026-12-22T10:00:00.000 200 " + claim + " x\nabc\n";
+        RecordReader reader(std::numeric_limits<std::size_t>::max());
+        ASSERT_TRUE(reader.openData(data));
+        RecordedAnswer a;
+        EXPECT_FALSE(reader.next(a)) << claim;
+        EXPECT_NE(reader.endNote().find("claims " + claim + " bytes"), std::string::npos)
+            << reader.endNote();
+        EXPECT_TRUE(reader.endIsCut());
+        EXPECT_EQ(a.body.capacity() < 1024, true) << claim;
+    }
 }
 
 TEST(MillisecondsOfDay, ReadsTheRecordedLocalTime) {

@@ -70,6 +70,7 @@ enum class Fault {
     RedirectToFile,
     HeadersWithinBound,
     NoStatusLine,
+    HangUpFresh,
 };
 
 // `bytes` as a body with Content-Encoding: deflate (a zlib stream; qCompress puts four bytes of
@@ -261,6 +262,12 @@ private:
                 // The record alone, as an HTTP/0.9 server would send it.
                 server.enqueue(ScriptedResponse::fault(Kind::BareBody, second));
                 break;
+            case Fault::HangUpFresh:
+                // Connected, the request read, then the connection closed without a byte; the
+                // new connection that the exchange tries once more closes alike.
+                server.enqueue(ScriptedResponse::fault(Kind::HangUp));
+                server.enqueue(ScriptedResponse::fault(Kind::HangUp));
+                break;
             case Fault::HeadersWithinBound: {
                 // 4,000 header lines of 11 or 12 bytes: about 46 KiB, under the 64 KiB bound.
                 ScriptedResponse r = ScriptedResponse::fault(Kind::ManyHeaders, second);
@@ -405,7 +412,9 @@ private Q_SLOTS:
         QTest::newRow("header line that never ends, dripping past the time-out")
             << Fault::PacedHeaderLine << 1000 << false << false << Failure::Timeout;
         QTest::newRow("a record without a status line")
-            << Fault::NoStatusLine << 5000 << false << false << Failure::Broken;
+            << Fault::NoStatusLine << 5000 << false << false << Failure::NotHttp;
+        QTest::newRow("connected, then closed without an answer")
+            << Fault::HangUpFresh << 5000 << false << false << Failure::Reset;
         QTest::newRow("46 KiB of headers")
             << Fault::HeadersWithinBound << 5000 << true << false << answer;
         QTest::newRow("200,000 small headers")

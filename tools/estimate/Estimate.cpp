@@ -15,7 +15,10 @@
 #include "core/OuterInnerVolume.h"
 #include "core/QuoteFieldNames.h"
 #include "core/QuoteParser.h"
+#include "core/QuotePlausibility.h"
 #include "core/QuoteSnapshot.h"
+#include "core/CheckedFile.h"
+#include "core/PrintableText.h"
 #include "core/RecordFile.h"
 #include "core/RuntimeError.h"
 #include "core/Value.h"
@@ -175,53 +178,112 @@ std::optional<MyOrderOption> ParseMyOrder(std::string_view text, std::string& er
     return o;
 }
 
-std::optional<std::vector<std::string>> LoadAnswers(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> answers;
-    const std::string magic = duvanto::kRecordMagic;
-    if (data.compare(0, magic.size() - 1, magic, 0, magic.size() - 1) == 0) {
-        std::string why;
-        const auto recorded = duvanto::ParseAnswers(data, &why);
-        if (!recorded) {
-            error = path + ": " + why;
-            return std::nullopt;
-        }
-        for (const duvanto::RecordedAnswer& a : *recorded) {
-            const QByteArray body(a.body.data(), static_cast<qsizetype>(a.body.size()));
-            answers.push_back(DecodeQuoteBody(body, QByteArray::fromStdString(a.contentType)));
-        }
-    } else {
-        if (!IsUtf8(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())))) {
-            error = path + ": neither a duvanto-record file nor UTF-8 text";
-            return std::nullopt;
-        }
-        std::size_t at = 0;
-        while (at < data.size()) {
-            std::size_t eol = data.find('\n', at);
-            if (eol == std::string::npos)
-                eol = data.size();
-            std::string line = data.substr(at, eol - at);
-            at = eol + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.empty() || line.front() == '#')
-                continue;
-            answers.push_back(line + "\n");
-        }
-    }
-    if (answers.empty()) {
-        error = path + ": holds no answers";
-        return std::nullopt;
-    }
-    return answers;
+AnswerFile::~AnswerFile() {
+    if (text_) std::fclose(text_);
 }
 
-void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out,
+int AnswerFile::readLine(std::string& line) {
+    line.clear();
+    for (int c; (c = std::getc(text_)) != EOF;) {
+        if (c == '\n') return 1;
+        if (line.size() >= kMaxLineBytes) return -1;
+        line.push_back(static_cast<char>(c));
+    }
+    return line.empty() ? 0 : 1;
+}
+
+bool AnswerFile::open(const std::string& path, std::string& error) {
+    const std::string shown = PrintableText(path);
+    CheckedFile opened = OpenForReading(path);
+    if (!opened) {
+        error = shown + ": cannot be read (" + OpenFaultText(opened.fault, opened.detail) + ")";
+        return false;
+    }
+    char head[32] = {};
+    const std::string_view magic = kRecordMagic;
+    const std::size_t got = std::fread(head, 1, magic.size(), opened.file);
+    recording_ = got >= magic.size() - 1 &&
+                 std::string_view(head, magic.size() - 1) == magic.substr(0, magic.size() - 1);
+    if (recording_) {
+        std::fclose(opened.file);
+        // The first pass reads the header lines alone: a day costs them, whatever its bodies.
+        const RecordSummary summary = SummariseRecord(path);
+        if (!summary.ok) {
+            error = PrintableText(summary.error);
+            return false;
+        }
+        if (!summary.endNote.empty()) {
+            error = shown + ": " + summary.endNote;
+            return false;
+        }
+        if (summary.answers == 0) {
+            error = shown + ": holds no answers";
+            return false;
+        }
+        if (summary.damaged > 0) {
+            note_ = shown + ": passed over " + std::to_string(summary.damaged) +
+                    " damaged stretch" + (summary.damaged == 1 ? "" : "es") + " (" +
+                    std::to_string(summary.damagedBytes) + " bytes; first: " + summary.damageNote +
+                    "), " + std::to_string(summary.answers) + " whole answers read";
+        }
+        if (!reader_.open(path)) {
+            error = PrintableText(reader_.error());
+            return false;
+        }
+        return true;
+    }
+    text_ = opened.file;
+    long long answers = 0;
+    long long number = 0;
+    std::rewind(text_);
+    for (int r; (r = readLine(line_)) != 0;) {
+        ++number;
+        if (r < 0) {
+            error = shown + ": line " + std::to_string(number) + " is longer than " +
+                    std::to_string(kMaxLineBytes) + " bytes";
+            return false;
+        }
+        if (!IsUtf8(QByteArray::fromRawData(line_.data(), static_cast<qsizetype>(line_.size())))) {
+            error = shown + ": neither a duvanto-record file nor UTF-8 text (line " +
+                    std::to_string(number) + ")";
+            return false;
+        }
+        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+        if (!line_.empty() && line_.front() != '#') ++answers;
+    }
+    if (std::ferror(text_)) {
+        error = shown + ": cannot be read";
+        return false;
+    }
+    if (answers == 0) {
+        error = shown + ": holds no answers";
+        return false;
+    }
+    std::rewind(text_);
+    return true;
+}
+
+bool AnswerFile::next(Answer& out) {
+    if (recording_) {
+        if (!reader_.next(recorded_)) return false;
+        out.oversize = recorded_.oversize;
+        const QByteArray body(recorded_.body.data(), static_cast<qsizetype>(recorded_.body.size()));
+        out.text = out.oversize ? std::string()
+                                : DecodeQuoteBody(body, QByteArray::fromStdString(recorded_.contentType));
+        return true;
+    }
+    if (!text_) return false;
+    for (int r; (r = readLine(line_)) > 0;) {
+        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+        if (line_.empty() || line_.front() == '#') continue;
+        out.text = line_ + "\n";
+        out.oversize = false;
+        return true;
+    }
+    return false;
+}
+
+void WriteEstimates(AnswerFile& answers, std::ostream& out,
                     const std::optional<MyOrderOption>& order) {
     OuterInnerVolume volume;
     MyOrders orders;
@@ -234,24 +296,31 @@ void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out,
     std::optional<QuoteFields> shown;
     long long poll = 0;
     std::string text;  // one line, its storage reused
-    for (const std::string& answer : answers) {
+    AnswerFile::Answer next;
+    while (answers.next(next)) {
+        const std::string& answer = next.text;
         ++poll;
         bool ok = false;
         Json time = nullptr;
-        try {
-            const std::optional<QuoteFields> fields = ParseQuote(answer);
-            if (fields && fields->size() > Field::Time)
-                time = QuoteTime(*fields);
-            ok = session.processResponse(answer, cells);
-            if (ok)
-                shown = fields;
-            if (ok && fields && FillSnapshot(*fields, {}, snapshot)) {
-                volume.update(snapshot);
-                orders.update(snapshot);
+        // An answer over the exchange's bound fails the poll in the window: no refresh runs.
+        if (!next.oversize) {
+            try {
+                const std::optional<QuoteFields> fields = ParseQuote(answer);
+                if (fields && fields->size() > Field::Time)
+                    time = QuoteTime(*fields);
+                ok = session.processResponse(answer, cells);
+                if (ok)
+                    shown = fields;
+                // A quote no market can send is shown but builds nothing, as in the window.
+                if (ok && fields && FillSnapshot(*fields, {}, snapshot) &&
+                    !ImplausibleQuote(snapshot)) {
+                    volume.update(snapshot);
+                    orders.update(snapshot);
+                }
+            } catch (const RuntimeError&) {
+                // The refresh's error exit: the state stays as the steps left it.
+                ok = false;
             }
-        } catch (const RuntimeError&) {
-            // The refresh's error exit: the state stays as the steps left it.
-            ok = false;
         }
         Json line = {{"poll", poll}, {"ok", ok}, {"time", std::move(time)}};
         if (shown && shown->size() > Field::AskPrice(5)) {

@@ -65,13 +65,15 @@ int main(int argc, char* argv[]) {
     }
     const std::string file = QFile::encodeName(files.front()).toStdString();
     std::string error;
-    const auto answers = duvanto::estimate::LoadAnswers(file, error);
-    if (!answers) {
+    duvanto::estimate::AnswerFile answers;
+    if (!answers.open(file, error)) {
         std::cerr << "duvanto-estimate: " << error << "\n";
         return 2;
     }
+    if (!answers.note().empty())
+        std::cerr << "duvanto-estimate: " << answers.note() << "\n";
     std::ios::sync_with_stdio(false);
-    duvanto::estimate::WriteEstimates(*answers, std::cout, order);
+    duvanto::estimate::WriteEstimates(answers, std::cout, order);
     std::cout.flush();
     return std::cout ? 0 : 1;
 }

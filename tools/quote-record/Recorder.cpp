@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "core/PrintableText.h"
 #include "core/RecordFile.h"
 
 namespace duvanto::sim {
@@ -74,9 +75,17 @@ std::optional<PollTally> RecordPolls(const RecorderOptions& options, std::ostrea
     // The window's writer: a file that is not a recording is refused, as the window refuses it.
     RecordWriter writer;
     if (!writer.open(options.out)) {
-        log << "cannot record: " << writer.error() << "\n";
+        log << "cannot record: " << PrintableText(writer.error()) << "\n";
         return std::nullopt;
     }
+    if (!writer.besideNote().empty())
+        log << "the file cannot be continued safely: " << PrintableText(writer.besideNote()) << "\n";
+    if (!writer.repairNote().empty())
+        log << "found in " << PrintableText(writer.path()) << ": " << PrintableText(writer.repairNote())
+            << "\n";
+    if (writer.foundAnswers() > 0)
+        log << "continuing " << PrintableText(writer.path()) << " after its "
+            << writer.foundAnswers() << " whole answers\n";
     httplib::Client client(parts->first);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.timeout);
     const auto micros =
@@ -95,6 +104,7 @@ std::optional<PollTally> RecordPolls(const RecorderOptions& options, std::ostrea
     }
 
     PollTally tally;
+    tally.path = writer.path();
     const auto start = std::chrono::steady_clock::now();
     for (int poll = 0; poll < options.polls; ++poll) {
         if (poll > 0)
@@ -112,13 +122,13 @@ std::optional<PollTally> RecordPolls(const RecorderOptions& options, std::ostrea
         // Each answer reaches the disk before the next poll: a recorder stopped by a signal
         // keeps what it has.
         if (!writer.append(answer) || !writer.flush()) {
-            log << "cannot write: " << writer.error() << "\n";
+            log << "cannot write: " << PrintableText(writer.error()) << "\n";
             return std::nullopt;
         }
         ++tally.recorded;
     }
     if (!writer.close()) {
-        log << "cannot write: " << writer.error() << "\n";
+        log << "cannot write: " << PrintableText(writer.error()) << "\n";
         return std::nullopt;
     }
     return tally;

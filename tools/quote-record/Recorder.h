@@ -36,6 +36,7 @@ inline constexpr int kMaxPolls = 100000;
 struct PollTally {
     int recorded = 0;  // answers appended
     int failed = 0;    // exchanges that brought no answer
+    std::string path;  // the file written: --out, or a new file beside it
 };
 
 // The request each poll sends: the window's (ComposeQuoteRequest: its method, headers and
@@ -46,7 +47,8 @@ QuoteRequest RecorderRequest(const RecorderOptions& options);
 // with a host. A missing path is "/".
 std::optional<std::pair<std::string, std::string>> SplitUrl(const std::string& url);
 
-// Runs the polls; notes on each failed one go to `log`. Fails (nullopt, reason in `log`) only
+// Runs the polls; what was found in the file and done with it (continued after N answers, a cut
+// end cut back, damage kept, a new file beside it) and notes on each failed poll go to `log`. Fails (nullopt, reason in `log`) only
 // when the address is not usable or the file cannot be written.
 std::optional<PollTally> RecordPolls(const RecorderOptions& options, std::ostream& log);
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/PrintableText.h"
 #include "tools/options/Options.h"
 #include "tools/quote-record/Recorder.h"
 
@@ -98,7 +99,7 @@ int main(int argc, char* argv[]) {
     const auto summary = duvanto::sim::RecordPolls(options, std::cerr);
     if (!summary)
         return 1;
-    std::cout << "recorded " << summary->recorded << " answers to " << options.out;
+    std::cout << "recorded " << summary->recorded << " answers to " << duvanto::PrintableText(summary->path);
     if (summary->failed > 0)
         std::cout << " (" << summary->failed << " polls failed)";
     std::cout << std::endl;

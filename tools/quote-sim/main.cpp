@@ -2,15 +2,20 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/CheckedFile.h"
+#include "core/PrintableText.h"
+#include "core/RecordFile.h"
 #include "tools/options/Options.h"
 #include "tools/quote-sim/SimServer.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -85,28 +90,111 @@ void Usage(std::ostream& out) {
            "the next weekday opens at the last price.\n";
 }
 
-bool ReadScript(const std::string& path, std::vector<duvanto::RecordedAnswer>& answers) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << path << ": cannot be read\n";
-        return false;
-    }
-    for (std::string line; std::getline(in, line);) {
+// A line of a script is an answer: bounded as the window bounds an answer's body.
+constexpr std::size_t kMaxLineBytes = duvanto::RecordReader::kDefaultMaxAnswerBytes;
+// The replay serves from memory: a day's recording is a few megabytes, this is far beyond it.
+constexpr unsigned long long kMaxHeldBytes = 256ULL << 20;
+
+// Each line of a text file named on the command line, through the checked open (a pipe or a
+// device is refused before it is opened) and bounded: `take` gets each line, its number and
+// whether the file went on after it, and returns an error or "". The reason when it stops.
+std::string ForEachLine(const std::string& path,
+                        const std::function<std::string(std::string&, long long)>& take) {
+    const std::string shown = duvanto::PrintableText(path);
+    duvanto::CheckedFile opened = duvanto::OpenForReading(path);
+    if (!opened)
+        return shown + ": cannot be read (" + duvanto::OpenFaultText(opened.fault, opened.detail) + ")";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(opened.file, &std::fclose);
+    long long number = 0;
+    std::string line;
+    for (bool more = true; more;) {
+        line.clear();
+        int c = 0;
+        while ((c = std::getc(in.get())) != EOF && c != '\n') {
+            if (line.size() >= kMaxLineBytes)
+                return shown + ": line " + std::to_string(number + 1) + " is longer than " +
+                       std::to_string(kMaxLineBytes) + " bytes";
+            line.push_back(static_cast<char>(c));
+        }
+        more = c != EOF;
+        if (!more && line.empty())
+            break;
+        ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        if (std::string why = take(line, number); !why.empty())
+            return why;
+    }
+    if (std::ferror(in.get()))
+        return shown + ": cannot be read";
+    return {};
+}
+
+bool ReadScript(const std::string& path, std::vector<duvanto::RecordedAnswer>& answers,
+                std::string& error) {
+    const std::string shown = duvanto::PrintableText(path);
+    unsigned long long held = 0;
+    error = ForEachLine(path, [&](std::string& line, long long number) {
         if (line.empty() || line.front() == '#')
-            continue;
+            return std::string();
+        held += line.size();
+        if (held > kMaxHeldBytes)
+            return shown + ": more than " + std::to_string(kMaxHeldBytes >> 20) + " MiB of answers";
         try {
             answers.push_back({"", 200, "application/javascript; charset=GBK",
                                duvanto::testing::Utf8ToGbk(line + "\n")});
         } catch (const std::invalid_argument&) {
-            std::cerr << path << ": a line is not UTF-8\n";
+            return shown + ": line " + std::to_string(number) + " is not UTF-8";
+        }
+        return std::string();
+    });
+    if (!error.empty())
+        return false;
+    if (answers.empty())
+        error = shown + ": no answers";
+    return !answers.empty();
+}
+
+// The answers of a recording, through the window's own reader and its bounds. What the window
+// would pass over is passed over here too, and said: damaged stretches in the middle, an answer
+// over the exchange's bound (the window fails it), a cut end.
+bool ReadReplay(const std::string& path, std::vector<duvanto::RecordedAnswer>& answers,
+                std::string& error) {
+    duvanto::RecordReader reader;
+    if (!reader.open(path)) {
+        error = duvanto::PrintableText(reader.error());
+        return false;
+    }
+    const std::string shown = duvanto::PrintableText(path);
+    unsigned long long held = 0;
+    long long oversize = 0;
+    duvanto::RecordedAnswer a;
+    while (reader.next(a)) {
+        if (a.oversize) {
+            ++oversize;
+            continue;
+        }
+        held += a.body.size() + a.contentType.size();
+        if (held > kMaxHeldBytes) {
+            error = shown + ": more than " + std::to_string(kMaxHeldBytes >> 20) +
+                    " MiB of answers to serve";
             return false;
         }
+        answers.push_back(std::move(a));
     }
-    if (answers.empty())
-        std::cerr << path << ": no answers\n";
-    return !answers.empty();
+    if (reader.damaged() > 0)
+        std::cerr << "duvanto-quote-sim: " << shown << ": passed over " << reader.damaged() << " damaged stretch"
+                  << (reader.damaged() == 1 ? "" : "es") << " (" << reader.damagedBytes()
+                  << " bytes; first: " << reader.damageNote() << ")\n";
+    if (oversize > 0)
+        std::cerr << "duvanto-quote-sim: " << shown << ": passed over " << oversize << " answer"
+                  << (oversize == 1 ? "" : "s") << " larger than "
+                  << duvanto::RecordReader::kDefaultMaxAnswerBytes << " bytes\n";
+    if (!reader.endNote().empty()) {
+        error = shown + ": " + reader.endNote();
+        return false;
+    }
+    return true;
 }
 
 // A number of seconds, 0 or more; nullopt for another text.
@@ -194,25 +282,26 @@ int main(int argc, char* argv[]) {
                })
         .value("--symbols-file",
                [&](const std::string& value) -> Verdict {
-                   std::ifstream in(value, std::ios::binary);
-                   if (!in)
-                       return "cannot read " + value;
                    options.stocks.clear();
-                   std::size_t lines = 0;
-                   for (std::string line; std::getline(in, line);) {
-                       if (++lines > 100000)
-                           return value + " has more than 100000 lines";
-                       while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                   const std::string shown = duvanto::PrintableText(value);
+                   std::string why = ForEachLine(value, [&](std::string& line, long long number) {
+                       if (number > 100000)
+                           return shown + " has more than 100000 lines";
+                       while (!line.empty() && line.back() == ' ')
                            line.pop_back();
                        if (line.empty() || line.front() == '#')
-                           continue;
+                           return std::string();
                        const auto spec = duvanto::sim::ParseStockSpec(line);
                        if (!spec)
-                           return value + ":" + std::to_string(lines) + ": bad symbol " + line;
+                           return shown + ":" + std::to_string(number) + ": bad symbol " +
+                                  duvanto::PrintableText(line);
                        options.stocks.push_back(*spec);
-                   }
+                       return std::string();
+                   });
+                   if (!why.empty())
+                       return why;
                    if (options.stocks.empty())
-                       return value + " names no stock";
+                       return shown + " names no stock";
                    return {};
                })
         .value("--suspend",
@@ -263,12 +352,12 @@ int main(int argc, char* argv[]) {
         .value("--replay",
                [&](const std::string& value) -> Verdict {
                    std::string error;
-                   const auto answers = duvanto::ReadAnswers(value, &error);
-                   if (!answers)
+                   std::vector<duvanto::RecordedAnswer> answers;
+                   if (!ReadReplay(value, answers, error))
                        return error;
-                   if (answers->empty())
-                       return value + " holds no answers";
-                   options.answers = *answers;
+                   if (answers.empty())
+                       return duvanto::PrintableText(value) + " holds no answers";
+                   options.answers = std::move(answers);
                    return {};
                })
         .value("--script", [&](const std::string& value) {
@@ -295,8 +384,11 @@ int main(int argc, char* argv[]) {
             break;
     }
     for (const std::string& script : scripts) {
-        if (!ReadScript(script, options.answers))
-            return 1;
+        std::string error;
+        if (!ReadScript(script, options.answers, error)) {
+            std::cerr << "duvanto-quote-sim: " << error << "\n";
+            return 2;
+        }
     }
 
     for (const auto& [key, value] : flow) {

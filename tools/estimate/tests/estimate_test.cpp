@@ -2,6 +2,7 @@
 // logic run directly, its exact line form, and its answer to files it cannot read.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,10 +47,9 @@ std::string TempPath(const std::string& name) {
     return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
 }
 
-ToolRun RunTool(const std::string& path, const std::string& options = "") {
+ToolRun RunCommand(const std::string& commandLine) {
     const std::string errPath = TempPath("duvanto_estimate_stderr.txt");
-    const std::string command = std::string(DUVANTO_ESTIMATE_BINARY) + " " + options + " '" +
-                                path + "' 2>'" + errPath + "'";
+    const std::string command = commandLine + " 2>'" + errPath + "' </dev/null";
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -64,6 +64,10 @@ ToolRun RunTool(const std::string& path, const std::string& options = "") {
     std::ifstream err(errPath);
     run.errors.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
     return run;
+}
+
+ToolRun RunTool(const std::string& path, const std::string& options = "") {
+    return RunCommand(std::string(DUVANTO_ESTIMATE_BINARY) + " " + options + " '" + path + "'");
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
@@ -227,6 +231,63 @@ TEST(EstimateTool, AFileItCannotReadGivesAClearMessageAndExitCode2) {
     const ToolRun missing = RunTool(::testing::TempDir() + "duvanto_estimate_no_such_file");
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.errors.find("cannot be read"), std::string::npos);
+}
+
+// Both tools that read a recording, on files that are no recording or lie about their lengths:
+// exit status 2 and a message, in bounded memory and time, never an abort or a wait.
+TEST(EstimateTool, BothToolsRefuseHostileFilesWithAMessageAndExitCode2) {
+    const std::string magic = kRecordMagic;
+    const std::string fifo = TempPath("duvanto_tools_fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = TempPath("duvanto_tools_folder");
+    ::mkdir(folder.c_str(), 0700);
+    const std::string loop = TempPath("duvanto_tools_loop");
+    std::remove(loop.c_str());
+    std::remove((loop + "b").c_str());
+    ASSERT_EQ(::symlink((loop + "b").c_str(), loop.c_str()), 0);
+    ASSERT_EQ(::symlink(loop.c_str(), (loop + "b").c_str()), 0);
+    const struct {
+        const char* what;
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {"a 67-byte file claiming 2000000000 bytes",
+         WriteFile("duvanto_tools_claim", magic + "@ 2024-03-15T10:00:00.000 200 2000000000 x\nabcdef\n"),
+         "claims 2000000000 bytes"},
+        {"a claim of 99999999999999",
+         WriteFile("duvanto_tools_claim14", magic + "@ 2024-03-15T10:00:00.000 200 99999999999999 x\nabc\n"),
+         "claims 99999999999999 bytes"},
+        {"a claim of 2^64-1",
+         WriteFile("duvanto_tools_claim64",
+                   magic + "@ 2024-03-15T10:00:00.000 200 18446744073709551615 x\nabc\n"),
+         "claims 18446744073709551615 bytes"},
+        {"a folder", folder, "folder"},
+        {"/dev/zero", "/dev/zero", "not a regular file"},
+        {"a pipe no one writes", fifo, "not a regular file"},
+        {"a symlink loop", loop, "loop of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const ToolRun run = RunTool(c.path);
+        EXPECT_EQ(run.exitCode, 2) << c.what << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.what << ": " << run.errors;
+        const ToolRun sim = RunCommand(std::string(DUVANTO_QUOTE_SIM_BINARY) + " --port 0 --replay '" +
+                                       c.path + "'");
+        EXPECT_EQ(sim.exitCode, 2) << c.what << ": " << sim.errors;
+        EXPECT_NE(sim.errors.find(c.message), std::string::npos) << c.what << ": " << sim.errors;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.what;
+    }
+    // An answer per line, of which one line is endless.
+    const std::string longLine = WriteFile("duvanto_tools_long", std::string(3 << 20, 'x'));
+    const ToolRun run = RunTool(longLine);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("line 1 is longer than 1048576 bytes"), std::string::npos) << run.errors;
+    const ToolRun sim = RunCommand(std::string(DUVANTO_QUOTE_SIM_BINARY) + " --port 0 --script '" +
+                                   longLine + "'");
+    EXPECT_EQ(sim.exitCode, 2);
+    EXPECT_NE(sim.errors.find("line 1 is longer than 1048576 bytes"), std::string::npos) << sim.errors;
+    for (const std::string& p : {fifo, folder, loop, loop + "b", longLine}) std::remove(p.c_str());
 }
 
 // The taker sides and the user's order as the tool writes them, against the same core features

@@ -49,7 +49,7 @@ TEST(ToolCommandLines, HelpAndUsageErrorsAsBefore) {
         {sim, {"--regime busy --size-tail x", 2, "bad size-tail x"}},
         {sim, {"--start 12:00:00", 2, "start must be a time"}},
         {sim, {"--track-order bid:10", 2, "bad order bid:10"}},
-        {sim, {"--script /nonexistent/duvanto.txt", 1, "cannot be read"}},
+        {sim, {"--script /nonexistent/duvanto.txt", 2, "cannot be read"}},
         {record, {"--help", 0, "usage: duvanto-quote-record"}},
         {record, {"--symbol sz002066", 2, "--out and one of --symbol and --url are needed"}},
         {record, {"--polls 0 --symbol sz002066 --out x", 2, "bad poll count 0"}},

@@ -151,6 +151,69 @@ TEST(Recorder, RefusesAFileThatIsNotARecordingAsTheWindowDoes) {
     std::remove(out.c_str());
 }
 
+// A recording with one damaged answer among 400, continued: every other answer stays, and
+// the recorder says what it found; one whose end is damaged is left alone and recorded beside.
+TEST(Recorder, ContinuesADamagedRecordingWithoutCuttingItAndSaysWhatItFound) {
+    ScriptedServer service;
+    service.setDefault(ScriptedResponse::record("later"));
+    std::string day = kRecordMagic;
+    std::size_t fiftieth = 0;
+    for (int i = 0; i < 400; ++i) {
+        if (i == 49) fiftieth = day.size();
+        day += FormatAnswer({"2026-12-22T10:00:00.000", 200, "text/plain", "answer " + std::to_string(i)});
+    }
+    std::string middle = day;
+    middle[fiftieth] = 'A';
+    std::string end = day;
+    end[end.rfind("\n@ ") + 1] = '#';
+    const std::string out = ::testing::TempDir() + "duvanto_recorder_damaged.duvrec";
+    const std::string beside = ::testing::TempDir() + "duvanto_recorder_damaged-2.duvrec";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string written;  // the file the answers went to
+        std::string said;
+        std::size_t answers;  // in the file written, after
+    } cases[] = {
+        {"damage in the middle", middle, out, "1 damaged stretch", 400},
+        {"a damaged end", end, beside, "recording to " + beside, 1},
+    };
+    for (const auto& c : cases) {
+        std::remove(beside.c_str());
+        {
+            std::FILE* f = std::fopen(out.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+            std::fclose(f);
+        }
+        RecorderOptions options;
+        options.url = service.base() + "sz002066";
+        options.out = out;
+        options.polls = 1;
+        std::ostringstream log;
+        const auto summary = RecordPolls(options, log);
+        ASSERT_TRUE(summary) << c.what << ": " << log.str();
+        EXPECT_EQ(summary->path, c.written) << c.what;
+        EXPECT_NE(log.str().find(c.said), std::string::npos) << c.what << ": " << log.str();
+        RecordReader reader;
+        ASSERT_TRUE(reader.open(c.written)) << c.what;
+        RecordedAnswer a;
+        std::size_t count = 0;
+        while (reader.next(a)) ++count;
+        EXPECT_EQ(count, c.answers) << c.what;
+        EXPECT_EQ(a.body, "later") << c.what;
+        // The damaged file still holds every byte it held.
+        std::string kept(c.bytes.size(), '\0');
+        std::FILE* f = std::fopen(out.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        kept.resize(std::fread(kept.data(), 1, kept.size(), f));
+        std::fclose(f);
+        EXPECT_EQ(kept, c.bytes) << c.what;
+    }
+    std::remove(out.c_str());
+    std::remove(beside.c_str());
+}
+
 TEST(Recorder, RefusesUnusableAddressesAndPollCounts) {
     std::ostringstream log;
     RecorderOptions options;
