@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/TradingDay.h"
+#include "core/WatchGaps.h"
 
 namespace duvanto {
 namespace {
@@ -68,10 +69,7 @@ void OrderCatchUp::feed(const QuoteSnapshot& quote, long long localMilliseconds)
         // market moved would be read as one interval of unknown shape. A stretch without
         // answers while the quote stood still (the lunch break), or with answers whose quote
         // did not move, is no gap.
-        const int trading = TradingDay::TradingSecondsBetween(last_.seconds, quote.seconds);
-        const bool unrecorded = localMilliseconds < 0 || lastLocal_ < 0 ||
-                                localMilliseconds - lastLocal_ > kMaxGapSeconds * 1000LL;
-        if (trading > kMaxGapSeconds && unrecorded) {
+        if (UnwatchedBetween(last_.seconds, lastLocal_, quote.seconds, localMilliseconds)) {
             refuse(localMilliseconds < 0 ? Outcome::EndsBefore : Outcome::Gap, last_.seconds,
                    quote.seconds);
             return;
