@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "ui/QuoteWindow.h"
-#include "ui/alerts/AlertDesk.h"
-#include "ui/review/RecordingSink.h"
-#include "ui/review/ReviewDesk.h"
+#include "window/QuoteWindow.h"
+#include "alerts/AlertDesk.h"
+#include "recording/RecordingSink.h"
+#include "app/ReviewDesk.h"
 
 // The translations are compiled into a static library: their resources must be registered by
 // name, from outside any namespace.

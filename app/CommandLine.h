@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "core/Alerts.h"
-#include "ui/review/ReviewOptions.h"
+#include "app/ReviewOptions.h"
 
 namespace duvanto {
 

@@ -2,10 +2,10 @@
 
 #include <QStringList>
 
-#include "ui/RefreshController.h"
-#include "ui/StatusCell.h"
-#include "ui/Translations.h"
-#include "ui/alerts/AlertDesk.h"
+#include "feed/RefreshController.h"
+#include "window/StatusCell.h"
+#include "qtsupport/Translations.h"
+#include "alerts/AlertDesk.h"
 
 namespace duvanto {
 

@@ -12,10 +12,10 @@
 
 #include "app/CommandLine.h"
 #include "core/Alerts.h"
-#include "ui/alerts/AlertNotifier.h"
-#include "ui/gkMain.h"
-#include "ui/logic/LevelOneFlow.h"
-#include "ui/review/ReviewDesk.h"
+#include "alerts/AlertNotifier.h"
+#include "window/gkMain.h"
+#include "panels/LevelOneFlow.h"
+#include "app/ReviewDesk.h"
 
 namespace duvanto {
 

@@ -1,11 +1,11 @@
 # Include roots per layer. Each library sees only the folders it may include from: its own root
 # holds links to its own source folders under their paths in the tree, and the roots of the
 # libraries it links come with them. `#include "core/Book.h"` works wherever core is linked,
-# while `#include "ui/logic/Panels.h"` from core finds no such file and fails to compile.
+# while `#include "panels/Panels.h"` from core finds no such file and fails to compile.
 #
 #   duvanto_include_root(<target> <folder>...)
 #
-# <folder> is a path below the source root ("core", "ui/logic"). The root is rebuilt on every
+# <folder> is a path below the source root ("core", "panels"). The root is rebuilt on every
 # configure, so a folder taken off the list disappears from it.
 function(duvanto_include_root target)
   set(root ${PROJECT_BINARY_DIR}/include/${target})

@@ -707,8 +707,7 @@ void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshI
                 if (!biggest || change.shares > biggest->shares)
                     biggest = &change;
             }
-            what = stock + " " +
-                   (biggest->side == LevelOneChange::Side::Bid ? "买一 " : "卖一 ") +
+            what = stock + " " + (biggest->side == BookSide::Bid ? "买一 " : "卖一 ") +
                    PriceString(biggest->price) + (biggest->joined ? " 新挂 " : " 撤走或成交 ") +
                    LotsString(biggest->shares) + " 手大单（提醒线 " + ValueText(c) + " 手）";
             brief = "大单" + LotsString(biggest->shares) + "手";

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/BookSide.h"
+
 namespace duvanto {
 
 struct QuoteSnapshot;
@@ -95,8 +97,8 @@ int64_t Tick(std::string_view symbol);
 // One order that joined or left level 1 of one side between two refreshes, as the trade-aware
 // estimate sees it.
 struct LevelOneChange {
-    enum class Side : uint8_t { Bid, Ask };
-    Side side = Side::Bid;
+    using Side = BookSide;  // the name the level-one flow still spells
+    BookSide side = BookSide::Bid;
     bool joined = true;   // false: it left (filled or cancelled)
     int64_t shares = 0;
     int64_t price = 0;    // thousandths of a yuan

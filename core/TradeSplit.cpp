@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/Lot.h"
 #include "core/TradingDay.h"
 
 namespace duvanto {
 namespace {
 
-constexpr int64_t kLot = 100;  // a board lot: trades are in whole lots whenever the volume is
 // Bounds that keep the walk's sums of shares times thousandths within 64 bits: far beyond any
 // stock's whole day (10^10 shares) and any share's price (100,000 yuan).
 constexpr int64_t kMaxIntervalShares = 10'000'000'000LL;

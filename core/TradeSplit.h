@@ -19,11 +19,10 @@
 #include <array>
 #include <cstdint>
 
+#include "core/BookSide.h"
 #include "core/QuoteSnapshot.h"
 
 namespace duvanto {
-
-enum class BookSide : int { Bid = 0, Ask = 1 };
 
 struct TradeSplit {
     // Continuous trades: the taker bought (at the asks, 外盘) or sold (at the bids, 内盘).

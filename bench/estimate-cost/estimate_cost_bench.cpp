@@ -26,7 +26,7 @@
 #include "tests/support/NullCells.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
-#include "ui/logic/QuoteSession.h"
+#include "panels/QuoteSession.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "tools/quote-sim/Rng.h"
 #include "tools/quote-sim/SimRecord.h"
 #include "tools/test-server/ScriptedServer.h"
-#include "ui/logic/QuoteSession.h"
+#include "panels/QuoteSession.h"
 
 namespace {
 

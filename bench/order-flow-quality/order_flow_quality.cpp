@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/Convert.h"
+#include "core/Lot.h"
 #include "core/MyOrders.h"
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
@@ -173,7 +174,7 @@ RegimeResult RunRegime(const std::string& name, const sim::MarketParams& params,
                 const sim::ShownLevel& level = levels[static_cast<std::size_t>(k)];
                 if (level.price > 0 && level.volume > 0) {
                     const std::optional<int> id =
-                        orders.place({side, level.price * 10LL, 5 * sim::kLot, false});
+                        orders.place({side, level.price * 10LL, 5 * kLot, false});
                     if (id) {
                         Tracked o;
                         o.id = *id;

@@ -32,9 +32,9 @@
 #include "bench/support/SimAnswers.h"
 #include "core/RuntimeError.h"
 #include "tests/support/NullCells.h"
-#include "ui/gkMain.h"
-#include "ui/logic/Layout.h"
-#include "ui/logic/QuoteSession.h"
+#include "window/gkMain.h"
+#include "panels/Layout.h"
+#include "panels/QuoteSession.h"
 
 namespace {
 

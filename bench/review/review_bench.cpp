@@ -46,13 +46,13 @@
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
 #include "tests/support/NullCells.h"
-#include "ui/logic/QuoteSession.h"
-#include "ui/review/ChartWidget.h"
-#include "ui/review/CompanionWindow.h"
-#include "ui/review/IntradaySeries.h"
-#include "ui/review/QueueEstimate.h"
-#include "ui/review/QueueView.h"
-#include "ui/review/RecordedQuotes.h"
+#include "panels/QuoteSession.h"
+#include "companion/ChartWidget.h"
+#include "companion/CompanionWindow.h"
+#include "companion/IntradaySeries.h"
+#include "companion/QueueEstimate.h"
+#include "companion/QueueView.h"
+#include "recording/RecordedQuotes.h"
 
 namespace {
 
@@ -233,8 +233,8 @@ void BM_AlertsRefresh(benchmark::State& state) {
     alerts::AlertEngine engine;
     engine.setSymbol("sz002066");
     engine.setConditions(conditions);
-    const alerts::LevelOneChange flow[] = {{alerts::LevelOneChange::Side::Bid, true, 3000, 10050},
-                                           {alerts::LevelOneChange::Side::Ask, false, 800, 10060}};
+    const alerts::LevelOneChange flow[] = {{BookSide::Bid, true, 3000, 10050},
+                                           {BookSide::Ask, false, 800, 10060}};
     alerts::RefreshInputs inputs;
     inputs.levelOneKnown = true;
     inputs.levelOne = flow;

@@ -20,9 +20,9 @@
 #include "app/Program.h"
 #include "bench/startup/FirstFrame.h"
 #include "tests/support/ProcessUsage.h"
-#include "ui/gkMain.h"
-#include "ui/review/CompanionWindow.h"
-#include "ui/review/ReviewDesk.h"
+#include "window/gkMain.h"
+#include "companion/CompanionWindow.h"
+#include "app/ReviewDesk.h"
 
 
 int main(int argc, char* argv[]) {

@@ -18,7 +18,7 @@
 #include <array>
 #include <vector>
 
-#include "ui/logic/Layout.h"
+#include "panels/Layout.h"
 
 namespace duvanto::bench {
 

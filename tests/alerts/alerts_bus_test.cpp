@@ -26,11 +26,11 @@
 #include "core/AlertFile.h"
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
-#include "ui/alerts/AlertDesk.h"
-#include "ui/alerts/AlertDialog.h"
-#include "ui/alerts/AlertNotifier.h"
-#include "ui/alerts/AlertSettings.h"
-#include "ui/logic/RefreshOutcome.h"
+#include "alerts/AlertDesk.h"
+#include "alerts/AlertDialog.h"
+#include "alerts/AlertNotifier.h"
+#include "alerts/AlertSettings.h"
+#include "panels/RefreshOutcome.h"
 
 using duvanto::alerts::AlertDesk;
 using duvanto::alerts::AlertDialog;

@@ -345,9 +345,9 @@ TEST(AlertEngine, ABigOrderAtLevelOneFiresOnceForARunOfRefreshesThatHaveOne) {
     AlertEngine engine;
     engine.setSymbol("sz002066");
     engine.setConditions({Must("order>=500")});
-    const LevelOneChange big{LevelOneChange::Side::Ask, false, 80'000, 10'050};
-    const LevelOneChange small{LevelOneChange::Side::Bid, true, 49'900, 10'040};
-    const LevelOneChange exact{LevelOneChange::Side::Bid, true, 50'000, 10'040};
+    const LevelOneChange big{BookSide::Ask, false, 80'000, 10'050};
+    const LevelOneChange small{BookSide::Bid, true, 49'900, 10'040};
+    const LevelOneChange exact{BookSide::Bid, true, 50'000, 10'040};
     const auto inputs = [](std::span<const LevelOneChange> changes, bool known = true) {
         RefreshInputs in;
         in.levelOneKnown = known;

@@ -16,7 +16,7 @@
 #include "core/QuoteParser.h"
 #include "core/RuntimeError.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "ui/net/QuoteBody.h"
+#include "exchange/QuoteBody.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "core/RuntimeError.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/RecordingCells.h"
-#include "ui/logic/QuoteSession.h"
+#include "panels/QuoteSession.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #   EXPECT=missing  the compile fails because HEADER is not found. Any other outcome (it compiles,
 #                   or fails for another reason such as an error inside the header) fails the check,
 #                   so a broken probe cannot pass for a refused include.
-# Run by CTest: cmake -DCOMPILER=... -DINCLUDES=a|b|c -DHEADER=ui/logic/Panels.h -DEXPECT=missing
+# Run by CTest: cmake -DCOMPILER=... -DINCLUDES=a|b|c -DHEADER=panels/Panels.h -DEXPECT=missing
 #                     -DWORK_DIR=... -P CompileProbe.cmake
 foreach(var COMPILER HEADER EXPECT WORK_DIR)
   if(NOT DEFINED ${var})
@@ -31,8 +31,8 @@ execute_process(
   ERROR_VARIABLE output)
 
 string(REPLACE "." "\\." header_re "${HEADER}")
-# GCC: "fatal error: ui/logic/Panels.h: No such file or directory";
-# clang: "fatal error: 'ui/logic/Panels.h' file not found".
+# GCC: "fatal error: panels/Panels.h: No such file or directory";
+# clang: "fatal error: 'panels/Panels.h' file not found".
 set(not_found_re "${header_re}'?(: No such file or directory| file not found)")
 
 if(EXPECT STREQUAL "found")

@@ -1,7 +1,7 @@
 // The layout tables read against the design a second way: rows that must line up, columns
 // that must repeat, captions whose designed width follows their characters.
 
-#include "ui/logic/Layout.h"
+#include "panels/Layout.h"
 
 #include <gtest/gtest.h>
 

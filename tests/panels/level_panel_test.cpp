@@ -5,8 +5,8 @@
 
 #include "core/RuntimeError.h"
 #include "tests/support/RecordingCells.h"
-#include "ui/logic/Colours.h"
-#include "ui/logic/Panels.h"
+#include "panels/Colours.h"
+#include "panels/Panels.h"
 
 namespace duvanto {
 namespace {

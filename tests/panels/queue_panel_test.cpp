@@ -8,7 +8,7 @@
 #include "core/RuntimeError.h"
 #include "core/Value.h"
 #include "tests/support/RecordingCells.h"
-#include "ui/logic/Panels.h"
+#include "panels/Panels.h"
 
 namespace duvanto {
 namespace {

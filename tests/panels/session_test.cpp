@@ -8,8 +8,8 @@
 #include "core/RuntimeError.h"
 #include "core/Value.h"
 #include "tests/support/RecordingCells.h"
-#include "ui/logic/Panels.h"
-#include "ui/logic/QuoteSession.h"
+#include "panels/Panels.h"
+#include "panels/QuoteSession.h"
 
 namespace duvanto {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/RuntimeError.h"
 #include "tests/support/NullCells.h"
-#include "ui/logic/QuoteSession.h"
+#include "panels/QuoteSession.h"
 
 namespace duvanto {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/logic/Cells.h"
+#include "panels/Cells.h"
 
 namespace duvanto::testing {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/logic/Cells.h"
+#include "panels/Cells.h"
 
 namespace duvanto::testing {
 

@@ -17,7 +17,7 @@
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
 #include "tools/test-server/ScriptedServer.h"
-#include "ui/net/QuoteBody.h"
+#include "exchange/QuoteBody.h"
 
 namespace duvanto::testing {
 

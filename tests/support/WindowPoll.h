@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "tests/support/WindowChild.h"
-#include "ui/gkMain.h"
+#include "window/gkMain.h"
 
 namespace duvanto::testing {
 

@@ -18,8 +18,8 @@
 #include "core/Value.h"
 #include "tests/support/NullCells.h"
 #include "tools/quote-sim/SimRecord.h"
-#include "ui/net/QuoteBody.h"
-#include "ui/logic/QuoteSession.h"
+#include "exchange/QuoteBody.h"
+#include "panels/QuoteSession.h"
 
 namespace duvanto::estimate {
 namespace {

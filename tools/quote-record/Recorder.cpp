@@ -60,7 +60,7 @@ std::optional<std::pair<std::string, std::string>> SplitUrl(const std::string& u
     return std::pair{std::move(hostPart), std::move(path)};
 }
 
-std::optional<RecordSummary> RecordPolls(const RecorderOptions& options, std::ostream& log) {
+std::optional<PollTally> RecordPolls(const RecorderOptions& options, std::ostream& log) {
     const QuoteRequest request = RecorderRequest(options);
     const auto parts = SplitUrl(request.url);
     if (!parts) {
@@ -94,7 +94,7 @@ std::optional<RecordSummary> RecordPolls(const RecorderOptions& options, std::os
             headers.emplace(name, value);
     }
 
-    RecordSummary summary;
+    PollTally tally;
     const auto start = std::chrono::steady_clock::now();
     for (int poll = 0; poll < options.polls; ++poll) {
         if (poll > 0)
@@ -103,7 +103,7 @@ std::optional<RecordSummary> RecordPolls(const RecorderOptions& options, std::os
                                         ? client.Post(parts->second, headers, "", contentType)
                                         : client.Get(parts->second, headers);
         if (!res) {
-            ++summary.failed;
+            ++tally.failed;
             log << "poll " << poll + 1 << ": " << httplib::to_string(res.error()) << "\n";
             continue;
         }
@@ -115,13 +115,13 @@ std::optional<RecordSummary> RecordPolls(const RecorderOptions& options, std::os
             log << "cannot write: " << writer.error() << "\n";
             return std::nullopt;
         }
-        ++summary.recorded;
+        ++tally.recorded;
     }
     if (!writer.close()) {
         log << "cannot write: " << writer.error() << "\n";
         return std::nullopt;
     }
-    return summary;
+    return tally;
 }
 
 }  // namespace duvanto::sim

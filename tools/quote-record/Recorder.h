@@ -32,7 +32,8 @@ struct RecorderOptions {
 
 inline constexpr int kMaxPolls = 100000;
 
-struct RecordSummary {
+// What one run of polls brought: the answers written to the recording and the polls without one.
+struct PollTally {
     int recorded = 0;  // answers appended
     int failed = 0;    // exchanges that brought no answer
 };
@@ -47,6 +48,6 @@ std::optional<std::pair<std::string, std::string>> SplitUrl(const std::string& u
 
 // Runs the polls; notes on each failed one go to `log`. Fails (nullopt, reason in `log`) only
 // when the address is not usable or the file cannot be written.
-std::optional<RecordSummary> RecordPolls(const RecorderOptions& options, std::ostream& log);
+std::optional<PollTally> RecordPolls(const RecorderOptions& options, std::ostream& log);
 
 }  // namespace duvanto::sim

@@ -24,15 +24,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/BookSide.h"
+#include "core/Lot.h"
 #include "core/TradingDay.h"
 #include "tools/quote-sim/Rng.h"
 
 namespace duvanto::sim {
 
-inline constexpr long long kLot = 100;
 inline constexpr double kSessionSeconds = TradingDay::kSessionMinutes * 60;
 
-enum class Side { Bid, Ask };
+using Side = BookSide;
 
 struct Order {
     uint64_t id = 0;

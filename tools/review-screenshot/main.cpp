@@ -24,10 +24,10 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/gkMain.h"
-#include "ui/review/ChartWidget.h"
-#include "ui/review/CompanionWindow.h"
-#include "ui/review/ReviewDesk.h"
+#include "window/gkMain.h"
+#include "companion/ChartWidget.h"
+#include "companion/CompanionWindow.h"
+#include "app/ReviewDesk.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "tools/test-server/ScriptedServer.h"
-#include "ui/net/QuoteBody.h"
-#include "ui/gkMain.h"
+#include "exchange/QuoteBody.h"
+#include "window/gkMain.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "tools/quote-sim/SimRecord.h"
 #include "tools/quote-sim/tests/MiniJson.h"
 #include "tools/test-server/ScriptedServer.h"
-#include "ui/logic/QuoteSession.h"
+#include "panels/QuoteSession.h"
 
 namespace duvanto {
 namespace {

@@ -1,0 +1,248 @@
+#include "companion/CompanionWindow.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHideEvent>
+#include <QImageWriter>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "qtsupport/ProgramSettings.h"
+#include "companion/ChartWidget.h"
+#include "companion/CompanionFeed.h"
+#include "companion/IntradaySeries.h"
+#include "companion/QueueView.h"
+
+namespace duvanto::review {
+
+namespace {
+
+}  // namespace
+
+QString CompanionWindow::geometryKey() {
+    return QStringLiteral("companion/geometry");
+}
+
+CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("companionWindow"));
+    setWindowTitle(QStringLiteral("走势与队列"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    headline_ = new QLabel(this);
+    headline_->setObjectName(QStringLiteral("companionHeadline"));
+    // The stock name comes from the quote service: shown as text, never as markup.
+    headline_->setTextFormat(Qt::PlainText);
+    volumeSplit_ = new QLabel(this);
+    volumeSplit_->setObjectName(QStringLiteral("companionVolumeSplit"));
+    volumeSplit_->setTextFormat(Qt::PlainText);
+    volumeSplit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(headline_, 1);
+    top->addWidget(volumeSplit_);
+    layout->addLayout(top);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter_ = splitter;
+    chart_ = new ChartWidget(splitter);
+    queues_ = new QueueView(splitter);
+    splitter->addWidget(chart_);
+    splitter->addWidget(queues_);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter, 1);
+    orders_ = new QLabel(this);
+    orders_->setObjectName(QStringLiteral("companionOrders"));
+    orders_->setTextFormat(Qt::PlainText);
+    orders_->hide();
+    layout->addWidget(orders_);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("companionStatus"));
+    status_->setTextFormat(Qt::PlainText);
+    layout->addWidget(status_);
+
+    setMinimumSize(minimumCompanionSize());
+    resize(760, 720);
+    const QByteArray saved = ProgramSettings().value(geometryKey()).toByteArray();
+    if (!saved.isEmpty())
+        restoreGeometry(saved);
+    // Whatever was saved, the window opens on a screen and no larger than it.
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect placed = placeOnScreen(geometry(), screen->availableGeometry(), minimumSize());
+        if (placed != geometry())
+            setGeometry(placed);
+    }
+}
+
+QSize CompanionWindow::minimumCompanionSize() {
+    // The chart keeps room for its nine price and percent labels one above the other and its
+    // five time labels side by side, the queue view for its ten rows of levels (at 520 x 460 they
+    // all but touch).
+    return {560, 500};
+}
+
+QRect CompanionWindow::placeOnScreen(const QRect& wanted, const QRect& available,
+                                     const QSize& minimum) {
+    if (available.isEmpty())
+        return wanted;
+    QSize size = wanted.size().boundedTo(available.size()).expandedTo(minimum);
+    size = size.boundedTo(available.size().expandedTo(minimum));
+    QRect placed(wanted.topLeft(), size);
+    if (!available.contains(placed)) {
+        // Moved in by the least that brings it wholly onto the screen (where it fits).
+        const int x = std::clamp(placed.x(), available.left(),
+                                 std::max(available.left(), available.right() + 1 - size.width()));
+        const int y = std::clamp(placed.y(), available.top(),
+                                 std::max(available.top(), available.bottom() + 1 - size.height()));
+        placed.moveTo(x, y);
+    }
+    return placed;
+}
+
+CompanionWindow::~CompanionWindow() = default;
+
+QString CompanionWindow::VolumeSplitText(const OuterInnerVolume& volume) {
+    const QLocale english(QLocale::English);
+    const auto lots = [&](int64_t shares) {
+        return english.toString(static_cast<qlonglong>((shares + 50) / 100));
+    };
+    QString text = QStringLiteral("外盘 %1 手 · 内盘 %2 手")
+                       .arg(lots(volume.activeBuy()), lots(volume.activeSell()));
+    if (volume.activeSell() > 0)
+        text += QStringLiteral(" · 外/内 %1").arg(volume.ratio(), 0, 'f', 2);
+    return text;
+}
+
+void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate estimate,
+                                  const OuterInnerVolume& outerInner, const MyOrders& orders) {
+    chart_->setSeries(&series);
+    queues_->setEstimate(std::move(estimate));
+    if (outerInner.started()) {
+        volumeSplit_->setText(VolumeSplitText(outerInner));
+        const QLocale english(QLocale::English);
+        volumeSplit_->setToolTip(
+            QStringLiteral("外盘：主动买入（按卖价成交）；内盘：主动卖出（按买价成交）。\n"
+                           "集合竞价成交 %1 手不计入外盘和内盘；首次刷新前及无法判断方向的 %2 手也不计入。")
+                .arg(english.toString(static_cast<qlonglong>((outerInner.auction() + 50) / 100)),
+                     english.toString(
+                         static_cast<qlonglong>((outerInner.unattributed() + 50) / 100))));
+    } else {
+        volumeSplit_->clear();
+        volumeSplit_->setToolTip(QString());
+    }
+    QStringList lines;
+    for (int k = 0; k < orders.count(); ++k) {
+        const MyOrder& o = orders.at(k);
+        if (!series.empty() && o.symbol == series.symbol())
+            lines << QStringLiteral("我的委托 ") + MyOrderLine(o);
+    }
+    orders_->setText(lines.join(QLatin1Char('\n')));
+    orders_->setVisible(!lines.isEmpty());
+    if (series.empty()) {
+        headline_->setText(QString::fromStdString(series.symbol()));
+        return;
+    }
+    const QuoteSnapshot& quote = series.lastQuote();
+    // The record's texts as the title shows them (the snapshot holds them cleaned of control and
+    // bidirectional characters), and a name of any length stays one short line.
+    const auto shown = [](const std::string& text) {
+        return QString::fromStdString(text).simplified();
+    };
+    QString name = shown(quote.name);
+    if (name.size() > 24)
+        name = name.left(24) + QStringLiteral("…");
+    const double last = IntradaySeries::Yuan(quote.last);
+    headline_->setText(
+        QStringLiteral("%1  %2   %3 %4   %5   %6")
+            .arg(name, QString::fromStdString(quote.symbol), shown(quote.date), shown(quote.time),
+                 QString::fromStdString(PriceText(last)),
+                 QString::fromStdString(PercentText(last, series.prevClose()))));
+}
+
+void CompanionWindow::setStatus(const QString& text) {
+    status_->setText(text);
+}
+
+QString CompanionWindow::headline() const {
+    return headline_->text();
+}
+QString CompanionWindow::status() const {
+    return status_->text();
+}
+QString CompanionWindow::volumeSplit() const {
+    return volumeSplit_->text();
+}
+QString CompanionWindow::volumeSplitToolTip() const {
+    return volumeSplit_->toolTip();
+}
+QString CompanionWindow::ordersText() const {
+    return orders_->text();
+}
+
+QImage CompanionWindow::picture() const {
+    return splitter_->grab().toImage();
+}
+
+bool CompanionWindow::savePicture(const QString& path, QString* error) const {
+    QImageWriter writer(path, "png");
+    if (writer.write(picture()))
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
+}
+
+void CompanionWindow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* mine = menu.addAction(QStringLiteral("我的委托…"));
+    mine->setObjectName(QStringLiteral("myOrders"));
+    connect(mine, &QAction::triggered, this, &CompanionWindow::myOrdersRequested);
+    QAction* save = menu.addAction(QStringLiteral("保存图片…"));
+    save->setObjectName(QStringLiteral("savePicture"));
+    connect(save, &QAction::triggered, this, [this] {
+        const QString suggested =
+            QStringLiteral("duvanto-%1.png")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), suggested,
+                                                          QStringLiteral("PNG 图片 (*.png)"));
+        if (path.isEmpty())
+            return;
+        QString why;
+        if (!savePicture(path, &why))
+            QMessageBox::warning(this, QStringLiteral("保存图片"),
+                                 QStringLiteral("无法保存 %1：%2").arg(path, why));
+    });
+    menu.exec(event->globalPos());
+}
+
+void CompanionWindow::saveGeometry() const {
+    ProgramSettings().setValue(geometryKey(), QWidget::saveGeometry());
+}
+
+void CompanionWindow::closeEvent(QCloseEvent* event) {
+    saveGeometry();
+    QWidget::closeEvent(event);
+}
+
+void CompanionWindow::hideEvent(QHideEvent* event) {
+    saveGeometry();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace duvanto::review

@@ -1,0 +1,157 @@
+#include "companion/MyOrderDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "core/Convert.h"
+#include "companion/CompanionFeed.h"
+
+namespace duvanto::review {
+
+std::optional<long long> MyOrderDialog::ParsePrice(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^\\s*([0-9]{1,6})(?:\\.([0-9]{1,3}))?\\s*$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    QString decimals = match.captured(2);
+    while (decimals.size() < 3) decimals += QLatin1Char('0');
+    const long long value = match.captured(1).toLongLong() * 1000 + decimals.toLongLong();
+    if (value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+MyOrderDialog::MyOrderDialog(CompanionFeed& feed, QWidget* parent)
+    : QDialog(parent), feed_(feed) {
+    setObjectName(QStringLiteral("myOrderDialog"));
+    setWindowTitle(QStringLiteral("我的委托"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    side_ = new QComboBox(this);
+    side_->setObjectName(QStringLiteral("myOrderSide"));
+    side_->addItem(QStringLiteral("买入"));
+    side_->addItem(QStringLiteral("卖出"));
+    price_ = new QLineEdit(this);
+    price_->setObjectName(QStringLiteral("myOrderPrice"));
+    price_->setMaxLength(12);
+    lots_ = new QSpinBox(this);
+    lots_->setObjectName(QStringLiteral("myOrderLots"));
+    lots_->setRange(1, 1'000'000);
+    lots_->setSuffix(QStringLiteral(" 手"));
+    form->addRow(QStringLiteral("方向"), side_);
+    form->addRow(QStringLiteral("价格"), price_);
+    time_ = new QLineEdit(this);
+    time_->setObjectName(QStringLiteral("myOrderTime"));
+    time_->setMaxLength(16);
+    time_->setPlaceholderText(QStringLiteral("现在（或今天更早的 时:分:秒）"));
+    time_->setToolTip(QStringLiteral("留空：现在下单。今天更早的时间（如 10:05:00）：从今天的行情记录推算它现在的位置"));
+    form->addRow(QStringLiteral("数量"), lots_);
+    form->addRow(QStringLiteral("时间"), time_);
+    layout->addLayout(form);
+    auto* place = new QPushButton(QStringLiteral("下单"), this);
+    place->setObjectName(QStringLiteral("myOrderPlace"));
+    layout->addWidget(place);
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("myOrderError"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setStyleSheet(QStringLiteral("color: #c00000"));
+    error_->setWordWrap(true);
+    layout->addWidget(error_);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("myOrderList"));
+    layout->addWidget(list_, 1);
+    auto* buttons = new QHBoxLayout;
+    cancel_ = new QPushButton(QStringLiteral("撤单"), this);
+    cancel_->setObjectName(QStringLiteral("myOrderCancel"));
+    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    buttons->addWidget(cancel_);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    connect(place, &QPushButton::clicked, this, [this] { submit(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancelSelected(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(&feed_, &CompanionFeed::ordersChanged, this, &MyOrderDialog::refill);
+    connect(&feed_, &CompanionFeed::updated, this, &MyOrderDialog::refill);
+    // The side's best price to start from.
+    const auto suggest = [this] {
+        if (feed_.series().empty())
+            return;
+        const QuoteSnapshot& quote = feed_.series().lastQuote();
+        const int64_t best = side_->currentIndex() == 0 ? quote.bid[0].price : quote.ask[0].price;
+        if (best > 0)
+            price_->setText(QString::number(static_cast<double>(best) / 1000, 'f',
+                                            best % 10 != 0 ? 3 : 2));
+    };
+    connect(side_, &QComboBox::currentIndexChanged, this, suggest);
+    suggest();
+    refill();
+    resize(420, 360);
+}
+
+QString MyOrderDialog::error() const {
+    return error_->text();
+}
+
+QString MyOrderDialog::submit() {
+    QString why;
+    const std::optional<long long> price = ParsePrice(price_->text());
+    if (!price) {
+        why = QStringLiteral("价格“%1”无效：请输入大于 0 的价格，最多三位小数")
+                  .arg(price_->text().left(16));
+    } else if (feed_.series().empty()) {
+        why = QStringLiteral("尚无行情：请先获取数据");
+    } else {
+        MyOrders::Placement placement;
+        placement.side = side_->currentIndex() == 0 ? BookSide::Bid : BookSide::Ask;
+        placement.price = *price;
+        placement.shares = static_cast<int64_t>(lots_->value()) * 100;
+        const QString at = time_->text().trimmed();
+        if (at.isEmpty()) {
+            if (!feed_.placeOrder(placement))
+                why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+        } else if (const std::optional<int> seconds = ReadTimeOfDay(at.toStdString())) {
+            why = feed_.placeOrderAt(placement, *seconds).why;
+            if (why.isEmpty())
+                time_->clear();  // the next order is placed now unless told otherwise
+        } else {
+            why = QStringLiteral("时间“%1”无效：请输入今天的 时:分:秒（如 10:05:00），或留空表示现在")
+                      .arg(at.left(16));
+        }
+    }
+    error_->setText(why);
+    refill();
+    return why;
+}
+
+bool MyOrderDialog::cancelSelected() {
+    const QListWidgetItem* item = list_->currentItem();
+    if (!item)
+        return false;
+    return feed_.cancelOrder(item->data(Qt::UserRole).toInt());
+}
+
+void MyOrderDialog::refill() {
+    const int selected = list_->currentItem() ? list_->currentItem()->data(Qt::UserRole).toInt() : 0;
+    list_->clear();
+    const MyOrders& orders = feed_.myOrders();
+    for (int k = 0; k < orders.count(); ++k) {
+        const MyOrder& o = orders.at(k);
+        auto* item = new QListWidgetItem(MyOrderLine(o), list_);
+        item->setData(Qt::UserRole, o.id);
+        if (o.id == selected)
+            list_->setCurrentItem(item);
+    }
+}
+
+}  // namespace duvanto::review

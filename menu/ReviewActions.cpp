@@ -1,0 +1,226 @@
+#include "menu/ReviewActions.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include "window/QuoteWindow.h"
+#include "feed/RefreshController.h"
+#include "companion/CompanionFeed.h"
+#include "recording/RecordingSink.h"
+
+namespace duvanto::review {
+
+ReviewActions::ReviewActions(QuoteWindow& window, ReplaySource& replay, RecordingSink& recording,
+                             CompanionFeed& companion)
+    : window_(window), replay_(replay), recording_(recording), companion_(companion) {
+    setObjectName(QStringLiteral("reviewActions"));
+    companionAction_ =
+        make("actionCompanion", QStringLiteral("走势与队列"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(companionAction_, &QAction::triggered, &companion_, &CompanionFeed::show);
+    recordAction_ =
+        make("actionRecord", QStringLiteral("记录行情…"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(recordAction_, &QAction::triggered, this, [this] {
+        if (recording_.recording())
+            recording_.stop();
+        else
+            chooseRecording();
+    });
+    replayAction_ =
+        make("actionReplay", QStringLiteral("回放记录…"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(replayAction_, &QAction::triggered, this, &ReviewActions::chooseReplay);
+    pauseAction_ =
+        make("actionPauseReplay", QStringLiteral("暂停回放"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(pauseAction_, &QAction::triggered, this, [this] {
+        if (replay_.paused())
+            replay_.resume();
+        else
+            replay_.pause();
+    });
+    stopReplayAction_ =
+        make("actionStopReplay", QStringLiteral("停止回放"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(stopReplayAction_, &QAction::triggered, &replay_, &ReplaySource::stop);
+
+    speedGroup_ = new QActionGroup(this);
+    const std::pair<ReplaySpeed, const char*> speeds[] = {{ReplaySpeed::Recorded, "原速"},
+                                                          {ReplaySpeed::Five, "5 倍速"},
+                                                          {ReplaySpeed::Twenty, "20 倍速"},
+                                                          {ReplaySpeed::Max, "最快"}};
+    int key = Qt::Key_1;
+    for (const auto& [speed, name] : speeds) {
+        QAction* action = make("actionSpeed", QString::fromUtf8(name),
+                               QKeySequence(Qt::CTRL | static_cast<Qt::Key>(key++)));
+        action->setObjectName(QStringLiteral("actionSpeed%1").arg(static_cast<int>(speed)));
+        action->setCheckable(true);
+        action->setActionGroup(speedGroup_);
+        connect(action, &QAction::triggered, this, [this, speed = speed] {
+            speed_ = speed;
+            replay_.setSpeed(speed);
+        });
+        speedActions_.push_back(action);
+    }
+    alertsAction_ =
+        make("actionAlerts", QStringLiteral("提醒…"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    aboutAction_ = make("actionAbout", QStringLiteral("关于"), QKeySequence(Qt::Key_F1));
+    connect(aboutAction_, &QAction::triggered, this,
+            [this] { tell(QStringLiteral("关于 Duvanto"), aboutText()); });
+
+    connect(&replay_, &ReplaySource::changed, this, &ReviewActions::updateActions);
+    connect(&recording_, &RecordingSink::changed, this, &ReviewActions::updateActions);
+    connect(&window_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu().popup(window_.mapToGlobal(at)); });
+    updateActions();
+}
+
+ReviewActions::~ReviewActions() {
+    delete menu_.data();
+}
+
+QAction* ReviewActions::make(const char* objectName, const QString& text,
+                             const QKeySequence& keys) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(objectName));
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    window_.addAction(action);
+    return action;
+}
+
+QMenu& ReviewActions::menu() {
+    if (!menu_) {
+        menu_ = new QMenu(&window_);
+        menu_->setObjectName(QStringLiteral("reviewMenu"));
+        // The reason an item is disabled (no recording during a replay) shows on hover.
+        menu_->setToolTipsVisible(true);
+        menu_->addAction(companionAction_);
+        menu_->addSeparator();
+        menu_->addAction(recordAction_);
+        menu_->addAction(replayAction_);
+        menu_->addAction(pauseAction_);
+        menu_->addAction(stopReplayAction_);
+        QMenu* speedMenu = menu_->addMenu(QStringLiteral("回放速度"));
+        speedMenu->setObjectName(QStringLiteral("speedMenu"));
+        for (QAction* action : speedActions_) speedMenu->addAction(action);
+        menu_->addSeparator();
+        menu_->addAction(alertsAction_);
+        menu_->addSeparator();
+        menu_->addAction(aboutAction_);
+    }
+    return *menu_;
+}
+
+void ReviewActions::updateActions() {
+    const bool replaying = replay_.running();
+    if (replaying)
+        speed_ = replay_.speed();
+    recordAction_->setText(recording_.recording() ? QStringLiteral("停止记录")
+                                                  : QStringLiteral("记录行情…"));
+    // While a replay runs nothing is recorded: a new recording cannot start, and one under way
+    // waits for the live polls after the replay.
+    recordAction_->setEnabled(!replaying || recording_.recording());
+    const QString recordTip = !replaying ? QString()
+                              : recording_.recording()
+                                  ? ReplayingNotice() + QStringLiteral("：记录在回放结束后继续")
+                                  : ReplayingNotice();
+    recordAction_->setToolTip(recordTip.isEmpty() ? recordAction_->text() : recordTip);
+    recordAction_->setStatusTip(recordTip);
+    pauseAction_->setEnabled(replaying);
+    pauseAction_->setText(replay_.paused() ? QStringLiteral("继续回放")
+                                           : QStringLiteral("暂停回放"));
+    stopReplayAction_->setEnabled(replaying);
+    for (QAction* action : speedActions_) {
+        action->setChecked(action->objectName() ==
+                           QStringLiteral("actionSpeed%1").arg(static_cast<int>(speed_)));
+    }
+}
+
+QString ReviewActions::suggestedRecordPath() const {
+    std::string symbol = window_.controller().stockSymbol();
+    if (symbol.empty())
+        symbol = window_.askedSymbol();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder + QStringLiteral("/records/") +
+           QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-') +
+           QString::fromStdString(symbol) + QStringLiteral(".duvrec");
+}
+
+QString ReviewActions::aboutText() const {
+    return QStringLiteral("Duvanto %1\n许可：MIT\n行情地址：%2")
+        .arg(QString::fromLatin1(DUVANTO_VERSION),
+             QString::fromStdString(window_.controller().settings().quoteServiceBase));
+}
+
+void ReviewActions::tell(const QString& title, const QString& text) {
+    if (messenger_) {
+        messenger_(title, text);
+        return;
+    }
+    // Not modal: polling and replay go on while it is open.
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, &window_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+bool ReviewActions::recordTo(const QString& path) {
+    return recordTo(QFile::encodeName(path));
+}
+
+bool ReviewActions::recordTo(const QByteArray& path) {
+    const QString why = recording_.start(path);
+    if (!why.isEmpty()) {
+        tell(QStringLiteral("记录行情"), QStringLiteral("无法记录：%1").arg(why));
+        return false;
+    }
+    return true;
+}
+
+bool ReviewActions::replayFile(const QString& path, ReplaySpeed speed) {
+    return replayFile(QFile::encodeName(path), speed);
+}
+
+bool ReviewActions::replayFile(const QByteArray& path, ReplaySpeed speed) {
+    const QString why = replay_.start(path, speed);
+    if (!why.isEmpty()) {
+        tell(QStringLiteral("回放记录"), why);
+        return false;
+    }
+    return true;
+}
+
+void ReviewActions::chooseRecording() {
+    const QString suggested = suggestedRecordPath();
+    QString path;
+    if (chooser_) {
+        path = chooser_(FilePurpose::Record, suggested);
+    } else {
+        QDir().mkpath(QFileInfo(suggested).absolutePath());
+        path = QFileDialog::getSaveFileName(&window_, QStringLiteral("记录行情"), suggested,
+                                            QStringLiteral("行情记录 (*.duvrec);;所有文件 (*)"),
+                                            nullptr, QFileDialog::DontConfirmOverwrite);
+    }
+    if (!path.isEmpty())
+        recordTo(path);
+}
+
+void ReviewActions::chooseReplay() {
+    const QString folder = QFileInfo(suggestedRecordPath()).absolutePath();
+    QString path;
+    if (chooser_) {
+        path = chooser_(FilePurpose::Replay, folder);
+    } else {
+        path = QFileDialog::getOpenFileName(&window_, QStringLiteral("回放记录"), folder,
+                                            QStringLiteral("行情记录 (*.duvrec);;所有文件 (*)"));
+    }
+    if (!path.isEmpty())
+        replayFile(path, speed_);
+}
+
+}  // namespace duvanto::review

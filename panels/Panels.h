@@ -1,0 +1,32 @@
+#pragma once
+
+// The rendering steps of a refresh. Each writes cells only through CellSink, in the order the
+// screen must see them, and raises RuntimeError on a fault.
+
+#include "core/Book.h"
+#include "core/OrderQueues.h"
+#include "core/QuoteParser.h"
+#include "panels/CellNames.h"
+#include "panels/Cells.h"
+
+namespace duvanto {
+
+// V(3) - V(2), taken in double precision and stored as single; 0 while the stock has not traded
+// today (a last price of 0 beside a real previous close), since no price has changed yet.
+float PriceChangeStep(const QuoteFields& fields);
+
+// Summary figures, the book arrays from fields 10..29, the level cells, totals and imbalance.
+// `sameStock` is false on the first record of a stock other than the one on screen: the volume
+// Label1(53) still shows is then another stock's, and the current hand counts from nothing.
+void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& book,
+                    CellSink& cells, bool sameStock = true);
+
+// Computes BidChange and AskChange and shows them in lblzjSHOU(0..9).
+void UpdateLevelChanges(const MarketBook& book, const PreviousBook& previous,
+                        LevelChanges& changes, CellSink& cells);
+
+// Counts, up to ten sizes in lots and, for levels 1 and 2, the join times of one side.
+void ShowQueuePanel(Side side, const LevelArray& price, const SideQueues& queues,
+                    CellSink& cells);
+
+}  // namespace duvanto

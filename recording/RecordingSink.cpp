@@ -1,0 +1,123 @@
+#include "recording/RecordingSink.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include "feed/RefreshController.h"
+
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcRecording, "duvanto.review")
+
+namespace duvanto::review {
+namespace {
+
+constexpr int kFlushMs = 1000;  // the buffer goes to the disk at least this often
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+RecordingSink::RecordingSink(RefreshController& controller) : controller_(controller) {
+    setObjectName(QStringLiteral("recordingSink"));
+    // The answer's bytes, as received: the recording keeps what came, not what was shown.
+    connect(&controller_, &RefreshController::answerReceived, this, &RecordingSink::onAnswer);
+    flushTimer_.setInterval(kFlushMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &RecordingSink::flush);
+}
+
+RecordingSink::~RecordingSink() = default;  // the writer closes the file
+
+QString RecordingSink::path() const {
+    return Q(writer_.path());
+}
+
+bool FolderOfExists(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray("/")
+                                           : path.left(slash);
+    struct stat info {};
+    return ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QString RecordingSink::start(const QString& path) {
+    return start(QFile::encodeName(path));
+}
+
+QString RecordingSink::start(const QByteArray& path) {
+    stop();
+    const QString shown = QFile::decodeName(path);
+    if (controller_.pollSource()) {
+        // A replay's answers are never recorded, and a file made now would stay empty.
+        Q_EMIT changed();
+        return ReplayingNotice();
+    }
+    // The folder is the user's to make: a mistyped path must not grow folders anywhere.
+    if (!FolderOfExists(path)) {
+        Q_EMIT changed();
+        return QStringLiteral("文件夹不存在：%1").arg(QFileInfo(shown).absolutePath());
+    }
+    if (!writer_.open(path.toStdString())) {
+        const bool locked = writer_.lockedByAnother();
+        const QString why =
+            locked ? QStringLiteral("记录文件正被另一窗口使用：%1").arg(shown) : Q(writer_.error());
+        writer_.close();
+        if (locked)
+            qCWarning(lcRecording).noquote()
+                << "not recording:" << shown << "is held by another window";
+        Q_EMIT changed();
+        return why;
+    }
+    if (!writer_.repairNote().empty())
+        qCWarning(lcRecording).noquote()
+            << "the recording" << shown
+            << "had a cut end, mended before appending:" << Q(writer_.repairNote());
+    qCInfo(lcRecording).noquote() << "recording to" << shown;
+    failed_ = false;
+    flushTimer_.start();
+    Q_EMIT changed();
+    return {};
+}
+
+void RecordingSink::stop() {
+    if (!writer_.isOpen())
+        return;
+    flushTimer_.stop();
+    if (!writer_.close()) {
+        fail(Q(writer_.error()));
+        return;
+    }
+    Q_EMIT changed();
+}
+
+void RecordingSink::flush() {
+    if (writer_.isOpen() && !writer_.flush())
+        fail(Q(writer_.error()));
+}
+
+void RecordingSink::fail(const QString& why) {
+    flushTimer_.stop();
+    writer_.close();
+    failed_ = true;
+    qCWarning(lcRecording) << "recording stopped:" << why;
+    Q_EMIT changed();
+    Q_EMIT recordingFailed(why);
+}
+
+void RecordingSink::onAnswer(const QuoteAnswer& answer, const std::string&) {
+    // A replay's answers are not recorded again; failures brought no answer to record.
+    if (!writer_.isOpen() || controller_.pollSource() || !answer.answered())
+        return;
+    const RecordedAnswer recorded{LocalTimeNow(), answer.status, answer.contentType.toStdString(),
+                                  answer.body.toStdString()};
+    if (!writer_.append(recorded))
+        fail(Q(writer_.error()));
+}
+
+}  // namespace duvanto::review

@@ -1,0 +1,328 @@
+// The program as main() puts it together (Program): the alerts' menu item and status line, the
+// companion's 外盘/内盘 and the user's orders over scripted polls of the simulated market, the
+// orders kept for the day (and refused from garbage), and the chart filled from today's
+// recording of the stock.
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+#include "app/Program.h"
+#include "core/OuterInnerVolume.h"
+#include "core/QuoteParser.h"
+#include "core/RecordFile.h"
+#include "core/TradingDay.h"
+#include "tests/support/SimulatedDay.h"
+#include "tests/support/NoBrowser.h"
+#include "tools/quote-sim/Market.h"
+#include "tools/quote-sim/SimRecord.h"
+#include "tools/test-server/ScriptedServer.h"
+#include "feed/RefreshController.h"
+#include "window/StatusCell.h"
+#include "alerts/AlertDesk.h"
+#include "alerts/AlertDialog.h"
+#include "exchange/QuoteBody.h"
+#include "companion/CompanionWindow.h"
+#include "companion/MyOrderDialog.h"
+#include "companion/QueueView.h"
+#include "recording/ReplaySource.h"
+
+using namespace std::chrono_literals;
+using duvanto::RecordedAnswer;
+using duvanto::testing::ScriptedResponse;
+using duvanto::testing::ScriptedServer;
+using duvanto::testing::SimulatedDay;
+using duvanto::testing::SnapshotOf;
+
+namespace {
+
+
+
+}  // namespace
+
+class ProgramTest final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    std::unique_ptr<ScriptedServer> server;
+
+    std::unique_ptr<duvanto::Program> makeProgram() {
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = server->base();
+        settings.pollInterval = 20ms;
+        auto program = std::make_unique<duvanto::Program>(settings, nullptr,
+                                                          QDBusConnection(QStringLiteral("none")));
+        program->start({});
+        return program;
+    }
+    // Polls until every queued answer was taken and shown.
+    static void pollAll(duvanto::Program& program, int count) {
+        QSignalSpy shown(&program.window().controller(), &duvanto::RefreshController::quoteShown);
+        program.window().pressStart();
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= count, 20000);
+        program.window().findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+        QTRY_VERIFY(!program.window().controller().busy());
+    }
+    void enqueue(const std::vector<RecordedAnswer>& answers, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            server->enqueue(ScriptedResponse::record(answers[i].body));
+        // Then the last one again: a repeat is no new interval.
+        server->setDefault(ScriptedResponse::record(answers[to - 1].body));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(settingsDir.isValid());
+        qputenv("XDG_CONFIG_HOME", (settingsDir.path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (settingsDir.path() + QStringLiteral("/data")).toLocal8Bit());
+        QCoreApplication::setApplicationName(QStringLiteral("duvanto-program-tests"));
+    }
+    void init() {
+        server = std::make_unique<ScriptedServer>();
+        QSettings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                  QStringLiteral("duvanto-program-tests"))
+            .clear();
+    }
+    void cleanup() { server.reset(); }
+
+    void theMenuItemOpensTheAlertsDialog() {
+        auto program = makeProgram();
+        QAction* item = program->desk().actions().alertsAction();
+        QVERIFY(program->desk().actions().menu().actions().contains(item));
+        QCOMPARE(item->text(), QStringLiteral("提醒…"));
+        item->trigger();
+        auto* dialog = program->window().findChild<duvanto::alerts::AlertDialog*>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->reject();
+    }
+
+    void aPriceAlertFiresOnceAndReachesTheStatusCellsSecondLine() {
+        const auto day = SimulatedDay(30);
+        // A line the day crosses upwards between two polls.
+        int64_t low = SnapshotOf(day[0]).last, high = low;
+        for (const auto& a : day) high = std::max(high, SnapshotOf(a).last);
+        QVERIFY2(high > low + 10, "the simulated day does not move");
+        const int64_t line = (low + high + 1) / 2;
+        auto program = makeProgram();
+        duvanto::StartOptions options;
+        options.alerts = {{duvanto::alerts::Kind::PriceAtLeast, line, true}};
+        duvanto::ApplyStartAlerts(program->window(), program->alerts(), options);
+        QSignalSpy fired(&program->alerts(), &duvanto::alerts::AlertDesk::alertFired);
+        enqueue(day, 0, day.size());
+        pollAll(*program, static_cast<int>(day.size()) + 2);
+        QCOMPARE(fired.count(), 1);
+        const QString text = QString::fromStdString(
+            program->window().statusCell().model().view(std::chrono::steady_clock::now()).text);
+        QVERIFY2(text.contains(QLatin1Char('\n')) && text.section(QLatin1Char('\n'), 1).contains(
+                                                         program->alerts().statusLine()),
+                 qPrintable(text));
+        QVERIFY(!program->alerts().statusLine().isEmpty());
+    }
+
+    void eachOfTheUsersOrdersAlertsOnItsOwn() {
+        const auto day = SimulatedDay(30, 3.0, 9);
+        auto program = makeProgram();
+        duvanto::StartOptions options;
+        // Far more lots than stand at any price: true of an order as soon as its place is known.
+        options.alerts = {{duvanto::alerts::Kind::MyOrderAhead, 10'000'000, true}};
+        duvanto::ApplyStartAlerts(program->window(), program->alerts(), options);
+        enqueue(day, 0, 10);
+        pollAll(*program, 10);
+        auto& feed = program->desk().companion();
+        auto* dialog = feed.openOrderDialog();
+        for (int lots : {3, 7}) {
+            dialog->side().setCurrentIndex(0);  // 买入, at the best bid it suggests
+            dialog->lots().setValue(lots);
+            QCOMPARE(dialog->submit(), QString());
+        }
+        QCOMPARE(feed.myOrders().count(), 2);
+        QSignalSpy fired(&program->alerts(), &duvanto::alerts::AlertDesk::alertFired);
+        enqueue(day, 10, day.size());
+        pollAll(*program, static_cast<int>(day.size()) - 10);
+        QStringList texts;
+        for (const auto& call : fired)
+            texts << QString::fromStdString(
+                call.at(0).value<duvanto::alerts::AlertEvent>().text);
+        texts.sort();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts[0].contains(QStringLiteral("× 3 手")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(texts[1].contains(QStringLiteral("× 7 手")), qPrintable(texts.join(QLatin1Char('|'))));
+    }
+
+    void theHeadlinesOuterAndInnerVolumeAreTheDaysSplit() {
+        const auto day = SimulatedDay(60, 3.0, 5);
+        auto program = makeProgram();
+        program->desk().companion().show();
+        enqueue(day, 0, day.size());
+        pollAll(*program, static_cast<int>(day.size()));
+        duvanto::OuterInnerVolume expected;
+        for (const auto& a : day) expected.update(SnapshotOf(a));
+        QVERIFY(expected.activeBuy() > 0 && expected.activeSell() > 0);
+        auto& companion = program->desk().companion().window();
+        QCOMPARE(companion.volumeSplit(),
+                 duvanto::review::CompanionWindow::VolumeSplitText(expected));
+        QVERIFY(companion.volumeSplit().startsWith(QStringLiteral("外盘 ")));
+        QVERIFY(companion.volumeSplitToolTip().contains(QStringLiteral("集合竞价")));
+    }
+
+    void myOrderShowsInItsQueueAndIsKeptForTheDay() {
+        const auto day = SimulatedDay(40, 3.0, 9);
+        {
+            auto program = makeProgram();
+            enqueue(day, 0, 10);
+            pollAll(*program, 10);
+            auto& feed = program->desk().companion();
+            auto* dialog = feed.openOrderDialog();
+            dialog->side().setCurrentIndex(0);  // 买入, at the best bid it suggests
+            const auto bid = SnapshotOf(day[9]).bid[0].price;
+            QCOMPARE(duvanto::review::MyOrderDialog::ParsePrice(dialog->price().text()).value_or(0),
+                     bid);
+            dialog->lots().setValue(5);
+            QCOMPARE(dialog->submit(), QString());
+            QCOMPARE(feed.myOrders().count(), 1);
+            dialog->price().setText(QStringLiteral("abc"));
+            QVERIFY(!dialog->submit().isEmpty());
+            QCOMPARE(feed.myOrders().count(), 1);
+            feed.show();
+            const auto estimate = feed.estimate();
+            QCOMPARE(estimate.bid[0].mine.size(), std::size_t(1));
+            QVERIFY(feed.window().ordersText().contains(QStringLiteral("前方")));
+            QVERIFY(feed.window().ordersText().contains(QStringLiteral("已成交")));
+            // A tooltip over the mark tells it.
+            auto& view = feed.window().queues();
+            const QRectF mark = view.markRect(5, estimate.bid[0].mine[0]);
+            QVERIFY(view.toolTipAt(mark.center()).contains(QStringLiteral("我的委托")));
+            program->window().close();
+        }
+        {
+            // A new program on the same day goes on with it.
+            auto program = makeProgram();
+            enqueue(day, 10, 12);
+            pollAll(*program, 2);
+            const auto& orders = program->desk().companion().myOrders();
+            QCOMPARE(orders.count(), 1);
+            QCOMPARE(orders.at(0).shares, int64_t(500));
+            QCOMPARE(orders.at(0).state, duvanto::OrderState::Resting);
+            program->window().close();
+        }
+        // Garbage in the settings: refused, nothing restored, no crash.
+        QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                           QStringLiteral("duvanto-program-tests"));
+        const QVariantList kept = settings.value(duvanto::review::CompanionFeed::ordersKey()).toList();
+        QCOMPARE(kept.size(), 1);
+        const std::vector<std::pair<const char*, QVariant>> garbage = {
+            {"price", QStringLiteral("NaN")}, {"shares", -500}, {"side", QStringLiteral("both")},
+            {"ahead", 1e300}, {"filled", 10'000}, {"id", 0}};
+        for (const auto& [field, value] : garbage) {
+            QVariantMap order = kept.front().toMap();
+            order[QString::fromLatin1(field)] = value;
+            settings.setValue(duvanto::review::CompanionFeed::ordersKey(), QVariantList{order});
+            settings.sync();
+            auto program = makeProgram();
+            enqueue(day, 12, 13);
+            pollAll(*program, 1);
+            QVERIFY2(program->desk().companion().myOrders().count() == 0, field);
+        }
+        settings.setValue(duvanto::review::CompanionFeed::ordersKey(), QStringLiteral("junk"));
+        settings.sync();
+        auto program = makeProgram();
+        enqueue(day, 12, 13);
+        pollAll(*program, 1);
+        QCOMPARE(program->desk().companion().myOrders().count(), 0);
+    }
+
+    // A replay is no market of now: a resting order of ours neither moves nor ends on its
+    // quotes (another day's would end it), nor can one be placed into it.
+    void aReplayOfAnotherDayLeavesMyOrdersAlone() {
+        const auto today = SimulatedDay(20, 3.0, 9);
+        auto program = makeProgram();
+        enqueue(today, 0, 10);
+        pollAll(*program, 10);
+        auto& feed = program->desk().companion();
+        const auto bid = SnapshotOf(today[9]).bid[0].price;
+        QVERIFY(feed.placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        const duvanto::MyOrder before = feed.myOrders().at(0);
+
+        // Another day's recording, replayed as fast as the window refreshes.
+        std::vector<RecordedAnswer> other;
+        {
+            using namespace std::chrono;
+            duvanto::sim::Market market(duvanto::sim::DefaultStocks().front(), 5,
+                                        sys_days{year{2026} / 12 / 18});
+            for (int i = 0; i < 30; ++i) {
+                market.advanceBy(3.0);
+                const duvanto::sim::Snapshot snap = market.snapshot();
+                other.push_back({snap.date + "T" + duvanto::sim::ClockText(snap.clock, true), 200,
+                                 "application/javascript; charset=GBK",
+                                 duvanto::testing::Utf8ToGbk(duvanto::sim::RecordStatement(snap))});
+            }
+        }
+        const QString path = settingsDir.filePath(QStringLiteral("other-day.duvrec"));
+        {
+            duvanto::RecordWriter writer;
+            QVERIFY(writer.open(path.toStdString()));
+            for (const auto& a : other) QVERIFY(writer.append(a));
+            QVERIFY(writer.close());
+        }
+        auto& replay = program->desk().replay();
+        QSignalSpy finished(&replay, &duvanto::review::ReplaySource::finished);
+        QCOMPARE(replay.start(path, duvanto::review::ReplaySpeed::Max), QString());
+        QVERIFY(replay.running());
+        QVERIFY(!feed.placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+        QCOMPARE(feed.myOrders().count(), 1);
+        const duvanto::MyOrder& after = feed.myOrders().at(0);
+        QCOMPARE(after.state, duvanto::OrderState::Resting);
+        QCOMPARE(after.date, before.date);
+        QCOMPARE(after.aheadShares(), before.aheadShares());
+        QCOMPARE(after.filled, before.filled);
+        // And still kept for the day.
+        QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
+                           QStringLiteral("duvanto-program-tests"));
+        QCOMPARE(settings.value(duvanto::review::CompanionFeed::ordersKey()).toList().size(), 1);
+        program->window().close();
+    }
+
+    void theChartFillsFromTodaysRecordingOnItsFirstQuote() {
+        const auto day = SimulatedDay(200, 3.0, 3);  // 10 minutes
+        auto program = makeProgram();
+        const QString path = program->desk().actions().suggestedRecordPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        {
+            duvanto::RecordWriter writer;
+            QVERIFY(writer.open(path.toStdString()));
+            for (std::size_t i = 0; i < 150; ++i) writer.append(day[i]);
+            QVERIFY(writer.close());
+        }
+        enqueue(day, 150, 160);
+        pollAll(*program, 10);
+        const auto& series = program->desk().companion().series();
+        const int firstLive = duvanto::TradingDay::SessionMinute(SnapshotOf(day[150]).seconds);
+        const int firstRecorded = duvanto::TradingDay::SessionMinute(SnapshotOf(day[0]).seconds);
+        QVERIFY(firstRecorded < firstLive);
+        QVERIFY(series.bucket(firstRecorded).filled);
+        QCOMPARE(series.lastQuote().time, SnapshotOf(day[159]).time);
+        // The estimates are the live session's: the 外盘/内盘 began with the first live poll.
+        duvanto::OuterInnerVolume live;
+        for (std::size_t i = 150; i < 160; ++i) live.update(SnapshotOf(day[i]));
+        QCOMPARE(program->desk().companion().outerInner().activeBuy(), live.activeBuy());
+        QFile::remove(path);
+    }
+};
+
+QTEST_MAIN(ProgramTest)
+#include "program_test.moc"
