@@ -106,6 +106,11 @@ public:
         QCoreApplication::removeTranslator(&own_);
     }
 
+    // Whether the program's own Chinese is in use.
+    bool chinese() const {
+        return !own_.isEmpty() && own_.language().startsWith(QStringLiteral("zh"));
+    }
+
     // Whether the program has words of its own for `locale`: English needs none.
     static bool Needed(const QLocale& locale) {
         return locale.language() != QLocale::C && locale.language() != QLocale::English;
@@ -143,7 +148,9 @@ QByteArray RawValue(const QStringList& arguments, const QList<QByteArray>& raw, 
     return found;
 }
 
-CommandLine Parse(const QStringList& arguments, const QList<QByteArray>& raw) {
+// `chinese`: the messages that come in two languages from their reader (the --alert conditions)
+// are given in Chinese.
+CommandLine Parse(const QStringList& arguments, const QList<QByteArray>& raw, bool chinese) {
     const QString program =
         arguments.isEmpty() ? QStringLiteral("duvanto") : QFileInfo(arguments.first()).fileName();
 
@@ -214,7 +221,7 @@ CommandLine Parse(const QStringList& arguments, const QList<QByteArray>& raw) {
     if (options.review.replay)
         options.review.replayPath = RawValue(arguments, raw, "replay", options.review.replayPath);
 
-    const alerts::AlertArguments alertArguments = alerts::ParseAlertArguments(parser.values(alert));
+    const alerts::AlertArguments alertArguments = alerts::ParseAlertArguments(parser.values(alert), chinese);
     if (!alertArguments.error.isEmpty()) {
         CommandLine malformed = Malformed(program, alertArguments.error);
         return malformed;
@@ -277,11 +284,11 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
                              const QLocale& locale) {
     // A line that runs prints nothing and is read once, with no translation loaded; one that
     // prints is read again in the user's language.
-    CommandLine result = Parse(arguments, raw);
+    CommandLine result = Parse(arguments, raw, false);
     if (result.run || !Speaking::Needed(locale))
         return result;
     const Speaking speaking(locale);
-    return Parse(arguments, raw);
+    return Parse(arguments, raw, speaking.chinese());
 }
 
 void ApplyStartOptions(QuoteWindow& window, const StartOptions& options) {

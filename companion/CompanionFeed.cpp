@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/OrderCatchUp.h"
+#include "core/WatchGaps.h"
 #include "qtsupport/ProgramSettings.h"
 #include "window/QuoteWindow.h"
 #include "feed/RefreshController.h"
@@ -181,6 +182,7 @@ QString CompanionFeed::ordersKey() {
 
 CompanionFeed::CompanionFeed(QuoteWindow& window) : main_(window) {
     setObjectName(QStringLiteral("companionFeed"));
+    liveClock_.start();
     connect(&main_.controller(), &RefreshController::quoteShown, this, &CompanionFeed::onQuote);
     // A session started afresh (a replay, the first live Start after one) draws a new day.
     connect(&main_.controller(), &RefreshController::sessionReset, this, [this] {
@@ -188,6 +190,8 @@ CompanionFeed::CompanionFeed(QuoteWindow& window) : main_(window) {
         outerInner_.restart();
         daySymbol_.clear();
         dayDate_.clear();
+        lastShownSeconds_ = -1;
+        lastShownMs_ = -1;
     });
     // The session ends with its window.
     connect(&main_, &QuoteWindow::closing, this, [this] {
@@ -219,6 +223,9 @@ CompanionWindow& CompanionFeed::window() {
 
 QueueEstimate CompanionFeed::estimate() const {
     QueueEstimate estimate = ShownQueueEstimate(main_.controller().session());
+    // A replayed queue is another moment's: the live orders have no place in it.
+    if (main_.controller().pollSource())
+        return estimate;
     for (int k = 0; k < orders_.count(); ++k) {
         const MyOrder& o = orders_.at(k);
         if (o.state != OrderState::Resting || o.symbol != series_.symbol())
@@ -240,8 +247,12 @@ QueueEstimate CompanionFeed::estimate() const {
 }
 
 void CompanionFeed::refreshWindow() {
-    if (companion_)
-        companion_->showRefresh(series_, estimate(), outerInner_, orders_);
+    if (!companion_)
+        return;
+    // Nor are their lines under a replayed queue.
+    static const MyOrders none;
+    companion_->showRefresh(series_, estimate(), outerInner_,
+                            main_.controller().pollSource() ? none : orders_);
 }
 
 void CompanionFeed::show() {
@@ -269,21 +280,34 @@ int CompanionFeed::fillFromRecording(const QString& path) {
         return 0;
     }
     IntradaySeries filled;
+    OuterInnerVolume volume;
     QuoteSnapshot snapshot;
     long long local = -1;
+    int previousSeconds = -1;
+    long long previousLocal = -1;
     int taken = 0;
     while (recorded.next(snapshot, local)) {
         if (snapshot.date != date || snapshot.seconds < 0 || snapshot.seconds > until)
             continue;
-        if (filled.add(snapshot))
+        volume.update(snapshot,
+                      UnwatchedBetween(previousSeconds, previousLocal, snapshot.seconds, local));
+        previousSeconds = snapshot.seconds;
+        previousLocal = local;
+        if (filled.add(snapshot, local))
             ++taken;
     }
     if (taken == 0)
         return 0;
     // The live quotes seen so far come after the recorded ones (the live day is at most a quote
-    // old when this runs: it starts with the day's first quote).
+    // old when this runs: it starts with the day's first quote). The recording's clock is not
+    // the live one: the quote times alone tell whether nobody watched in between.
     if (!series_.empty())
         filled.add(series_.lastQuote());
+    if (outerInner_.started()) {
+        volume.update(outerInner_.last(),
+                      UnwatchedBetween(previousSeconds, -1, outerInner_.last().seconds, -1));
+        outerInner_ = volume;
+    }
     series_ = filled;
     qCInfo(lcCompanion) << "chart filled with" << taken << "recorded quotes from" << path;
     return taken;
@@ -311,10 +335,16 @@ void CompanionFeed::onQuote(const QuoteSnapshot& quote) {
         if (!replayed)
             restoreOrders(quote);
     }
-    series_.add(quote);
+    const PollSource* source = main_.controller().pollSource();
+    const long long receivedMs = source ? source->answerReceivedMs() : liveClock_.elapsed();
+    const bool unwatched =
+        !newDay && UnwatchedBetween(lastShownSeconds_, lastShownMs_, quote.seconds, receivedMs);
+    lastShownSeconds_ = quote.seconds;
+    lastShownMs_ = receivedMs;
+    series_.add(quote, receivedMs);
+    outerInner_.update(quote, unwatched);
     if (newDay)
         startDay(quote);
-    outerInner_.update(quote);
     if (replayed) {
         if (companion_ && companion_->isVisible()) {
             refreshWindow();

@@ -6,11 +6,15 @@
 // brings it up to date.
 //
 // When the day of a stock starts (its first quote) and a recording of the same stock and day
-// exists, the chart is first filled from it, so that a restart in the middle of the day still
-// shows the day from its open. Only the chart: the queue estimates, the 外盘/内盘 and the orders
-// are the live session's own, but for an order placed at an earlier time of the day, which is
-// caught up over the same recording (placeOrderAt).
+// exists, the chart and the 外盘/内盘 are first filled from it, so that a restart in the middle
+// of the day still shows the day from its open (as far as the recording reaches back; the
+// 外盘/内盘 say from when they count). The queue estimates and the orders are the live session's
+// own, but for an order placed at an earlier time of the day, which is caught up over the same
+// recording (placeOrderAt). A stretch nobody watched (no answer for over a minute of trading,
+// in the live session, the recording or a replay) is a gap in the chart and unseen volume in
+// the 外盘/内盘.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -109,6 +113,11 @@ private:
     std::optional<QuoteSnapshot> latest_;  // the last live quote the orders took
     RecordPaths recordPaths_;
     std::string daySymbol_, dayDate_;  // the stock and day the feed has started
+    // When each live answer arrived (the replayed ones say when they were recorded), and the
+    // quote time and arrival of the last one shown: what tells a stretch nobody watched.
+    QElapsedTimer liveClock_;
+    int lastShownSeconds_ = -1;
+    long long lastShownMs_ = -1;
     std::string ordersSignature_;      // the orders' ids and states as last saved
     std::string signature_;            // as they stand now
     int sinceSaved_ = 0;

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QStringList>
 #include <QMenu>
 #include <QMessageBox>
 #include <QGuiApplication>
@@ -29,6 +30,16 @@
 namespace duvanto::review {
 
 namespace {
+
+// Seconds of the day as "10:42" or "10:42:03".
+QString ClockText(int seconds, bool withSeconds) {
+    QString text = QStringLiteral("%1:%2")
+                       .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                       .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'));
+    if (withSeconds)
+        text += QStringLiteral(":%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return text;
+}
 
 }  // namespace
 
@@ -122,11 +133,44 @@ QString CompanionWindow::VolumeSplitText(const OuterInnerVolume& volume) {
     const auto lots = [&](int64_t shares) {
         return english.toString(static_cast<qlonglong>((shares + 50) / 100));
     };
-    QString text = QStringLiteral("外盘 %1 手 · 内盘 %2 手")
-                       .arg(lots(volume.activeBuy()), lots(volume.activeSell()));
+    // Not seen from the open, the sides are the day's since the first quote, and say so.
+    QString text = volume.fromOpen() || volume.since() < 0
+                       ? QString()
+                       : QStringLiteral("自 %1 起 ").arg(ClockText(volume.since(), false));
+    text += QStringLiteral("外盘 %1 手 · 内盘 %2 手")
+                .arg(lots(volume.activeBuy()), lots(volume.activeSell()));
     if (volume.activeSell() > 0)
         text += QStringLiteral(" · 外/内 %1").arg(volume.ratio(), 0, 'f', 2);
     return text;
+}
+
+QString CompanionWindow::VolumeSplitTip(const OuterInnerVolume& volume) {
+    const QLocale english(QLocale::English);
+    const auto lots = [&](int64_t shares) -> QString {
+        return english.toString(static_cast<qlonglong>((shares + 50) / 100)) + QStringLiteral(" 手");
+    };
+    QStringList lines;
+    lines << QStringLiteral("外盘：主动买入（按卖价成交）；内盘：主动卖出（按买价成交）。");
+    if (!volume.fromOpen()) {
+        if (volume.since() >= 0)
+            lines << QStringLiteral("从 %1 的行情起计算，之前的成交没看到。")
+                         .arg(ClockText(volume.since(), true));
+        else
+            lines << QStringLiteral("从第一次行情起计算，之前的成交没看到。");
+    }
+    QString auction = QStringLiteral("集合竞价成交：") + lots(volume.auction());
+    if (!volume.auctionSeen())
+        auction += QStringLiteral("，另有开盘集合竞价未知（当时没看到）");
+    lines << auction + QStringLiteral("，不计入外盘和内盘。");
+    if (volume.unseen() > 0) {
+        const QString when = volume.hadGap()
+                                 ? QStringLiteral("开始看之前，以及中途超过一分钟没有行情时")
+                                 : QStringLiteral("开始看之前");
+        lines << QStringLiteral("没看到方向的成交：%1（%2），不计入。").arg(lots(volume.unseen()), when);
+    }
+    if (volume.unsplit() > 0)
+        lines << QStringLiteral("行情里看不出方向的成交：%1，不计入。").arg(lots(volume.unsplit()));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate estimate,
@@ -135,13 +179,7 @@ void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate es
     queues_->setEstimate(std::move(estimate));
     if (outerInner.started()) {
         volumeSplit_->setText(VolumeSplitText(outerInner));
-        const QLocale english(QLocale::English);
-        volumeSplit_->setToolTip(
-            QStringLiteral("外盘：主动买入（按卖价成交）；内盘：主动卖出（按买价成交）。\n"
-                           "集合竞价成交 %1 手不计入外盘和内盘；首次刷新前及无法判断方向的 %2 手也不计入。")
-                .arg(english.toString(static_cast<qlonglong>((outerInner.auction() + 50) / 100)),
-                     english.toString(
-                         static_cast<qlonglong>((outerInner.unattributed() + 50) / 100))));
+        volumeSplit_->setToolTip(VolumeSplitTip(outerInner));
     } else {
         volumeSplit_->clear();
         volumeSplit_->setToolTip(QString());

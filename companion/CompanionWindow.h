@@ -49,7 +49,10 @@ public:
     QString ordersText() const;
 
     // "外盘 123,456 手 · 内盘 98,765 手 · 外/内 1.25"
+    // "外盘 123 手 · 内盘 98 手 · 外/内 1.25", with "自 10:42 起 " before it when the day was
+    // not watched from the open; its tooltip names what is in neither side, the unknown as such.
     static QString VolumeSplitText(const OuterInnerVolume& volume);
+    static QString VolumeSplitTip(const OuterInnerVolume& volume);
 
 Q_SIGNALS:
     // 我的委托… was chosen in the context menu.

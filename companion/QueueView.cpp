@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPen>
+#include <QStringList>
 #include <QToolTip>
 
 #include <algorithm>
@@ -180,6 +181,18 @@ QRectF QueueView::markRect(int row, const MyOrderMark& mark) const {
     return QRectF(x, area.top() - 1, w, area.height() + 2);
 }
 
+QString QueueView::CountsToolTip(const QueueLevel& level) {
+    QStringList lines;
+    lines << QStringLiteral("%1手：这一档挂着的总量").arg(QString::fromStdString(LotsText(level.volume)));
+    if (level.estimated)
+        lines << QStringLiteral("%1笔：估计排在这一档的委托笔数（按两次行情之间的成交和挂单增减推算）")
+                     .arg(level.orderCount);
+    if (level.panelEstimated)
+        lines << QStringLiteral("(%1)：主窗口队列栏估计的笔数（只按挂单量增减），供对比")
+                     .arg(level.panelCount);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString QueueView::toolTipAt(QPointF at) const {
     const double perShare = QueuePixelsPerShare(estimate_, barArea(0).width());
     for (int row = 0; row < kRows; ++row) {
@@ -187,6 +200,9 @@ QString QueueView::toolTipAt(QPointF at) const {
         if (at.y() < area.top() || at.y() > area.bottom())
             continue;
         const QueueLevel& level = levelOfRow(row);
+        // The figures at the right of the row: what each count is.
+        if (at.x() > area.right() + 2)
+            return CountsToolTip(level);
         for (const MyOrderMark& mark : level.mine) {
             if (markRect(row, mark).adjusted(-3, 0, 3, 0).contains(at))
                 return QStringLiteral("我的委托  ") + QString::fromStdString(mark.text);

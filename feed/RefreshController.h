@@ -56,6 +56,9 @@ public:
     virtual std::chrono::milliseconds nextPollWait() const = 0;
     // While true no further poll starts (paused, or nothing left to hand out).
     virtual bool pollsHeld() const = 0;
+    // When the answer last handed out was received, as recorded: milliseconds of its day, -1
+    // where unknown. The features that tell a stretch nobody watched read it in a replay.
+    virtual long long answerReceivedMs() const { return -1; }
 
 protected:
     ~PollSource() = default;

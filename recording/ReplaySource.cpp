@@ -203,6 +203,12 @@ bool ReplaySource::pollsHeld() const {
     return !running_ || paused_ || !haveNext_;
 }
 
+long long ReplaySource::answerReceivedMs() const {
+    if (position_ <= 0)
+        return -1;
+    return MillisecondsOfDay(current_.localTime).value_or(-1);
+}
+
 void ReplaySource::onQuote(const QuoteSnapshot& quote) {
     if (running_ && !startPending_)
         quoteTime_ = Q(QuoteClock(quote));

@@ -85,6 +85,7 @@ public:
     const RecordedAnswer* nextAnswer() override;
     std::chrono::milliseconds nextPollWait() const override;
     bool pollsHeld() const override;
+    long long answerReceivedMs() const override;
 
 Q_SIGNALS:
     // Started, paused, resumed, stopped, a new speed: the status and the menu follow.

@@ -101,5 +101,17 @@ Try '%1 --help'.
         <source>'%1' and --market %2 name two markets</source>
         <translation>“%1”和 --market %2 说的是两个不同的市场</translation>
     </message>
+    <message>
+        <source>--record and --replay cannot be used together: a replay is not recorded again</source>
+        <translation>--record 和 --replay 不能一起用：回放的内容不会再被记录</translation>
+    </message>
+    <message>
+        <source>--speed goes with --replay</source>
+        <translation>--speed 要和 --replay 一起用</translation>
+    </message>
+    <message>
+        <source>--speed must be 1, 5, 20 or max, not "%1"</source>
+        <translation>--speed 只能是 1、5、20 或 max，不能是“%1”</translation>
+    </message>
 </context>
 </TS>

@@ -547,8 +547,10 @@ private Q_SLOTS:
         const auto bad = duvanto::alerts::ParseAlertArguments(
             {QStringLiteral("price>=10.05"), QStringLiteral("change>=2")});
         QVERIFY(bad.conditions.empty());
-        QCOMPARE(bad.error, QStringLiteral("--alert 'change>=2': 涨跌幅应以 % 结尾，例如 change>=2% "
-                                           "(a change ends in %, as in change>=2%)"));
+        QCOMPARE(bad.error, QStringLiteral("--alert 'change>=2': a change ends in %, as in change>=2%"));
+        const auto badInChinese = duvanto::alerts::ParseAlertArguments(
+            {QStringLiteral("change>=2")}, /*chinese=*/true);
+        QCOMPARE(badInChinese.error, QStringLiteral("--alert “change>=2”：涨跌幅应以 % 结尾，例如 change>=2%"));
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -35,6 +36,7 @@
 #include "alerts/AlertDialog.h"
 #include "exchange/QuoteBody.h"
 #include "companion/CompanionWindow.h"
+#include "companion/IntradaySeries.h"
 #include "companion/MyOrderDialog.h"
 #include "companion/QueueView.h"
 #include "recording/ReplaySource.h"
@@ -175,8 +177,12 @@ private Q_SLOTS:
         auto& companion = program->desk().companion().window();
         QCOMPARE(companion.volumeSplit(),
                  duvanto::review::CompanionWindow::VolumeSplitText(expected));
-        QVERIFY(companion.volumeSplit().startsWith(QStringLiteral("外盘 ")));
-        QVERIFY(companion.volumeSplitToolTip().contains(QStringLiteral("集合竞价")));
+        // The simulated day opens at 09:30 with its auction already matched: not seen from
+        // the open, the split says from when it counts, and the auction is unknown, not 0.
+        QVERIFY2(companion.volumeSplit().startsWith(QStringLiteral("自 09:30 起 外盘 ")),
+                 qPrintable(companion.volumeSplit()));
+        QVERIFY2(companion.volumeSplitToolTip().contains(QStringLiteral("开盘集合竞价未知")),
+                 qPrintable(companion.volumeSplitToolTip()));
     }
 
     void myOrderShowsInItsQueueAndIsKeptForTheDay() {
@@ -297,29 +303,74 @@ private Q_SLOTS:
         program->window().close();
     }
 
-    void theChartFillsFromTodaysRecordingOnItsFirstQuote() {
+    // Started mid-session, the chart and the 外盘/内盘 are filled from today's recording: as
+    // if the program had watched since the recording began. Without one, the 外盘/内盘 count
+    // from the first live poll and say so.
+    void theChartAndTheOuterInnerVolumeFillFromTodaysRecording_data() {
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<bool>("gap");  // the recording stopped for two minutes and resumed
+        QTest::newRow("no recording") << false << false;
+        QTest::newRow("a recording") << true << false;
+        QTest::newRow("a recording with a gap") << true << true;
+    }
+    void theChartAndTheOuterInnerVolumeFillFromTodaysRecording() {
+        QFETCH(bool, recorded);
+        QFETCH(bool, gap);
         const auto day = SimulatedDay(200, 3.0, 3);  // 10 minutes
+        // The answers the recording holds: all before the live start, or with 40 left out.
+        std::vector<std::size_t> kept;
+        for (std::size_t i = 0; i < 150; ++i)
+            if (!gap || i < 60 || i >= 100)
+                kept.push_back(i);
         auto program = makeProgram();
         const QString path = program->desk().actions().suggestedRecordPath();
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        {
+        if (recorded) {
             duvanto::RecordWriter writer;
             QVERIFY(writer.open(path.toStdString()));
-            for (std::size_t i = 0; i < 150; ++i) writer.append(day[i]);
+            for (const std::size_t i : kept) writer.append(day[i]);
             QVERIFY(writer.close());
         }
         enqueue(day, 150, 160);
         pollAll(*program, 10);
         const auto& series = program->desk().companion().series();
+        const auto& volume = program->desk().companion().outerInner();
+        QCOMPARE(series.lastQuote().time, SnapshotOf(day[159]).time);
+        // What a program that had watched the same answers would hold.
+        duvanto::OuterInnerVolume watched;
+        duvanto::review::IntradaySeries chart;
+        std::size_t previous = 0;
+        for (std::size_t i = recorded ? 0 : 150; i < 160; ++i) {
+            if (i < 150 && std::find(kept.begin(), kept.end(), i) == kept.end())
+                continue;
+            const bool unwatched = i > 0 && i - previous > 1;
+            watched.update(SnapshotOf(day[i]), unwatched);
+            chart.add(SnapshotOf(day[i]));
+            previous = i;
+        }
+        QCOMPARE(volume.activeBuy(), watched.activeBuy());
+        QCOMPARE(volume.activeSell(), watched.activeSell());
+        QCOMPARE(volume.unseen(), watched.unseen());
+        QCOMPARE(volume.since(), SnapshotOf(day[recorded ? 0 : 150]).seconds);
+        QCOMPARE(volume.hadGap(), gap);
+        QVERIFY(duvanto::review::CompanionWindow::VolumeSplitText(volume).startsWith(
+            recorded ? QStringLiteral("自 09:30 起 ") : QStringLiteral("自 09:37 起 ")));
         const int firstLive = duvanto::TradingDay::SessionMinute(SnapshotOf(day[150]).seconds);
         const int firstRecorded = duvanto::TradingDay::SessionMinute(SnapshotOf(day[0]).seconds);
-        QVERIFY(firstRecorded < firstLive);
-        QVERIFY(series.bucket(firstRecorded).filled);
-        QCOMPARE(series.lastQuote().time, SnapshotOf(day[159]).time);
-        // The estimates are the live session's: the 外盘/内盘 began with the first live poll.
-        duvanto::OuterInnerVolume live;
-        for (std::size_t i = 150; i < 160; ++i) live.update(SnapshotOf(day[i]));
-        QCOMPARE(program->desk().companion().outerInner().activeBuy(), live.activeBuy());
+        QCOMPARE(series.bucket(firstRecorded).filled, recorded);
+        QVERIFY(series.bucket(firstLive).filled);
+        // The gap: a break in the line where the recording resumed, and its volume spread over
+        // the minutes it spans instead of put into one.
+        const int resumed = duvanto::TradingDay::SessionMinute(SnapshotOf(day[100]).seconds);
+        QCOMPARE(series.bucket(resumed).afterGap, gap);
+        double spread = 0;
+        for (int m = 0; m < duvanto::review::kSessionMinutes; ++m) {
+            spread += series.bucket(m).unwatchedVolume;
+            QCOMPARE(series.bucket(m).volume, chart.bucket(m).volume);
+        }
+        const double hidden = static_cast<double>(SnapshotOf(day[100]).volume -
+                                                  SnapshotOf(day[59]).volume);
+        QCOMPARE(spread, gap ? hidden : 0.0);
         QFile::remove(path);
     }
 };

@@ -324,7 +324,17 @@ private Q_SLOTS:
         QCOMPARE(PixelAt(image, askRow.left() + 1, askRow.top() + 1),
                  duvanto::review::QueueColours::ask());
         QCOMPARE(view.toolTipAt(bars[1].center()), QStringLiteral("第2笔  12手  约09:31:04加入"));
-        QVERIFY(view.toolTipAt(QPointF(bars[2].right() + 20, bars[2].center().y())).isEmpty());
+        // The figures at the right say what each count is.
+        estimate.bid[0].orderCount = 3;
+        estimate.bid[0].panelEstimated = true;
+        estimate.bid[0].panelCount = 4;
+        view.setEstimate(estimate);
+        const QString counts = view.toolTipAt(QPointF(bars[2].right() + 20, bars[2].center().y()));
+        QVERIFY2(counts.contains(QStringLiteral("20手：这一档挂着的总量")), qPrintable(counts));
+        QVERIFY2(counts.contains(QStringLiteral("3笔：估计排在这一档的委托笔数")), qPrintable(counts));
+        QVERIFY2(counts.contains(QStringLiteral("(4)：主窗口队列栏估计的笔数")), qPrintable(counts));
+        QVERIFY(view.toolTipAt(QPointF(bars[2].right() + 20, view.barArea(9).center().y()))
+                    .contains(QStringLiteral("挂着的总量")));
         // An estimate without joining times tells the size alone.
         estimate.bid[0].orders[1].joined.clear();
         view.setEstimate(estimate);
