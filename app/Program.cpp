@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <cstdio>
+
 #include "feed/RefreshController.h"
 #include "window/StatusCell.h"
 #include "qtsupport/Translations.h"
@@ -107,7 +109,14 @@ void Program::onQuoteShown(const QuoteSnapshot& snapshot) {
         mine.bid = order.side == BookSide::Bid;
         mine.price = order.price;
         mine.shares = order.shares;
-        orderInputs_.push_back(mine);
+        mine.notifyFill = desk_->companion().fillNotifies(order.id);
+        if (filled && order.endedSeconds >= 0) {
+            char at[16];
+            std::snprintf(at, sizeof at, "%02d:%02d:%02d", order.endedSeconds / 3600,
+                          order.endedSeconds / 60 % 60, order.endedSeconds % 60);
+            mine.filledAt = at;
+        }
+        orderInputs_.push_back(std::move(mine));
     }
     inputs.myOrders = orderInputs_;
     alerts_->evaluate(snapshot, inputs);

@@ -1,5 +1,6 @@
 #include "app/ReviewDesk.h"
 
+#include <QAction>
 #include <QStringList>
 
 #include "window/QuoteWindow.h"
@@ -17,9 +18,38 @@ ReviewDesk::ReviewDesk(QuoteWindow& window)
     setObjectName(QStringLiteral("reviewDesk"));
     connect(&replay_, &ReplaySource::changed, this, &ReviewDesk::showStatus);
     connect(&recording_, &RecordingSink::changed, this, &ReviewDesk::showStatus);
-    connect(&replay_, &ReplaySource::finished, this, [this](int total) {
-        companion_.setStatus(QStringLiteral("回放结束 %1/%1").arg(total));
+    // The live session a replay leaves, and how the replay ended: the window says so until
+    // the user goes back (恢复实时, or 获取数据 on a stock of their choosing).
+    connect(&replay_, &ReplaySource::starting, this, [this] {
+        if (!liveBefore_ && !replay_.running())
+            liveBefore_ = Live{window_.askedSymbol(), window_.controller().polling()};
+        ended_.reset();
     });
+    connect(&replay_, &ReplaySource::ended, this, [this] {
+        ended_ = replay_.position() >= replay_.total()
+                     ? QStringLiteral("回放结束 %1/%1").arg(replay_.total())
+                     : QStringLiteral("回放已停止 %1/%2").arg(replay_.position()).arg(replay_.total());
+        actions_.resumeLiveAction()->setEnabled(liveBefore_.has_value());
+        showStatus();
+    });
+    connect(actions_.resumeLiveAction(), &QAction::triggered, this, [this] { resumeLive(); });
+    connect(&window_.controller(), &RefreshController::pollingChanged, this, [this](bool polling) {
+        // Live polling again, however it was started: the replay's end is no longer the state.
+        if (polling && !replay_.running() && (ended_ || liveBefore_)) {
+            ended_.reset();
+            liveBefore_.reset();
+            actions_.resumeLiveAction()->setEnabled(false);
+            showStatus();
+        }
+    });
+    // The companion's status names the stock of the live session it follows.
+    connect(&window_.controller(), &RefreshController::quoteShown, this,
+            [this](const QuoteSnapshot& quote) {
+                if (!replay_.running() && quote.symbol != shownSymbol_) {
+                    shownSymbol_ = quote.symbol;
+                    showStatus();
+                }
+            });
     connect(&recording_, &RecordingSink::recordingFailed, this, [this](const QString& why) {
         companion_.setStatus(RecordingFailedNotice() + QStringLiteral("：") + why);
     });
@@ -28,6 +58,22 @@ ReviewDesk::ReviewDesk(QuoteWindow& window)
 }
 
 ReviewDesk::~ReviewDesk() = default;
+
+bool ReviewDesk::resumeLive() {
+    if (replay_.running() || !liveBefore_)
+        return false;
+    const Live live = *liveBefore_;
+    liveBefore_.reset();
+    ended_.reset();
+    actions_.resumeLiveAction()->setEnabled(false);
+    if (live.symbol.size() == 8)
+        window_.setStock(live.symbol.rfind("sh", 0) == 0,
+                         QString::fromStdString(live.symbol.substr(2)));
+    showStatus();
+    if (live.polling)
+        window_.pressStart();
+    return true;
+}
 
 // The status cell: while a replay runs it tells the replay's place instead of the polling's
 // state; a recording that stopped on an error leaves a notice until the next recording. The
@@ -63,6 +109,15 @@ void ReviewDesk::showStatus() {
                        .arg(replay_.endNote());
         shown.toolTip = tip.toStdString();
         model.setOverride(std::move(shown));
+    } else if (ended_) {
+        // The replay's last frame stays on the window until the user goes back to the market.
+        StatusOverride shown;
+        shown.text = QString(*ended_ + QStringLiteral("\n右键菜单“恢复实时”回到实时行情")).toStdString();
+        shown.tone = StatusTone::Stale;
+        shown.toolTip = QStringLiteral("窗口显示的是回放的最后一帧，不是现在的行情。\n"
+                                       "恢复实时（Ctrl+L）：回到回放前的股票；回放前在刷新的，接着刷新。")
+                            .toStdString();
+        model.setOverride(std::move(shown));
     } else {
         model.setOverride(std::nullopt);
     }
@@ -72,6 +127,10 @@ void ReviewDesk::showStatus() {
     QStringList parts;
     if (replay_.running())
         parts << replay_.statusText();
+    else if (ended_)
+        parts << *ended_ + QStringLiteral("：右键菜单“恢复实时”（Ctrl+L）回到实时行情");
+    else if (!shownSymbol_.empty())
+        parts << QStringLiteral("实时 %1").arg(QString::fromStdString(shownSymbol_));
     if (recording_.recording())
         parts << QStringLiteral("记录中：%1").arg(recording_.path());
     companion_.setStatus(parts.join(QStringLiteral("    ")));

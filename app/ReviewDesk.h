@@ -6,6 +6,10 @@
 // status line what the recording and the replay are doing.
 
 #include <QObject>
+#include <QString>
+
+#include <optional>
+#include <string>
 
 #include "companion/CompanionFeed.h"
 #include "recording/RecordingSink.h"
@@ -31,6 +35,12 @@ public:
     CompanionFeed& companion() { return companion_; }
     ReviewActions& actions() { return actions_; }
 
+    // After a replay (at its end or stopped): the live session back as it was before it, the
+    // stock it showed and, if it was polling, polling again. False when there is none to go
+    // back to (no replay has run, or the user has gone back already).
+    bool resumeLive();
+    bool replayEnded() const { return ended_.has_value(); }
+
 private:
     void showStatus();
 
@@ -39,6 +49,15 @@ private:
     RecordingSink recording_;
     CompanionFeed companion_;
     ReviewActions actions_;  // after the parts it acts on
+    // The live session as the replay found it, kept until the user goes back to it.
+    struct Live {
+        std::string symbol;
+        bool polling = false;
+    };
+    std::optional<Live> liveBefore_;
+    // How the last replay ended, while it is the window's state: "回放结束 182/182".
+    std::optional<QString> ended_;
+    std::string shownSymbol_;  // the stock of the last live quote shown
 };
 
 }  // namespace duvanto::review

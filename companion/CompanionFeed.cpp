@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/OrderCatchUp.h"
@@ -324,7 +325,38 @@ void CompanionFeed::startDay(const QuoteSnapshot& quote) {
     }
 }
 
+bool CompanionFeed::fillNotifies(int id) const {
+    return std::find(quietOrders_.begin(), quietOrders_.end(), id) == quietOrders_.end();
+}
+
+void CompanionFeed::setFillNotifies(int id, bool on) {
+    if (!orders_.find(id) || fillNotifies(id) == on)
+        return;
+    if (on)
+        quietOrders_.erase(std::remove(quietOrders_.begin(), quietOrders_.end(), id),
+                           quietOrders_.end());
+    else
+        quietOrders_.push_back(id);
+    saveOrders();
+    Q_EMIT ordersChanged();
+}
+
+QString CompanionFeed::stockName(const std::string& symbol) const {
+    for (const auto& [s, name] : names_)
+        if (s == symbol && !name.empty())
+            return QString::fromStdString(name).simplified().left(24);
+    return QString::fromStdString(symbol);
+}
+
 void CompanionFeed::onQuote(const QuoteSnapshot& quote) {
+    if (!quote.symbol.empty()) {
+        auto known = std::find_if(names_.begin(), names_.end(),
+                                  [&](const auto& entry) { return entry.first == quote.symbol; });
+        if (known == names_.end() && names_.size() < 64)
+            names_.emplace_back(quote.symbol, quote.name);
+        else if (known != names_.end() && known->second != quote.name)
+            known->second = quote.name;
+    }
     // A replayed quote is not the market now: the user's own orders neither move nor end on it
     // (a replay of another day would otherwise end them all), and they are not saved from it.
     const bool replayed = main_.controller().pollSource() != nullptr;
@@ -399,7 +431,7 @@ CompanionFeed::Placed CompanionFeed::placeOrderAt(const MyOrders::Placement& pla
                                                   int seconds) {
     Placed placed;
     if (main_.controller().pollSource()) {
-        placed.why = QStringLiteral("回放中不能下单");
+        placed.why = QStringLiteral("回放中不能记下委托（回放的行情不是现在的市场）");
         return placed;
     }
     if (!latest_ || series_.empty()) {
@@ -414,7 +446,7 @@ CompanionFeed::Placed CompanionFeed::placeOrderAt(const MyOrders::Placement& pla
     if (seconds >= latest.seconds) {
         placed.id = placeOrder(placement);
         if (!placed.id)
-            placed.why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+            placed.why = QStringLiteral("无法记下：委托已满 %1 笔").arg(MyOrders::kCapacity);
         return placed;
     }
     if (orders_.count() == MyOrders::kCapacity) {
@@ -422,7 +454,7 @@ CompanionFeed::Placed CompanionFeed::placeOrderAt(const MyOrders::Placement& pla
         for (int k = 0; k < orders_.count(); ++k)
             free = free || orders_.at(k).state != OrderState::Resting;
         if (!free) {
-            placed.why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+            placed.why = QStringLiteral("无法记下：委托已满 %1 笔").arg(MyOrders::kCapacity);
             return placed;
         }
     }
@@ -461,7 +493,7 @@ CompanionFeed::Placed CompanionFeed::placeOrderAt(const MyOrders::Placement& pla
         }
         placed.id = orders_.adopt(catchUp.orders(), *catchUp.id());
         if (!placed.id) {
-            placed.why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+            placed.why = QStringLiteral("无法记下：委托已满 %1 笔").arg(MyOrders::kCapacity);
             return placed;
         }
         qCInfo(lcCompanion) << "order placed at" << QTime(0, 0).addSecs(seconds).toString(Qt::ISODate)
@@ -473,7 +505,7 @@ CompanionFeed::Placed CompanionFeed::placeOrderAt(const MyOrders::Placement& pla
         return placed;
     }
     placed.why = why.isEmpty() ? QStringLiteral("没有今天的行情记录，无法从 %1 起推算：请先“记录行情…”，"
-                                                "或留空时间现在下单")
+                                                "或留空时间现在记下")
                                      .arg(QTime(0, 0).addSecs(seconds).toString(Qt::ISODate))
                                : why;
     return placed;
@@ -493,8 +525,11 @@ bool CompanionFeed::cancelOrder(int id) {
 void CompanionFeed::saveOrders() const {
     QVariantList list;
     for (int k = 0; k < orders_.count(); ++k)
-        if (orders_.at(k).state == OrderState::Resting)
-            list.push_back(OrderToMap(orders_.at(k)));
+        if (orders_.at(k).state == OrderState::Resting) {
+            QVariantMap m = OrderToMap(orders_.at(k));
+            m[QStringLiteral("notifyFill")] = fillNotifies(orders_.at(k).id);
+            list.push_back(m);
+        }
     QSettings settings = ProgramSettings();
     if (list.isEmpty())
         settings.remove(ordersKey());
@@ -529,8 +564,13 @@ void CompanionFeed::restoreOrders(const QuoteSnapshot& quote) {
             continue;
         if (orders_.find(order->id))
             continue;  // held already: the same order, kept while this window runs
-        if (!orders_.restore(*order))
+        if (!orders_.restore(*order)) {
             qCWarning(lcCompanion) << "a kept order refused: no slot is free";
+            continue;
+        }
+        if (!entry.toMap().value(QStringLiteral("notifyFill"), true).toBool() &&
+            fillNotifies(order->id))
+            quietOrders_.push_back(order->id);
     }
     WriteSignature(orders_, ordersSignature_);
 }

@@ -23,6 +23,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/MyOrders.h"
 #include "core/QuoteSnapshot.h"
@@ -83,6 +85,12 @@ public:
     // The latest quote the orders have taken, while there is one.
     const std::optional<QuoteSnapshot>& latestQuote() const { return latest_; }
     bool cancelOrder(int id);
+    // Whether an order's fill alerts (on unless the user turned it off for that order); kept
+    // with the order.
+    bool fillNotifies(int id) const;
+    void setFillNotifies(int id, bool on);
+    // The stock's name as its latest quote gave it, or its symbol.
+    QString stockName(const std::string& symbol) const;
     // 我的委托…: the dialog that places and cancels them (made on first use; returned for tests).
     MyOrderDialog* openOrderDialog();
 
@@ -122,6 +130,9 @@ private:
     std::string signature_;            // as they stand now
     int sinceSaved_ = 0;
     QString status_;
+    std::vector<int> quietOrders_;  // the ids of the orders whose fill does not alert
+    // The names of the stocks seen (a few: the stocks the user watched today).
+    std::vector<std::pair<std::string, std::string>> names_;
 };
 
 // The line of one order under the queue view: "买 10.05 5手  前方 120 手 · 已成交 0 手 · 到前约 1分20秒".

@@ -574,6 +574,28 @@ void AlertEngine::watchOrders(std::size_t index, const QuoteSnapshot& snapshot,
     }
 }
 
+void AlertEngine::watchFills(const QuoteSnapshot& snapshot, const RefreshInputs& inputs,
+                             bool replay) {
+    bool watchedByCondition = false;
+    for (const Condition& c : conditions_)
+        watchedByCondition = watchedByCondition || (c.enabled && c.kind == Kind::MyOrderFilled);
+    const OrderArms before = fillArms_;
+    fillArms_.count = 0;
+    const std::size_t watched = std::min(inputs.myOrders.size(), kMaxOrders);
+    for (std::size_t k = 0; k < watched; ++k) {
+        const MyOrder& order = inputs.myOrders[k];
+        bool armed = before.armedFor(order.id);
+        if (order.filled && armed) {
+            armed = false;
+            if (order.notifyFill && !watchedByCondition)
+                fire(kMaxConditions, &snapshot, &inputs, replay, &order);
+        }
+        fillArms_.id[fillArms_.count] = order.id;
+        fillArms_.armed[fillArms_.count] = armed ? 1 : 0;
+        ++fillArms_.count;
+    }
+}
+
 // A price or 涨跌幅 line re-arms once the condition has been false by its margin for
 // kRearmAfter of quote time, so that a price that dips across its line and back within the
 // minute alerts once. The quote's clock, not the machine's: a replay at any pace keeps the
@@ -601,7 +623,7 @@ void AlertEngine::rearmWhenFalseLongEnough(std::size_t index, int seconds) {
 std::span<const AlertEvent> AlertEngine::onQuote(const QuoteSnapshot& snapshot,
                                                  const RefreshInputs& inputs, bool replay) {
     events_.clear();
-    if (conditions_.empty() || snapshot.symbol != symbol_ || (replay && !replayAlerts_))
+    if (snapshot.symbol != symbol_ || (replay && !replayAlerts_))
         return {};
     // Another day, or the switch between a replay and the live market: another course of
     // prices, on which every condition starts afresh.
@@ -612,6 +634,7 @@ std::span<const AlertEvent> AlertEngine::onQuote(const QuoteSnapshot& snapshot,
     }
     if (name_ != snapshot.name)
         name_ = snapshot.name;
+    watchFills(snapshot, inputs, replay);
     for (std::size_t i = 0; i < conditions_.size(); ++i) {
         const Condition& c = conditions_[i];
         if (!c.enabled)
@@ -667,7 +690,9 @@ std::span<const AlertEvent> AlertEngine::onStatus(bool failing, Clock::time_poin
 
 void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshInputs* in,
                        bool replay, const MyOrder* order) {
-    const Condition& c = conditions_[index];
+    // An order's own fill alert is no condition of the list: it reads as 我的委托成交.
+    static const Condition kOwnFill{Kind::MyOrderFilled, 0, true};
+    const Condition& c = index < conditions_.size() ? conditions_[index] : kOwnFill;
     AlertEvent e;
     e.index = index;
     e.condition = c;
@@ -675,6 +700,8 @@ void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshI
     e.symbol = symbol_;
     if (s)
         e.quoteTime = s->time;
+    if (order && order->filled && !order->filledAt.empty())
+        e.quoteTime = order->filledAt;  // when it filled, not when this alert looked
     std::string name = Quoted(name_);
     e.title = std::string(replay ? "回放提醒 · " : "提醒 · ") + (name.empty() ? "" : name + " ") +
               symbol_;

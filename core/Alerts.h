@@ -113,6 +113,12 @@ struct MyOrder {
     bool bid = true;
     int64_t price = 0;   // thousandths of a yuan
     int64_t shares = 0;
+    // The quote time of the refresh that filled it, as the quote sent it ("" while it rests):
+    // what a fill's alert is stamped with, however much later it is looked at.
+    std::string filledAt;
+    // Its own switch: a fill alerts without any condition (on by default where the caller
+    // follows the orders), unless a 我的委托成交 condition already watches every order.
+    bool notifyFill = false;
 };
 
 struct RefreshInputs {
@@ -187,6 +193,9 @@ private:
                      const RefreshInputs& inputs, bool replay);
     void fire(std::size_t index, const QuoteSnapshot* snapshot, const RefreshInputs* inputs,
               bool replay, const MyOrder* order = nullptr);
+    // The fills of the orders that alert on their own (notifyFill), each once; their events'
+    // index is kMaxConditions, past every condition.
+    void watchFills(const QuoteSnapshot& snapshot, const RefreshInputs& inputs, bool replay);
     void rearmAll();
     void rearmWhenFalseLongEnough(std::size_t index, int seconds);
 
@@ -198,6 +207,7 @@ private:
     // 涨跌幅 condition has been false by its margin; -1 while it is not.
     std::vector<int> falseSince_;
     std::vector<OrderArms> orderArms_;  // one per condition; used by the user's-order kinds
+    OrderArms fillArms_;                // the orders that alert on their own
     std::vector<AlertEvent> events_;
     std::string date_;       // of the last snapshot looked at: a new day re-arms all
     std::string name_;       // the stock's name, as the last snapshot gave it

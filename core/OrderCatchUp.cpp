@@ -123,7 +123,7 @@ std::string CatchUpMessage(const OrderCatchUp::Result& r, int placedAt) {
         case Outcome::NotTradingTime:
             return "时间 " + at + " 不在交易时段（09:30–11:30、13:00–15:00）";
         case Outcome::Future:
-            return "时间 " + at + " 晚于最新行情时间 " + Clock(r.to) + "：现在下单请留空";
+            return "时间 " + at + " 晚于最新行情时间 " + Clock(r.to) + "：要现在记下请留空";
         case Outcome::NoQuotes:
             return "今天的行情记录中没有这只股票的行情：无法从 " + at + " 起推算";
         case Outcome::StartsAfter:

@@ -68,6 +68,14 @@ ReviewActions::ReviewActions(QuoteWindow& window, ReplaySource& replay, Recordin
     }
     alertsAction_ =
         make("actionAlerts", QStringLiteral("提醒…"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    // The same dialog as the companion's menu opens: the orders are the user's, not a window's.
+    myOrdersAction_ =
+        make("actionMyOrders", QStringLiteral("我的委托…"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(myOrdersAction_, &QAction::triggered, &companion_, &CompanionFeed::openOrderDialog);
+    resumeLiveAction_ =
+        make("actionResumeLive", QStringLiteral("恢复实时"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    resumeLiveAction_->setEnabled(false);
+    resumeLiveAction_->setToolTip(QStringLiteral("回到回放前的股票；回放前在刷新的，接着刷新"));
     aboutAction_ = make("actionAbout", QStringLiteral("关于"), QKeySequence(Qt::Key_F1));
     connect(aboutAction_, &QAction::triggered, this,
             [this] { tell(QStringLiteral("关于 Duvanto"), aboutText()); });
@@ -105,11 +113,13 @@ QMenu& ReviewActions::menu() {
         menu_->addAction(replayAction_);
         menu_->addAction(pauseAction_);
         menu_->addAction(stopReplayAction_);
+        menu_->addAction(resumeLiveAction_);
         QMenu* speedMenu = menu_->addMenu(QStringLiteral("回放速度"));
         speedMenu->setObjectName(QStringLiteral("speedMenu"));
         for (QAction* action : speedActions_) speedMenu->addAction(action);
         menu_->addSeparator();
         menu_->addAction(alertsAction_);
+        menu_->addAction(myOrdersAction_);
         menu_->addSeparator();
         menu_->addAction(aboutAction_);
     }

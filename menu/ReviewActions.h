@@ -54,6 +54,8 @@ public:
     QMenu& menu();
     // 提醒…: shown in the menu; what it opens is the alerts' (the composition root connects it).
     QAction* alertsAction() const { return alertsAction_; }
+    // 恢复实时: after a replay, the live session back as it was; the desk enables and connects it.
+    QAction* resumeLiveAction() const { return resumeLiveAction_; }
     // The suggested recording file: the data folder, named by date and symbol.
     QString suggestedRecordPath() const;
     QString aboutText() const;
@@ -80,6 +82,8 @@ private:
     QAction* pauseAction_ = nullptr;
     QAction* stopReplayAction_ = nullptr;
     QAction* alertsAction_ = nullptr;
+    QAction* myOrdersAction_ = nullptr;
+    QAction* resumeLiveAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QActionGroup* speedGroup_ = nullptr;
     std::vector<QAction*> speedActions_;

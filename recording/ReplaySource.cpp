@@ -130,6 +130,7 @@ QString ReplaySource::start(const QByteArray& path, ReplaySpeed speed) {
     if (!reader->open(path.toStdString()) || !reader->next(first))
         return refuse(QStringLiteral("文件无法读取（%1）。")
                           .arg(Q(reader->error().empty() ? reader->endNote() : reader->error())));
+    Q_EMIT starting();
     stop();
     controller_.stop();
     reader_ = std::move(reader);

@@ -92,6 +92,9 @@ Q_SIGNALS:
     void changed();
     // After each replayed refresh.
     void progress(int position, int total, const QString& quoteTime);
+    // A replay is about to begin, before the live polling is stopped for it: what the live
+    // session was is still to be seen.
+    void starting();
     // The replay is over, stopped or at its end.
     void ended();
     // It reached its end (after ended()).

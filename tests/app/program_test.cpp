@@ -156,9 +156,28 @@ private Q_SLOTS:
         enqueue(day, 10, day.size());
         pollAll(*program, static_cast<int>(day.size()) - 10);
         QStringList texts;
-        for (const auto& call : fired)
-            texts << QString::fromStdString(
-                call.at(0).value<duvanto::alerts::AlertEvent>().text);
+        QStringList fills;
+        for (const auto& call : fired) {
+            const auto event = call.at(0).value<duvanto::alerts::AlertEvent>();
+            // The orders' fills alert on their own as well, by default, stamped with the quote
+            // time of the refresh that filled them.
+            if (event.condition.kind == duvanto::alerts::Kind::MyOrderAhead)
+                texts << QString::fromStdString(event.text);
+            else if (event.condition.kind == duvanto::alerts::Kind::MyOrderFilled)
+                fills << QString::fromStdString(event.quoteTime);
+        }
+        QStringList filledAt;
+        for (int k = 0; k < feed.myOrders().count(); ++k) {
+            const auto& o = feed.myOrders().at(k);
+            if (o.state == duvanto::OrderState::Filled)
+                filledAt << QStringLiteral("%1:%2:%3")
+                                .arg(o.endedSeconds / 3600, 2, 10, QLatin1Char('0'))
+                                .arg(o.endedSeconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                .arg(o.endedSeconds % 60, 2, 10, QLatin1Char('0'));
+        }
+        fills.sort();
+        filledAt.sort();
+        QCOMPARE(fills, filledAt);
         texts.sort();
         QCOMPARE(texts.size(), 2);
         QVERIFY2(texts[0].contains(QStringLiteral("× 3 手")), qPrintable(texts.join(QLatin1Char('|'))));

@@ -383,8 +383,9 @@ private Q_SLOTS:
             items,
             QStringList({QStringLiteral("走势与队列\tCtrl+G"), QStringLiteral("记录行情…\tCtrl+R"),
                          QStringLiteral("回放记录…\tCtrl+O"), QStringLiteral("暂停回放\tCtrl+P"),
-                         QStringLiteral("停止回放\tCtrl+E"), QStringLiteral("回放速度\t"),
-                         QStringLiteral("提醒…\tCtrl+T"), QStringLiteral("关于\tF1")}));
+                         QStringLiteral("停止回放\tCtrl+E"), QStringLiteral("恢复实时\tCtrl+L"),
+                         QStringLiteral("回放速度\t"), QStringLiteral("提醒…\tCtrl+T"),
+                         QStringLiteral("我的委托…\tCtrl+M"), QStringLiteral("关于\tF1")}));
         // Clicking the first item of the open menu opens the companion.
         menu.popup(window.mapToGlobal(QPoint(40, 40)));
         QTRY_VERIFY(menu.isVisible());
@@ -922,12 +923,60 @@ private Q_SLOTS:
         QCOMPARE(ended.count(), 1);
         QVERIFY(!desk.replay().running());
         QVERIFY(desk.replay().position() < static_cast<int>(day.size()));
-        QVERIFY2(!window.statusCell().text().contains(QStringLiteral("回放")),
+        // The window says the replay stopped, and how to get back to the market, until it is
+        // live again.
+        QVERIFY2(window.statusCell().text().startsWith(QStringLiteral("回放已停止 ")),
                  qPrintable(window.statusCell().text()));
+        QVERIFY(action(window, "actionResumeLive")->isEnabled());
         QVERIFY(!action(window, "actionStopReplay")->isEnabled());
         const std::size_t requests = server->requestCount();
         pollLive(window, 1);
         QVERIFY(server->requestCount() > requests);
+        QVERIFY2(!window.statusCell().text().contains(QStringLiteral("回放")),
+                 qPrintable(window.statusCell().text()));
+        QVERIFY(!action(window, "actionResumeLive")->isEnabled());
+    }
+
+    // A replay that runs to its end says so in the status cell and the companion, and 恢复实时
+    // brings back the live session as the replay found it: its stock, polling again.
+    void aReplaysEndSaysSoAndResumeLiveBringsTheLiveSessionBack() {
+        std::vector<RecordedAnswer> day = SimulatedDay(8, 0.1);  // sz002066
+        QVERIFY(WriteRecording(file("short.duvrec"), day));
+        server->setDefault(ScriptedResponse::record(
+            "var hq_str_sh600519=\"贵州茅台,1700.00,1700.00,1701.00,1702.00,1699.00,1700.90,"
+            "1701.00,1000,1701000.000,1,1700.90,1,1700.80,1,1700.70,1,1700.60,1,1700.50,1,"
+            "1701.00,1,1701.10,1,1701.20,1,1701.30,1,1701.40,2026-12-22,10:00:00,00\";\n"));
+        duvanto::gkMain& window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ReviewDesk& desk = deskOf(window);
+        window.setStock(true, QStringLiteral("600519"));
+        pollLive(window, 1);
+        window.pressStart();  // polling when the replay is asked for
+        QTRY_VERIFY(window.controller().polling());
+        QSignalSpy finished(&desk.replay(), &duvanto::review::ReplaySource::finished);
+        QVERIFY(desk.actions().replayFile(file("short.duvrec"), ReplaySpeed::Max));
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!window.controller().polling());
+        QCOMPARE(QString::fromStdString(window.askedSymbol()), QStringLiteral("sz002066"));
+        QVERIFY2(window.statusCell().text().startsWith(QStringLiteral("回放结束 8/8")),
+                 qPrintable(window.statusCell().text()));
+        QVERIFY(window.statusCell().text().contains(QStringLiteral("恢复实时")));
+        desk.companion().show();
+        QVERIFY2(desk.companion().window().status().startsWith(QStringLiteral("回放结束 8/8")),
+                 qPrintable(desk.companion().window().status()));
+        QAction* resume = action(window, "actionResumeLive");
+        QVERIFY(resume->isEnabled());
+        const std::size_t requests = server->requestCount();
+        resume->trigger();
+        QCOMPARE(QString::fromStdString(window.askedSymbol()), QStringLiteral("sh600519"));
+        QTRY_VERIFY(server->requestCount() > requests);
+        QVERIFY(window.controller().polling());
+        QVERIFY(!window.statusCell().text().contains(QStringLiteral("回放")));
+        QTRY_VERIFY2(desk.companion().window().status().startsWith(QStringLiteral("实时 sh600519")),
+                     qPrintable(desk.companion().window().status()));
+        QVERIFY(!resume->isEnabled());
+        QVERIFY2(!desk.resumeLive(), "nothing left to go back to");
+        QTest::mouseClick(child<QPushButton>(window, "Command2"), Qt::LeftButton);
     }
 
     void aPausedReplayTakesANewSpeedAndGoesOnAfterAResumeMidRefresh() {

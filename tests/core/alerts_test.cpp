@@ -372,7 +372,7 @@ TEST(AlertEngine, EachOfTheUsersOrdersAlertsOnItsOwnWhenFilledOrFewLotsAhead) {
     engine.setSymbol("sz002066");
     engine.setConditions({Must("filled"), Must("ahead<50")});
     const auto order = [](int id, bool filled, int64_t ahead) {
-        return MyOrder{id, filled, ahead, true, 10'050, 500};
+        return MyOrder{id, filled, ahead, true, 10'050, 500, "", false};
     };
     struct Step {
         std::vector<MyOrder> orders;
@@ -409,6 +409,37 @@ TEST(AlertEngine, EachOfTheUsersOrdersAlertsOnItsOwnWhenFilledOrFewLotsAhead) {
     const std::vector<MyOrder> both = {order(1, true, 0), order(3, true, 0)};
     in.myOrders = both;
     EXPECT_TRUE(engine.onQuote(Snap(10'000), in, false).empty());
+}
+
+// A fill alerts by default, once per order and without a condition, stamped with the quote
+// time of the fill however late it is looked at; an order's own switch turns it off, and a
+// 我的委托成交 condition, which watches every order, speaks for it instead.
+TEST(AlertEngine, AFillAlertsByDefaultStampedWithTheQuoteTimeOfTheFill) {
+    AlertEngine engine;
+    engine.setSymbol("sz002066");
+    const auto order = [](int id, bool filled, bool notify) {
+        return MyOrder{id, filled, 0, true, 10'050, 500, filled ? "10:18:31" : "", notify};
+    };
+    const auto look = [&](std::vector<MyOrder> orders, int seconds) {
+        RefreshInputs in;
+        in.myOrders = orders;
+        std::vector<std::string> texts;
+        for (const AlertEvent& e : engine.onQuote(
+                 Snap(10'000, 10'000, "sz002066", "2026-12-22", seconds), in, false))
+            texts.push_back(e.text);
+        return texts;
+    };
+    EXPECT_TRUE(look({order(1, false, true), order(2, false, false)}, 36'000).empty());
+    const auto filled = look({order(1, true, true), order(2, true, false)}, 37'200);
+    ASSERT_EQ(filled.size(), 1u) << "order 2's switch is off";
+    EXPECT_EQ(filled[0], "平潭发展 我的委托（买入 10.05 × 5 手）已成交 · 10:18:31");
+    EXPECT_TRUE(look({order(1, true, true), order(2, true, false)}, 37'203).empty()) << "once";
+
+    // A condition added after the fill tells the fill's time, not the time it was added.
+    engine.setConditions({Must("filled")});
+    const auto late = look({order(1, true, true), order(3, true, true)}, 37'800);
+    ASSERT_EQ(late.size(), 2u) << "the condition, for each order; no second default alert";
+    EXPECT_EQ(late[1], "平潭发展 我的委托（买入 10.05 × 5 手）已成交 · 10:18:31");
 }
 
 // --- Files ------------------------------------------------------------------------------
