@@ -1,11 +1,19 @@
 #include "app/ReviewDesk.h"
 
 #include <QAction>
+#include <QDate>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QStringList>
+
+#include <algorithm>
 
 #include "window/QuoteWindow.h"
 #include "feed/RefreshController.h"
 #include "window/StatusCell.h"
+#include "qtsupport/ProgramSettings.h"
+#include "recording/RecordsFolder.h"
 
 namespace duvanto::review {
 
@@ -55,6 +63,59 @@ ReviewDesk::ReviewDesk(QuoteWindow& window)
     });
     // The session ends with its window: the recording is closed.
     connect(&window_, &QuoteWindow::closing, &recording_, &RecordingSink::stop);
+
+    // Recording by the day: on unless the user turned it off; the folder kept within its bound
+    // at each day's file opened (a new day, another stock).
+    connect(actions_.recordByDayAction(), &QAction::toggled, this, &ReviewDesk::setRecordByDay);
+    connect(&recording_, &RecordingSink::dayFileOpened, this, [this] { pruneRecords(); });
+    const bool byDay = ProgramSettings().value(RecordByDayKey(), true).toBool();
+    {
+        const QSignalBlocker quiet(actions_.recordByDayAction());
+        actions_.recordByDayAction()->setChecked(byDay);
+    }
+    recording_.setDayFolder(byDay ? RecordsFolder() : QString());
+}
+
+QString ReviewDesk::RecordsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/records");
+}
+
+void ReviewDesk::setRecordByDay(bool on) {
+    ProgramSettings().setValue(RecordByDayKey(), on);
+    if (actions_.recordByDayAction()->isChecked() != on) {
+        const QSignalBlocker quiet(actions_.recordByDayAction());
+        actions_.recordByDayAction()->setChecked(on);
+    }
+    recording_.setDayFolder(on ? RecordsFolder() : QString());
+    showStatus();
+}
+
+QStringList ReviewDesk::pruneRecords() {
+    // The settings are the user's to edit: read within sane bounds.
+    QSettings settings = ProgramSettings();
+    RecordsBound bound;
+    bool ok = false;
+    const int days = settings.value(KeepDaysKey(), bound.days).toInt(&ok);
+    if (ok)
+        bound.days = std::clamp(days, 1, 3650);
+    const qlonglong bytes = settings.value(KeepBytesKey(), bound.bytes).toLongLong(&ok);
+    if (ok)
+        bound.bytes = std::clamp<qlonglong>(bytes, 1LL << 20, 1LL << 50);
+    const QStringList removed = PruneRecords(RecordsFolder(), bound, QDate::currentDate());
+    if (!removed.isEmpty() && !toldPruned_) {
+        toldPruned_ = true;
+        actions_.inform(
+            QStringLiteral("已删除旧的行情记录"),
+            QStringLiteral("为了不占满磁盘，已删除最早几天的自动行情记录：%1。\n"
+                           "自动记录保留最近 %2 天、总共不超过 %3 MiB（设置 %4、%5）；"
+                           "右键菜单“自动记录行情”可以关掉自动记录。\n记录文件夹：%6")
+                .arg(removed.join(QStringLiteral("、")))
+                .arg(bound.days)
+                .arg(bound.bytes / (1024 * 1024))
+                .arg(KeepDaysKey(), KeepBytesKey(), RecordsFolder()));
+    }
+    return removed;
 }
 
 ReviewDesk::~ReviewDesk() = default;
@@ -132,7 +193,9 @@ void ReviewDesk::showStatus() {
     else if (!shownSymbol_.empty())
         parts << QStringLiteral("实时 %1").arg(QString::fromStdString(shownSymbol_));
     if (recording_.recording())
-        parts << QStringLiteral("记录中：%1").arg(recording_.path());
+        parts << (recording_.recordingByDay() ? QStringLiteral("自动记录：%1")
+                                              : QStringLiteral("记录中：%1"))
+                     .arg(recording_.path());
     companion_.setStatus(parts.join(QStringLiteral("    ")));
 }
 

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -41,6 +42,16 @@ public:
     bool resumeLive();
     bool replayEnded() const { return ended_.has_value(); }
 
+    // Recording by the day (on by default; the settings keep the choice): the records folder
+    // and its bound, read from the settings.
+    static QString RecordsFolder();
+    static QString RecordByDayKey() { return QStringLiteral("records/byDay"); }
+    static QString KeepDaysKey() { return QStringLiteral("records/keepDays"); }
+    static QString KeepBytesKey() { return QStringLiteral("records/keepBytes"); }
+    void setRecordByDay(bool on);
+    // Applies the records folder's bound now; the days removed.
+    QStringList pruneRecords();
+
 private:
     void showStatus();
 
@@ -58,6 +69,7 @@ private:
     // How the last replay ended, while it is the window's state: "回放结束 182/182".
     std::optional<QString> ended_;
     std::string shownSymbol_;  // the stock of the last live quote shown
+    bool toldPruned_ = false;  // the user has been told that old days were removed
 };
 
 }  // namespace duvanto::review

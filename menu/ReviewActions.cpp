@@ -33,6 +33,10 @@ ReviewActions::ReviewActions(QuoteWindow& window, ReplaySource& replay, Recordin
         else
             chooseRecording();
     });
+    recordByDayAction_ = make("actionRecordByDay", QStringLiteral("自动记录行情"), QKeySequence());
+    recordByDayAction_->setCheckable(true);
+    recordByDayAction_->setToolTip(
+        QStringLiteral("把看过的每只股票每天的行情记到数据文件夹的 records 里（保留最近的天数和总大小有上限）"));
     replayAction_ =
         make("actionReplay", QStringLiteral("回放记录…"), QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(replayAction_, &QAction::triggered, this, &ReviewActions::chooseReplay);
@@ -110,6 +114,7 @@ QMenu& ReviewActions::menu() {
         menu_->addAction(companionAction_);
         menu_->addSeparator();
         menu_->addAction(recordAction_);
+        menu_->addAction(recordByDayAction_);
         menu_->addAction(replayAction_);
         menu_->addAction(pauseAction_);
         menu_->addAction(stopReplayAction_);

@@ -56,6 +56,10 @@ public:
     QAction* alertsAction() const { return alertsAction_; }
     // 恢复实时: after a replay, the live session back as it was; the desk enables and connects it.
     QAction* resumeLiveAction() const { return resumeLiveAction_; }
+    // 自动记录行情: recording by the day, checked while it is on; the desk connects it.
+    QAction* recordByDayAction() const { return recordByDayAction_; }
+    // A message for the user, not modal (the messenger's, in tests).
+    void inform(const QString& title, const QString& text) { tell(title, text); }
     // The suggested recording file: the data folder, named by date and symbol.
     QString suggestedRecordPath() const;
     QString aboutText() const;
@@ -84,6 +88,7 @@ private:
     QAction* alertsAction_ = nullptr;
     QAction* myOrdersAction_ = nullptr;
     QAction* resumeLiveAction_ = nullptr;
+    QAction* recordByDayAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QActionGroup* speedGroup_ = nullptr;
     std::vector<QAction*> speedActions_;

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/Program.h"
+#include "app/ReviewDesk.h"
 #include "core/OuterInnerVolume.h"
 #include "core/QuoteParser.h"
 #include "core/RecordFile.h"
@@ -94,6 +95,8 @@ private Q_SLOTS:
     }
     void init() {
         server = std::make_unique<ScriptedServer>();
+        // Each test's own sessions only: the day's recordings of the tests before it go.
+        QDir(duvanto::review::ReviewDesk::RecordsFolder()).removeRecursively();
         QSettings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
                   QStringLiteral("duvanto-program-tests"))
             .clear();

@@ -47,6 +47,7 @@
 #include "companion/QueueEstimate.h"
 #include "companion/QueueView.h"
 #include "app/ReviewDesk.h"
+#include "qtsupport/ProgramSettings.h"
 #include "app/ReviewOptions.h"
 
 using namespace std::chrono_literals;
@@ -228,6 +229,8 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(settingsDir.isValid() && files.isValid());
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
+        // The program records every session by the day into its data folder: the tests' own.
+        qputenv("XDG_DATA_HOME", (settingsDir.path() + QStringLiteral("/data")).toLocal8Bit());
         // As the program does: an application name and no organisation.
         QCoreApplication::setApplicationName(QStringLiteral("duvanto-review-tests"));
     }
@@ -235,6 +238,7 @@ private Q_SLOTS:
         server = std::make_unique<ScriptedServer>();
         opener = std::make_unique<CountingOpener>();
         messages.clear();
+        QDir(ReviewDesk::RecordsFolder()).removeRecursively();
     }
     void cleanup() {
         windows.clear();
@@ -382,6 +386,7 @@ private Q_SLOTS:
         QCOMPARE(
             items,
             QStringList({QStringLiteral("走势与队列\tCtrl+G"), QStringLiteral("记录行情…\tCtrl+R"),
+                         QStringLiteral("自动记录行情\t"),
                          QStringLiteral("回放记录…\tCtrl+O"), QStringLiteral("暂停回放\tCtrl+P"),
                          QStringLiteral("停止回放\tCtrl+E"), QStringLiteral("恢复实时\tCtrl+L"),
                          QStringLiteral("回放速度\t"), QStringLiteral("提醒…\tCtrl+T"),
@@ -935,6 +940,73 @@ private Q_SLOTS:
         QVERIFY2(!window.statusCell().text().contains(QStringLiteral("回放")),
                  qPrintable(window.statusCell().text()));
         QVERIFY(!action(window, "actionResumeLive")->isEnabled());
+    }
+
+    // Every stock the window watches is recorded to its file of the day by default, and the
+    // records folder is kept within its bound, the oldest days removed first and the user told
+    // once; the menu turns it off.
+    void sessionsAreRecordedByTheDayWithinTheFoldersBound() {
+        const QString folder = ReviewDesk::RecordsFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QDate today = QDate::currentDate();
+        const auto day = [&](int back, const char* stock, qint64 bytes) {
+            const QString path = folder + QLatin1Char('/') +
+                                 today.addDays(-back).toString(QStringLiteral("yyyyMMdd")) +
+                                 QLatin1Char('-') + QLatin1String(stock) +
+                                 QStringLiteral(".duvrec");
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes))
+                qFatal("cannot make %s", qPrintable(path));
+            return path;
+        };
+        const QString beyondDays = day(40, "sz002066", 100);
+        const QString oldest = day(10, "sz002066", 3 << 20);
+        const QString older = day(5, "sh600519", 2 << 20);
+        const QString recent = day(1, "sz002066", 100);
+        QFile notes(folder + QStringLiteral("/notes.txt"));  // not a day's file: never touched
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        {
+            QSettings settings = duvanto::ProgramSettings();
+            settings.setValue(ReviewDesk::KeepBytesKey(), 4LL << 20);  // 4 MiB
+        }
+        server->setDefault(ScriptedResponse::record(SimulatedDay(1)[0].body));
+        duvanto::gkMain& window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ReviewDesk& desk = deskOf(window);
+        QVERIFY(action(window, "actionRecordByDay")->isChecked());
+        pollLive(window, 3);
+        const QString todays = folder + QLatin1Char('/') +
+                               duvanto::review::RecordingSink::DayFileName(today, "sz002066");
+        QVERIFY(desk.recording().recordingByDay());
+        QCOMPARE(desk.recording().path(), todays);
+        desk.recording().flush();
+        QCOMPARE(duvanto::SummariseRecord(todays.toStdString()).answers, 3);
+        // Past 30 days, then the oldest while over 4 MiB: the 5-day-old 2 MiB fit with the rest.
+        QVERIFY(!QFile::exists(beyondDays));
+        QVERIFY(!QFile::exists(oldest));
+        QVERIFY(QFile::exists(older) && QFile::exists(recent) && notes.exists());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(today.addDays(-10).toString(QStringLiteral("yyyyMMdd"))),
+                 qPrintable(messages[0]));
+        // Another stock: a file of its own; told no more.
+        day(20, "sz000001", 5 << 20);
+        window.setStock(true, QStringLiteral("600519"));
+        pollLive(window, 1);
+        QCOMPARE(desk.recording().path(),
+                 folder + QLatin1Char('/') +
+                     duvanto::review::RecordingSink::DayFileName(today, "sh600519"));
+        QCOMPARE(messages.size(), 1);
+        // Turned off from the menu: nothing more is recorded, and the choice is kept.
+        action(window, "actionRecordByDay")->trigger();
+        QVERIFY(!desk.recording().recording());
+        QCOMPARE(duvanto::ProgramSettings().value(ReviewDesk::RecordByDayKey()).toBool(), false);
+        window.setStock(false, QStringLiteral("002066"));
+        pollLive(window, 2);
+        QCOMPARE(duvanto::SummariseRecord(todays.toStdString()).answers, 3);
+        action(window, "actionRecordByDay")->trigger();  // on again for the tests after
+        QVERIFY(duvanto::ProgramSettings().value(ReviewDesk::RecordByDayKey()).toBool());
+        duvanto::ProgramSettings().remove(ReviewDesk::KeepBytesKey());
     }
 
     // A replay that runs to its end says so in the status cell and the companion, and 恢复实时
