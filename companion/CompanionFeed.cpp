@@ -6,6 +6,7 @@
 #include <QTime>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QSettings>
 #include <QVariantList>
 #include <QVariantMap>
@@ -172,8 +173,8 @@ QString MyOrderLine(const MyOrder& o) {
                 .arg(o.aheadKnown ? Lots(static_cast<double>(o.aheadShares())) : QStringLiteral("—"),
                      Lots(static_cast<double>(o.filled)),
                      atFront ? QStringLiteral("已在最前")
-                     : front ? QStringLiteral("到前 约") + Duration(*front)
-                             : QStringLiteral("到前 —"));
+                     : front ? QStringLiteral("约 %1 后排到最前").arg(Duration(*front))
+                             : QStringLiteral("此价暂无成交，排到最前的时间未知"));
     return line;
 }
 
@@ -218,6 +219,14 @@ CompanionWindow& CompanionFeed::window() {
         companion_->setStatus(status_);
         connect(companion_, &CompanionWindow::myOrdersRequested, this,
                 &CompanionFeed::openOrderDialog);
+        // The first time, beside the main window where the screen has room, not over it.
+        if (!companion_->placeRestored()) {
+            const QScreen* screen = main_.screen();
+            if (screen)
+                companion_->setGeometry(CompanionWindow::besideWindow(
+                    main_.frameGeometry(), companion_->size(), screen->availableGeometry(),
+                    companion_->geometry()));
+        }
     }
     return *companion_;
 }

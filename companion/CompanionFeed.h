@@ -135,7 +135,7 @@ private:
     std::vector<std::pair<std::string, std::string>> names_;
 };
 
-// The line of one order under the queue view: "买 10.05 5手  前方 120 手 · 已成交 0 手 · 到前约 1分20秒".
+// The line of one order under the queue view: "买 10.05 5手  前方 120 手 · 已成交 0 手 · 约 1分20秒 后排到最前".
 QString MyOrderLine(const MyOrder& order);
 
 }  // namespace duvanto::review

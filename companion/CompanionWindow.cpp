@@ -8,6 +8,8 @@
 #include <QHideEvent>
 #include <QImageWriter>
 #include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QStringList>
@@ -61,11 +63,9 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     volumeSplit_->setObjectName(QStringLiteral("companionVolumeSplit"));
     volumeSplit_->setTextFormat(Qt::PlainText);
     volumeSplit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(headline_, 1);
-    top->addWidget(volumeSplit_);
-    layout->addLayout(top);
+    // Two lines: at any width the headline's figures and the 外盘/内盘 stay apart.
+    layout->addWidget(headline_);
+    layout->addWidget(volumeSplit_);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter_ = splitter;
     chart_ = new ChartWidget(splitter);
@@ -85,11 +85,11 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     status_->setTextFormat(Qt::PlainText);
     layout->addWidget(status_);
 
-    setMinimumSize(minimumCompanionSize());
+    setMinimumSize(minimumCompanionSize(font()));
     resize(760, 720);
     const QByteArray saved = ProgramSettings().value(geometryKey()).toByteArray();
     if (!saved.isEmpty())
-        restoreGeometry(saved);
+        placeRestored_ = restoreGeometry(saved);
     // Whatever was saved, the window opens on a screen and no larger than it.
     const QScreen* screen = QGuiApplication::screenAt(geometry().center());
     if (!screen)
@@ -106,6 +106,46 @@ QSize CompanionWindow::minimumCompanionSize() {
     // five time labels side by side, the queue view for its ten rows of levels (at 520 x 460 they
     // all but touch).
     return {560, 500};
+}
+
+QSize CompanionWindow::minimumCompanionSize(const QFont& font) {
+    const QFontMetrics m(font);
+    const int margins = 6 + 6;
+    // The longest texts each label can hold, in the shapes they take.
+    const int headline = m.horizontalAdvance(
+        QStringLiteral("平潭发展（测试名称长）  sz002066   2026-12-22 10:00:00   1234.56   +10.00%"));
+    const int split = m.horizontalAdvance(
+        QStringLiteral("自 10:42 起 外盘 1,234,567 手 · 内盘 1,234,567 手 · 外/内 12.34"));
+    // The queue view's row: the level and price, some bars, the lots and both counts.
+    const int queue = m.horizontalAdvance(QStringLiteral("卖五 000.00")) + 8 +
+                      m.horizontalAdvance(QStringLiteral("0000000手 000笔 (000)")) + 8 + 160;
+    const int width = std::max({minimumCompanionSize().width(), headline, split, queue}) + margins;
+    // Ten queue rows and the chart's nine labels, the two header lines and the status line.
+    const int rows = 10 * (m.height() + 4) + 9 * m.height() + 4 * (m.height() + 4) + 40;
+    return {width, std::max(minimumCompanionSize().height(), rows)};
+}
+
+QRect CompanionWindow::besideWindow(const QRect& beside, const QSize& size, const QRect& available,
+                                    const QRect& fallback) {
+    constexpr int kGap = 8;
+    const auto fits = [&](int x) {
+        return x >= available.left() && x + size.width() - 1 <= available.right() &&
+               size.height() <= available.height();
+    };
+    const int y = std::clamp(beside.top(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - size.height()));
+    if (const int right = beside.right() + 1 + kGap; fits(right))
+        return QRect(QPoint(right, y), size);
+    if (const int left = beside.left() - kGap - size.width(); fits(left))
+        return QRect(QPoint(left, y), size);
+    return fallback;
+}
+
+void CompanionWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The main window's face, given after it is made: its labels need room in it.
+    if (event->type() == QEvent::FontChange)
+        setMinimumSize(minimumCompanionSize(font()));
 }
 
 QRect CompanionWindow::placeOnScreen(const QRect& wanted, const QRect& available,

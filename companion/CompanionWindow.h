@@ -67,8 +67,18 @@ public:
 
     // The settings key of the saved geometry.
     static QString geometryKey();
-    // The smallest size at which the chart's axis labels and the queue view's rows stay apart.
+    // The smallest size at which the chart's axis labels and the queue view's rows stay apart,
+    // and, in `font`, every label holds its longest text: the headline, the 外盘/内盘 line, the
+    // queue view's prices and counts.
     static QSize minimumCompanionSize();
+    static QSize minimumCompanionSize(const QFont& font);
+    // Where the companion first opens (no place saved yet): beside the main window's frame
+    // `beside`, at its right where the screen's free area has room, else at its left, else
+    // `fallback` (placed on the screen).
+    static QRect besideWindow(const QRect& beside, const QSize& size, const QRect& available,
+                              const QRect& fallback);
+    // Whether a saved place was restored when it was made.
+    bool placeRestored() const { return placeRestored_; }
     // Where a window asking for `wanted` goes on a screen whose free area is `available`: no
     // larger than that area (a saved size is a setting from outside, and a huge one froze the
     // program while it painted), no smaller than `minimum`, and wholly inside the area when it
@@ -76,6 +86,7 @@ public:
     static QRect placeOnScreen(const QRect& wanted, const QRect& available, const QSize& minimum);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -90,6 +101,7 @@ private:
     QueueView* queues_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QLabel* status_ = nullptr;
+    bool placeRestored_ = false;
 };
 
 }  // namespace duvanto::review
