@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev libqt6svg6 qt6-translations-l10n qt6-tools-dev qt6-l10n-tools
-  libcurl4-openssl-dev ca-certificates
+  libcurl4-openssl-dev ca-certificates nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   fonts-wqy-zenhei librsvg2-bin
   dbus-daemon
@@ -31,7 +31,9 @@ fi
 
 build_dir=${DUVANTO_BUILD_DIR:-build}
 jobs=$(nproc)
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${DUVANTO_CMAKE_ARGS:-}
+# The configure line is the preset "default" (CMakePresets.json); DUVANTO_BUILD_DIR puts it in
+# another folder, DUVANTO_CMAKE_ARGS adds to it (CI: -DDUVANTO_WERROR=ON).
+cmake --preset default -B "$build_dir" ${DUVANTO_CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"
 
 case "${1:-run}" in

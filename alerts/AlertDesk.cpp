@@ -11,15 +11,9 @@
 #include "alerts/AlertNotifier.h"
 #include "alerts/AlertSettings.h"
 #include "panels/RefreshOutcome.h"
+#include "qtsupport/QtText.h"
 
 namespace duvanto::alerts {
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
 
 AlertArguments ParseAlertArguments(const QStringList& values, bool chinese) {
     AlertArguments result;
@@ -150,25 +144,45 @@ AlertDialog* AlertDesk::openDialog() {
     return dialog_;
 }
 
-void AlertDesk::onQuoteShown(const QuoteSnapshot& snapshot) {
-    evaluate(snapshot, RefreshInputs{});
+namespace {
+
+bool Watches(const AlertEngine& engine, Kind kind) {
+    for (const Condition& c : engine.conditions())
+        if (c.enabled && c.kind == kind)
+            return true;
+    return false;
 }
 
-void AlertDesk::evaluate(const QuoteSnapshot& snapshot, const RefreshInputs& inputs) {
+}  // namespace
+
+void AlertDesk::onQuoteShown(const ShownQuote& shown) {
+    const QuoteSnapshot& snapshot = shown.quote;
+    RefreshInputs inputs;
+    // Level 1's flow is worked out only while a condition looks at it; without one it starts
+    // again, so that a condition added later compares nothing stale.
+    if (Watches(engine_, Kind::LevelOneOrder)) {
+        inputs.levelOneKnown = levelOne_.update(shown.trades, snapshot);
+        inputs.levelOne = levelOne_.changes();
+    } else {
+        levelOne_.restart();
+    }
+    if (orderWatches_)
+        inputs.watchedOrders = orderWatches_(snapshot);
     if (snapshot.symbol.empty())
         return;
+    const bool replayed = shown.replayed();
     // A replay that shows another stock does not make it the stock in view of the alerts.
     if (snapshot.symbol != engine_.symbol()) {
-        if (replaying_)
+        if (replayed)
             return;
         setSymbol(snapshot.symbol);
     }
-    deliver(engine_.onQuote(snapshot, inputs, replaying_));
+    deliver(engine_.onQuote(snapshot, inputs, replayed));
 }
 
 void AlertDesk::onRefreshOutcome(const RefreshOutcome& outcome) {
     // A replay's recorded failures are not this session's polling.
-    if (replaying_)
+    if (outcome.replayed())
         return;
     deliver(engine_.onStatus(!outcome.showsQuote(), clock_()));
 }

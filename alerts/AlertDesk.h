@@ -2,8 +2,8 @@
 
 // Alerts as the program offers them: the engine for the stock in view, its conditions kept in
 // the settings, the 提醒… dialog and the notifier. The composition root makes one desk with the
-// main window and connects it to the refresh's typed snapshot and outcome; the desk follows the
-// stock of the snapshots it is given.
+// main window and connects it to the feed's typed quotes and outcomes; the desk follows the
+// stock of the quotes it is given, and a replayed one alerts only as the user asked.
 //
 //   auto* alerts = new alerts::AlertDesk(&window, &window);
 //   connect(&controller, &RefreshController::quoteShown, alerts, &AlertDesk::onQuoteShown);
@@ -19,18 +19,16 @@
 #include <QStringList>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/Alerts.h"
 #include "alerts/AlertNotifier.h"
+#include "panels/LevelOneFlow.h"
+#include "panels/RefreshOutcome.h"
 
 class QWidget;
-
-namespace duvanto {
-struct QuoteSnapshot;
-struct RefreshOutcome;
-}  // namespace duvanto
 
 namespace duvanto::alerts {
 
@@ -71,9 +69,9 @@ public:
     // and saves its list when confirmed. Returns it, for tests.
     AlertDialog* openDialog();
 
-    // A completed refresh with the estimates' inputs (the trade-aware estimate's flow at
-    // level 1, the user's own order), when the caller has them.
-    void evaluate(const QuoteSnapshot& snapshot, const RefreshInputs& inputs);
+    // The user's own orders to watch at a quote (none when not given).
+    using OrderWatchSource = std::function<std::span<const OrderWatch>(const QuoteSnapshot&)>;
+    void setOrderWatches(OrderWatchSource source) { orderWatches_ = std::move(source); }
 
     // The clock of the failing condition's minute (tests step it).
     using ClockSource = std::function<AlertEngine::Clock::time_point()>;
@@ -87,14 +85,15 @@ public:
     const std::vector<QString>& firedAt() const { return firedAt_; }
 
 public Q_SLOTS:
-    // The controller's typed snapshot of a completed refresh.
-    void onQuoteShown(const duvanto::QuoteSnapshot& snapshot);
-    // Every refresh's outcome: the status input of the failing condition.
+    // The feed's typed quote of a completed refresh: evaluated with the trade-aware estimate's
+    // flow at level 1 (while a condition looks at it) and the user's orders. A replayed one
+    // alerts only if the user asked for it, marked 回放.
+    void onQuoteShown(const duvanto::ShownQuote& shown);
+    // Every refresh's outcome: the status input of the failing condition (a replay's are not
+    // this session's polling).
     void onRefreshOutcome(const duvanto::RefreshOutcome& outcome);
     // Stopping ends a failing spell (stopped is not failing).
     void onPollingChanged(bool polling);
-    // While a replay runs, its snapshots alert only if the user asked for it, marked 回放.
-    void setReplaying(bool replaying) { replaying_ = replaying; }
 
 Q_SIGNALS:
     void statusLineChanged(const QString& line);
@@ -114,7 +113,8 @@ private:
     std::string sessionSymbol_;  // of the --alert conditions
     std::vector<Condition> sessionAlerts_;
     QPointer<AlertDialog> dialog_;
-    bool replaying_ = false;
+    OrderWatchSource orderWatches_;
+    LevelOneFlow levelOne_;
 };
 
 }  // namespace duvanto::alerts

@@ -17,13 +17,10 @@
 #include <algorithm>
 
 #include "core/AlertFile.h"
+#include "qtsupport/QtText.h"
 
 namespace duvanto::alerts {
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QComboBox* KindBox(QWidget* parent, Kind kind) {
     auto* box = new QComboBox(parent);

@@ -10,6 +10,7 @@
 
 #include "window/WindowIcon.h"
 #include "alerts/AlertLog.h"
+#include "qtsupport/QtText.h"
 
 Q_LOGGING_CATEGORY(lcAlert, "duvanto.alert")
 
@@ -21,10 +22,6 @@ const QString kDesktopEntry = QStringLiteral("example.duvanto.Duvanto");
 // A service that takes longer than this is as good as none: the tray shows the alert instead.
 constexpr int kNotifyTimeoutMs = 5000;
 constexpr qsizetype kKeptIds = 32;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 

@@ -1,21 +1,20 @@
 #pragma once
 
-// The program put together: the window, the review desk built on the window's interface, the
-// alerts, and the wiring between them. main() makes one; tests make one to drive the program as
-// it runs.
+// The program put together: the window and its feed, the review desk built on the window's
+// interface and the feed, the alerts, and the wiring between them. main() makes one; tests make
+// one to drive the program as it runs.
 
 #include <QApplication>
 #include <QDBusConnection>
 
 #include <memory>
-#include <vector>
 
 #include "app/CommandLine.h"
-#include "core/Alerts.h"
-#include "alerts/AlertNotifier.h"
-#include "window/gkMain.h"
-#include "panels/LevelOneFlow.h"
 #include "app/ReviewDesk.h"
+#include "app/WindowFeed.h"
+#include "alerts/AlertNotifier.h"
+#include "orders/OrderWatches.h"
+#include "window/gkMain.h"
 
 namespace duvanto {
 
@@ -39,7 +38,8 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    gkMain& window() { return window_; }
+    gkMain& window() { return windowFeed_.window(); }
+    QuoteFeed& feed() { return windowFeed_.feed(); }
     review::ReviewDesk& desk() { return *desk_; }
     alerts::AlertDesk& alerts() { return *alerts_; }
 
@@ -48,13 +48,11 @@ public:
     void start(const StartOptions& options);
 
 private:
-    void onQuoteShown(const QuoteSnapshot& snapshot);
-
-    gkMain window_;
+    WindowFeed windowFeed_;
+    gkMain& window_;
     std::unique_ptr<review::ReviewDesk> desk_;
     alerts::AlertDesk* alerts_ = nullptr;  // owned by the window
-    LevelOneFlow levelOne_;
-    std::vector<alerts::MyOrder> orderInputs_;  // the user's orders, as the alerts read them
+    OrderWatches orderWatches_;            // the user's orders, as the alerts watch them
 };
 
 }  // namespace duvanto

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "core/QuoteRequest.h"
 #include "window/QuoteWindow.h"
 #include "feed/RefreshController.h"
 #include "window/StatusCell.h"
@@ -17,20 +18,30 @@
 
 namespace duvanto::review {
 
-ReviewDesk::ReviewDesk(QuoteWindow& window)
+ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
     : window_(window),
-      replay_(window),
-      recording_(window.controller()),
-      companion_(window),
-      actions_(window, replay_, recording_, companion_) {
+      controller_(controller),
+      replay_(controller),
+      recording_(controller),
+      orders_(controller),
+      companion_(window, controller, orders_),
+      actions_(window, controller, replay_, recording_, companion_) {
     setObjectName(QStringLiteral("reviewDesk"));
+    // The window's own Stop ends the replay.
+    connect(&window_, &QuoteWindow::stopPressed, &replay_, &ReplaySource::stop);
+    // The code box shows the stock the replay is on, as it showed the user's while recording.
+    connect(&replay_, &ReplaySource::recordedStock, &window_,
+            [this](bool shanghai, const QString& code) {
+                if (ComposeStockSymbol(shanghai, code.toStdString()) != window_.askedSymbol())
+                    window_.setStock(shanghai, code);
+            });
     connect(&replay_, &ReplaySource::changed, this, &ReviewDesk::showStatus);
     connect(&recording_, &RecordingSink::changed, this, &ReviewDesk::showStatus);
     // The live session a replay leaves, and how the replay ended: the window says so until
     // the user goes back (恢复实时, or 获取数据 on a stock of their choosing).
     connect(&replay_, &ReplaySource::starting, this, [this] {
         if (!liveBefore_ && !replay_.running())
-            liveBefore_ = Live{window_.askedSymbol(), window_.controller().polling()};
+            liveBefore_ = Live{window_.askedSymbol(), controller_.polling()};
         ended_.reset();
     });
     connect(&replay_, &ReplaySource::ended, this, [this] {
@@ -41,7 +52,7 @@ ReviewDesk::ReviewDesk(QuoteWindow& window)
         showStatus();
     });
     connect(actions_.resumeLiveAction(), &QAction::triggered, this, [this] { resumeLive(); });
-    connect(&window_.controller(), &RefreshController::pollingChanged, this, [this](bool polling) {
+    connect(&controller_, &RefreshController::pollingChanged, this, [this](bool polling) {
         // Live polling again, however it was started: the replay's end is no longer the state.
         if (polling && !replay_.running() && (ended_ || liveBefore_)) {
             ended_.reset();
@@ -51,17 +62,21 @@ ReviewDesk::ReviewDesk(QuoteWindow& window)
         }
     });
     // The companion's status names the stock of the live session it follows.
-    connect(&window_.controller(), &RefreshController::quoteShown, this,
-            [this](const QuoteSnapshot& quote) {
-                if (!replay_.running() && quote.symbol != shownSymbol_) {
-                    shownSymbol_ = quote.symbol;
-                    showStatus();
-                }
-            });
+    connect(&controller_, &RefreshController::quoteShown, this, [this](const ShownQuote& shown) {
+        if (!shown.replayed() && shown.quote.symbol != shownSymbol_) {
+            shownSymbol_ = shown.quote.symbol;
+            showStatus();
+        }
+    });
     connect(&recording_, &RecordingSink::recordingFailed, this, [this](const QString& why) {
         companion_.setStatus(RecordingFailedNotice() + QStringLiteral("：") + why);
     });
-    // The session ends with its window: the recording is closed.
+    // An order is placed against the quote the companion's chart shows.
+    orders_.setQuoteInView([this] { return companion_.chart().quoteInView(); });
+    // The session ends with its window: the orders are kept, the companion closes, the
+    // recording is closed.
+    connect(&window_, &QuoteWindow::closing, &orders_, &orders::OrderTracker::save);
+    connect(&window_, &QuoteWindow::closing, &companion_, &Companion::close);
     connect(&window_, &QuoteWindow::closing, &recording_, &RecordingSink::stop);
 
     // Recording by the day: on unless the user turned it off; the folder kept within its bound

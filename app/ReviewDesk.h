@@ -1,7 +1,7 @@
 #pragma once
 
 // Everything the main window offers besides its designed face, put together: the context menu's
-// actions, the companion window, recording and replay. The desk is built on the window's own
+// actions, the companion window, the user's orders, recording and replay. The desk is built on the window's own
 // interface; the window knows nothing of it. It also tells the status cell and the companion's
 // status line what the recording and the replay are doing.
 
@@ -12,13 +12,15 @@
 #include <optional>
 #include <string>
 
-#include "companion/CompanionFeed.h"
+#include "companion/Companion.h"
+#include "orders/OrderTracker.h"
 #include "recording/RecordingSink.h"
 #include "recording/ReplaySource.h"
 #include "menu/ReviewActions.h"
 
 namespace duvanto {
 class QuoteWindow;
+class RefreshController;
 }
 
 namespace duvanto::review {
@@ -27,13 +29,14 @@ class ReviewDesk final : public QObject {
     Q_OBJECT
 
 public:
-    // Lives no longer than `window`.
-    explicit ReviewDesk(QuoteWindow& window);
+    // Lives no longer than `window` and `controller`, the window's feed.
+    ReviewDesk(QuoteWindow& window, RefreshController& controller);
     ~ReviewDesk() override;
 
     ReplaySource& replay() { return replay_; }
     RecordingSink& recording() { return recording_; }
-    CompanionFeed& companion() { return companion_; }
+    orders::OrderTracker& orders() { return orders_; }
+    Companion& companion() { return companion_; }
     ReviewActions& actions() { return actions_; }
 
     // After a replay (at its end or stopped): the live session back as it was before it, the
@@ -56,9 +59,11 @@ private:
     void showStatus();
 
     QuoteWindow& window_;
+    RefreshController& controller_;
     ReplaySource replay_;
     RecordingSink recording_;
-    CompanionFeed companion_;
+    orders::OrderTracker orders_;
+    Companion companion_;
     ReviewActions actions_;  // after the parts it acts on
     // The live session as the replay found it, kept until the user goes back to it.
     struct Live {

@@ -1,4 +1,5 @@
 #include "companion/ChartWidget.h"
+#include "qtsupport/QtText.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -13,10 +14,6 @@ namespace duvanto::review {
 namespace {
 
 constexpr int kPriceSteps = 4;  // grid lines above (and below) the previous close
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QColor ToneColour(Tone tone) {
     switch (tone) {

@@ -25,7 +25,7 @@
 
 #include "qtsupport/ProgramSettings.h"
 #include "companion/ChartWidget.h"
-#include "companion/CompanionFeed.h"
+#include "orders/OrderTracker.h"
 #include "companion/IntradaySeries.h"
 #include "companion/QueueView.h"
 
@@ -228,7 +228,7 @@ void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate es
     for (int k = 0; k < orders.count(); ++k) {
         const MyOrder& o = orders.at(k);
         if (!series.empty() && o.symbol == series.symbol())
-            lines << QStringLiteral("我的委托 ") + MyOrderLine(o);
+            lines << QStringLiteral("我的委托 ") + orders::MyOrderLine(o);
     }
     orders_->setText(lines.join(QLatin1Char('\n')));
     orders_->setVisible(!lines.isEmpty());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Lot.h"
 #include "core/QuoteSnapshot.h"
 #include "core/Utf8.h"
 
@@ -152,11 +153,11 @@ std::string SignedPercent(int64_t hundredths) {
 }
 
 std::string LotsString(int64_t shares) {
-    return std::to_string((shares + 50) / 100);
+    return std::to_string((shares + kLot / 2) / kLot);
 }
 
 // Which of the user's orders: "我的委托（买入 10.50 × 5 手）".
-std::string OrderText(const MyOrder& order) {
+std::string OrderText(const OrderWatch& order) {
     return std::string("我的委托（") + (order.bid ? "买入 " : "卖出 ") + PriceString(order.price) +
            " × " + LotsString(order.shares) + " 手）";
 }
@@ -517,7 +518,7 @@ AlertEngine::Truth AlertEngine::evaluate(const Condition& c, const QuoteSnapshot
         case Kind::LevelOneOrder: {
             if (!in.levelOneKnown)
                 return Truth::Unknown;
-            const int64_t shares = c.value * 100;
+            const int64_t shares = c.value * kLot;
             for (const LevelOneChange& change : in.levelOne) {
                 if (change.shares >= shares)
                     return Truth::True;
@@ -533,12 +534,12 @@ AlertEngine::Truth AlertEngine::evaluate(const Condition& c, const QuoteSnapshot
     return Truth::Unknown;
 }
 
-AlertEngine::Truth AlertEngine::evaluateOrder(const Condition& c, const MyOrder& order) {
+AlertEngine::Truth AlertEngine::evaluateOrder(const Condition& c, const OrderWatch& order) {
     if (c.kind == Kind::MyOrderFilled)
         return order.filled ? Truth::True : Truth::False;
     if (order.filled)
         return Truth::Unknown;
-    return order.sharesAhead < c.value * 100 ? Truth::True : Truth::False;
+    return order.sharesAhead < c.value * kLot ? Truth::True : Truth::False;
 }
 
 // A condition on the user's order, for each order followed: it fires once for an order when it
@@ -550,9 +551,9 @@ void AlertEngine::watchOrders(std::size_t index, const QuoteSnapshot& snapshot,
     const OrderArms before = orderArms_[index];
     OrderArms& after = orderArms_[index];
     after.count = 0;
-    const std::size_t watched = std::min(inputs.myOrders.size(), kMaxOrders);
+    const std::size_t watched = std::min(inputs.watchedOrders.size(), kMaxOrders);
     for (std::size_t k = 0; k < watched; ++k) {
-        const MyOrder& order = inputs.myOrders[k];
+        const OrderWatch& order = inputs.watchedOrders[k];
         bool armed = before.armedFor(order.id);
         switch (evaluateOrder(c, order)) {
             case Truth::True:
@@ -583,7 +584,7 @@ void AlertEngine::watchFills(const QuoteSnapshot& snapshot, const RefreshInputs&
     fillArms_.count = 0;
     const std::size_t watched = std::min(inputs.myOrders.size(), kMaxOrders);
     for (std::size_t k = 0; k < watched; ++k) {
-        const MyOrder& order = inputs.myOrders[k];
+        const OrderWatch& order = inputs.myOrders[k];
         bool armed = before.armedFor(order.id);
         if (order.filled && armed) {
             armed = false;
@@ -689,7 +690,7 @@ std::span<const AlertEvent> AlertEngine::onStatus(bool failing, Clock::time_poin
 }
 
 void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshInputs* in,
-                       bool replay, const MyOrder* order) {
+                       bool replay, const OrderWatch* order) {
     // An order's own fill alert is no condition of the list: it reads as 我的委托成交.
     static const Condition kOwnFill{Kind::MyOrderFilled, 0, true};
     const Condition& c = index < conditions_.size() ? conditions_[index] : kOwnFill;

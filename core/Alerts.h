@@ -97,15 +97,15 @@ int64_t Tick(std::string_view symbol);
 // One order that joined or left level 1 of one side between two refreshes, as the trade-aware
 // estimate sees it.
 struct LevelOneChange {
-    using Side = BookSide;  // the name the level-one flow still spells
     BookSide side = BookSide::Bid;
     bool joined = true;   // false: it left (filled or cancelled)
     int64_t shares = 0;
     int64_t price = 0;    // thousandths of a yuan
 };
 
-// One of the user's own orders, as its estimate stands after a refresh.
-struct MyOrder {
+// A watch on one of the user's own orders: the order as its estimate stands after a refresh,
+// what the order conditions look at.
+struct OrderWatch {
     int id = 0;  // the same order keeps its id from refresh to refresh
     bool filled = false;
     int64_t sharesAhead = 0;  // estimated shares queued before it at its price
@@ -128,7 +128,7 @@ struct RefreshInputs {
     std::span<const LevelOneChange> levelOne;
     // The user's orders followed at this refresh (none: no order is); each is watched on its
     // own, so that two orders both fill and both alert. Beyond kMaxOrders the rest are not.
-    std::span<const MyOrder> myOrders;
+    std::span<const OrderWatch> watchedOrders;
 };
 
 struct AlertEvent {
@@ -188,11 +188,11 @@ private:
     };
     Truth evaluate(const Condition& condition, const QuoteSnapshot& snapshot,
                    const RefreshInputs& inputs) const;
-    static Truth evaluateOrder(const Condition& condition, const MyOrder& order);
+    static Truth evaluateOrder(const Condition& condition, const OrderWatch& order);
     void watchOrders(std::size_t index, const QuoteSnapshot& snapshot,
                      const RefreshInputs& inputs, bool replay);
     void fire(std::size_t index, const QuoteSnapshot* snapshot, const RefreshInputs* inputs,
-              bool replay, const MyOrder* order = nullptr);
+              bool replay, const OrderWatch* order = nullptr);
     // The fills of the orders that alert on their own (notifyFill), each once; their events'
     // index is kMaxConditions, past every condition.
     void watchFills(const QuoteSnapshot& snapshot, const RefreshInputs& inputs, bool replay);

@@ -114,10 +114,14 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText) {
 }
 
 bool ParseQuoteInto(std::string_view responseText, QuoteFields& fields) {
-    if (responseText.empty()) {
+    return ParseQuoteInto(ReadStatement(responseText), fields);
+}
+
+bool ParseQuoteInto(const QuoteStatement& read, QuoteFields& fields) {
+    if (read.responseEmpty) {
         Raise(ErrorNumber::SubscriptOutOfRange, kParseQuoteOperation);
     }
-    std::string_view statement = responseText.substr(0, responseText.find(';'));
+    const std::string_view statement = read.text;
 
     const std::size_t eq = LastEquals(statement);
     if (eq == std::string_view::npos) {
@@ -189,10 +193,9 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The one reading of a statement's name: the last word before the first "=" of the first
-// statement ("var hq_str_sz002066=..." gives "hq_str_sz002066"); nullopt without "=".
-std::optional<std::string_view> StatementName(std::string_view responseText) {
-    const std::string_view statement = responseText.substr(0, responseText.find(';'));
+// The name of a statement: the last word before its first "=" ("var hq_str_sz002066=..."
+// gives "hq_str_sz002066"); nullopt without "=".
+std::optional<std::string_view> StatementName(std::string_view statement) {
     const std::size_t eq = statement.find('=');
     if (eq == std::string_view::npos) {
         return std::nullopt;
@@ -219,21 +222,34 @@ bool HasSymbolPrefix(std::string_view name) {
 
 }  // namespace
 
-bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol) {
-    const std::optional<std::string_view> name = StatementName(responseText);
+QuoteStatement ReadStatement(std::string_view responseText) {
+    QuoteStatement read;
+    read.responseEmpty = responseText.empty();
+    read.text = responseText.substr(0, responseText.find(';'));
+    read.name = StatementName(read.text);
+    return read;
+}
+
+bool QuoteStatement::namesSymbol(std::string_view symbol) const {
     if (!name) {
         return true;
     }
-    return HasSymbolPrefix(*name) &&
-           EqualIgnoringCase(name->substr(kSymbolPrefix.size()), symbol);
+    return HasSymbolPrefix(*name) && EqualIgnoringCase(name->substr(kSymbolPrefix.size()), symbol);
 }
 
-std::optional<std::string_view> StatementSymbol(std::string_view responseText) {
-    const std::optional<std::string_view> name = StatementName(responseText);
+std::optional<std::string_view> QuoteStatement::symbol() const {
     if (!name || !HasSymbolPrefix(*name)) {
         return std::nullopt;
     }
     return name->substr(kSymbolPrefix.size());
+}
+
+bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol) {
+    return ReadStatement(responseText).namesSymbol(symbol);
+}
+
+std::optional<std::string_view> StatementSymbol(std::string_view responseText) {
+    return ReadStatement(responseText).symbol();
 }
 
 std::string DisplayName(std::string_view name) {

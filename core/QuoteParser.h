@@ -19,6 +19,8 @@ inline constexpr std::string_view kParseQuoteOperation = "ParseQuote";
 inline constexpr std::string_view kRecordFieldOperation = "record field";
 bool IsRecordFormError(const RuntimeError& error);
 
+struct QuoteStatement;
+
 // The fields of one quote record, zero-based, empty fields included; core/QuoteFieldNames.h
 // names those the program reads. Reading a field that the record does not have raises error 9,
 // as reading past the end of the record's array would.
@@ -40,13 +42,34 @@ public:
     std::vector<std::string> all() const;
 
 private:
-    friend bool ParseQuoteInto(std::string_view responseText, QuoteFields& fields);
+    friend bool ParseQuoteInto(const QuoteStatement& statement, QuoteFields& fields);
+// The same from the statement as read.
+bool ParseQuoteInto(const QuoteStatement& statement, QuoteFields& fields);
 
     std::string text_;
     // ends_[i]: where field i ends in text_ (at its "," or at the end); it starts one past the
     // end of field i - 1, or at 0.
     std::vector<std::size_t> ends_;
 };
+
+// The first statement of a response, read once for everything that reads its head: its text
+// (up to the first ";") and its name (the last word before its first "=").
+struct QuoteStatement {
+    bool responseEmpty = true;
+    std::string_view text;
+    std::optional<std::string_view> name;  // nullopt without "="
+
+    // Whether it is the quote of `symbol` ("sz002066"): its name must be hq_str_ and the
+    // symbol, compared without case, so that an answer for another stock is never shown as the
+    // one asked for. A statement without "=" names nothing; it passes here and the parser
+    // reports it.
+    bool namesSymbol(std::string_view symbol) const;
+    // The symbol its name gives, as written ("sz002066" of "var hq_str_sz002066=..."); nullopt
+    // without "=" or for a name that is not hq_str_ and a symbol.
+    std::optional<std::string_view> symbol() const;
+};
+// Views into `responseText`.
+QuoteStatement ReadStatement(std::string_view responseText);
 
 // Picks the record out of the first statement of a response and splits it. An empty record
 // gives nullopt. Faults raise RuntimeError (see the .cpp for the list).
@@ -56,16 +79,10 @@ std::optional<QuoteFields> ParseQuote(std::string_view responseText);
 // `fields` holds nothing of use.
 bool ParseQuoteInto(std::string_view responseText, QuoteFields& fields);
 
-// Whether the first statement of a response is the quote of `symbol` ("sz002066"): the name
-// before its first "=" must be hq_str_ and the symbol, compared without case, so that an answer
-// for another stock is never shown as the one asked for. A statement without "=" names nothing;
-// it passes here and the parser reports it.
+// ReadStatement(responseText).namesSymbol(symbol), for a caller that reads nothing more of it.
 bool StatementNamesSymbol(std::string_view responseText, std::string_view symbol);
 
-// The symbol the first statement of a response names, as written ("sz002066" of
-// "var hq_str_sz002066=..."): the same reading of the statement's name as StatementNamesSymbol.
-// Nullopt for a statement without "=" or whose name is not hq_str_ and a symbol. A view into
-// `responseText`.
+// ReadStatement(responseText).symbol(), for a caller that reads nothing more of it.
 std::optional<std::string_view> StatementSymbol(std::string_view responseText);
 
 // The stock name of field 0 as it may go into a title: control characters (which cut a title

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "exchange/QuoteBody.h"
+#include "qtsupport/QtText.h"
 
 namespace duvanto {
 namespace {
@@ -59,10 +60,6 @@ std::string Lower(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 // The parts of an address that a redirect and the proxy are judged by; empty scheme when it

@@ -217,7 +217,11 @@ void RefreshController::RefreshQuote() {
         return;  // never two requests in flight
     }
     Busy = -1;
-    StockSymbol = ComposeStockSymbol(controls_.shanghaiSelected(), controls_.stockCode());
+    // A recording asks for the stock it recorded; the network for the one the controls name.
+    std::string recorded = source_ ? source_->stockSymbol() : std::string();
+    StockSymbol = !recorded.empty()
+                      ? std::move(recorded)
+                      : ComposeStockSymbol(controls_.shanghaiSelected(), controls_.stockCode());
     const QuoteRequest request = ComposeQuoteRequest(settings_.quoteServiceBase, StockSymbol);
     outcome_ = RefreshOutcome{};
     outcome_.symbol = StockSymbol;
@@ -246,7 +250,8 @@ void RefreshController::RefreshQuote() {
 }
 
 void RefreshController::finishRefreshQuote(const QuoteAnswer& answer) {
-    Q_EMIT answerReceived(answer, StockSymbol);
+    outcome_.origin = origin();
+    Q_EMIT answerReceived(answer, StockSymbol, outcome_.origin);
     outcome_.httpStatus = answer.status;
     outcome_.detail = answer.detail.toStdString();
     outcome_.logDetail = answer.logDetail.toStdString();
@@ -255,9 +260,11 @@ void RefreshController::finishRefreshQuote(const QuoteAnswer& answer) {
         endRefresh(false);
         return;
     }
+    // The first statement is read once: its name here, its record by the session.
+    const QuoteStatement statement = ReadStatement(answer.text);
     // An answer for another stock than the one asked for (a mirror or proxy mixing up
     // requests) must never show as this one: the exchange has failed.
-    if (!StatementNamesSymbol(answer.text, StockSymbol)) {
+    if (!statement.namesSymbol(StockSymbol)) {
         outcome_.cause =
             ErrorStatus(answer.status) ? RefreshCause::HttpRefusal : RefreshCause::NotAQuote;
         const std::string shown = ShortText(answer.text, RuntimeError::kMaxOffendingChars);
@@ -268,7 +275,7 @@ void RefreshController::finishRefreshQuote(const QuoteAnswer& answer) {
     }
     try {
         // An empty record is a normal end too: it only clears the flags.
-        if (session_.processResponse(answer.text, StockSymbol, cells_)) {
+        if (session_.processResponse(statement, StockSymbol, cells_)) {
             // The status tells the quote's time as the snapshot reads it.
             const QuoteSnapshot& shown = session_.snapshot();
             outcome_.quoteDate = shown.date;
@@ -302,9 +309,12 @@ void RefreshController::endRefresh(bool completed) {
         startPending_ = false;
         schedulePoll();
     }
+    // Where it came from is settled at its end: an answer still out when a replay took the
+    // network's place is the replay's, as everything it shows from then on.
+    outcome_.origin = origin();
     Q_EMIT refreshEnded(completed);
     if (completed && quoteShown_)
-        Q_EMIT quoteShown(session_.snapshot());
+        Q_EMIT quoteShown(ShownQuote{session_.snapshot(), outcome_.origin, session_.tradeAware()});
     Q_EMIT refreshOutcome(outcome_);
 }
 

@@ -56,6 +56,9 @@ public:
     virtual std::chrono::milliseconds nextPollWait() const = 0;
     // While true no further poll starts (paused, or nothing left to hand out).
     virtual bool pollsHeld() const = 0;
+    // The stock the next poll asks for (a recording names its own); "" for the one the
+    // controls name.
+    virtual std::string stockSymbol() const = 0;
     // When the answer last handed out was received, as recorded: milliseconds of its day, -1
     // where unknown. The features that tell a stretch nobody watched read it in a replay.
     virtual long long answerReceivedMs() const { return -1; }
@@ -65,8 +68,9 @@ protected:
 };
 
 // Start, Stop, the poll timer and RefreshQuote. The exchange runs asynchronously on the
-// window's thread: RefreshQuote sends the request with Busy set, and the rest of the refresh
-// runs when the reply arrives, so the window never freezes on a stalled server.
+// thread of its cells: RefreshQuote sends the request with Busy set, and the rest of the
+// refresh runs when the reply arrives, so a window never freezes on a stalled server. The cells
+// and the controls are interfaces: the designed window's, or any other's.
 class RefreshController final : public QObject {
     Q_OBJECT
 
@@ -105,7 +109,8 @@ public:
     // cleared while stopped. A refresh still out on the source that is replaced is dropped
     // without a signal: its answer is heard by nobody (no recording, no screen).
     void setPollSource(PollSource* source);
-    PollSource* pollSource() const { return source_; }
+    // Where the answers come from now; every published answer and quote says it of itself.
+    QuoteOrigin origin() const { return source_ ? QuoteOrigin::Replay : QuoteOrigin::Live; }
     // The source's pace or hold has changed: the wait before the next poll is taken anew from
     // it (a refresh in flight takes it at its end). Nothing while not polling or without one.
     void repace();
@@ -124,16 +129,17 @@ Q_SIGNALS:
     // the error exit.
     void refreshEnded(bool completed);
     // Every exchange as it ended, before the answer is parsed; symbol is the one asked for.
-    void answerReceived(const duvanto::QuoteAnswer& answer, const std::string& symbol);
+    void answerReceived(const duvanto::QuoteAnswer& answer, const std::string& symbol,
+                        duvanto::QuoteOrigin origin);
     // At a Start from a fresh session, before its first refresh: whatever follows the shown
     // quotes (the chart's series) starts afresh too.
     void sessionReset();
     // Start (before its first refresh) and Stop.
     void pollingChanged(bool polling);
     // After refreshEnded of a completed refresh that showed a quote whose figures all read: the
-    // quote as shown, typed. A failed refresh, an empty record, and an answer for another stock
-    // publish nothing. The reference is the session's, valid until the next refresh.
-    void quoteShown(const duvanto::QuoteSnapshot& quote);
+    // quote as shown, typed, with its stock and origin. A failed refresh, an empty record, and
+    // an answer for another stock publish nothing.
+    void quoteShown(const duvanto::ShownQuote& shown);
     // After refreshEnded (and quoteShown): what the refresh came to, for the status and the log.
     void refreshOutcome(const duvanto::RefreshOutcome& outcome);
 

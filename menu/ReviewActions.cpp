@@ -13,18 +13,23 @@
 
 #include "window/QuoteWindow.h"
 #include "feed/RefreshController.h"
-#include "companion/CompanionFeed.h"
+#include "companion/Companion.h"
 #include "recording/RecordingSink.h"
 
 namespace duvanto::review {
 
-ReviewActions::ReviewActions(QuoteWindow& window, ReplaySource& replay, RecordingSink& recording,
-                             CompanionFeed& companion)
-    : window_(window), replay_(replay), recording_(recording), companion_(companion) {
+ReviewActions::ReviewActions(QuoteWindow& window, RefreshController& controller,
+                             ReplaySource& replay, RecordingSink& recording,
+                             Companion& companion)
+    : window_(window),
+      controller_(controller),
+      replay_(replay),
+      recording_(recording),
+      companion_(companion) {
     setObjectName(QStringLiteral("reviewActions"));
     companionAction_ =
         make("actionCompanion", QStringLiteral("走势与队列"), QKeySequence(Qt::CTRL | Qt::Key_G));
-    connect(companionAction_, &QAction::triggered, &companion_, &CompanionFeed::show);
+    connect(companionAction_, &QAction::triggered, &companion_, &Companion::show);
     recordAction_ =
         make("actionRecord", QStringLiteral("记录行情…"), QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(recordAction_, &QAction::triggered, this, [this] {
@@ -157,7 +162,7 @@ void ReviewActions::updateActions() {
 }
 
 QString ReviewActions::suggestedRecordPath() const {
-    std::string symbol = window_.controller().stockSymbol();
+    std::string symbol = controller_.stockSymbol();
     if (symbol.empty())
         symbol = window_.askedSymbol();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -169,7 +174,7 @@ QString ReviewActions::suggestedRecordPath() const {
 QString ReviewActions::aboutText() const {
     return QStringLiteral("Duvanto %1\n许可：MIT\n行情地址：%2")
         .arg(QString::fromLatin1(DUVANTO_VERSION),
-             QString::fromStdString(window_.controller().settings().quoteServiceBase));
+             QString::fromStdString(controller_.settings().quoteServiceBase));
 }
 
 void ReviewActions::tell(const QString& title, const QString& text) {

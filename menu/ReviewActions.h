@@ -19,19 +19,20 @@ class QActionGroup;
 
 namespace duvanto {
 class QuoteWindow;
+class RefreshController;
 }
 
 namespace duvanto::review {
 
-class CompanionFeed;
+class Companion;
 class RecordingSink;
 
 class ReviewActions final : public QObject {
     Q_OBJECT
 
 public:
-    ReviewActions(QuoteWindow& window, ReplaySource& replay, RecordingSink& recording,
-                  CompanionFeed& companion);
+    ReviewActions(QuoteWindow& window, RefreshController& controller, ReplaySource& replay,
+                  RecordingSink& recording, Companion& companion);
     ~ReviewActions() override;
 
     // Seams for tests: the file dialogs and the message boxes. A chooser returns "" for cancel.
@@ -72,9 +73,10 @@ private:
     void tell(const QString& title, const QString& text);
 
     QuoteWindow& window_;
+    RefreshController& controller_;
     ReplaySource& replay_;
     RecordingSink& recording_;
-    CompanionFeed& companion_;
+    Companion& companion_;
     QPointer<QMenu> menu_;  // on the main window
     FileChooser chooser_;
     Messenger messenger_;

@@ -5,17 +5,17 @@
 // ("Label1_55") that tests and screen readers use, so they never change; the names only say
 // what each one shows. panels/Layout.cpp checks each name against the layout tables.
 
-namespace duvanto {
+#include "core/BookSide.h"
 
-enum class Side { Bid, Ask };
+namespace duvanto {
 
 // Levels are numbered 1 (best) to 5 on each side.
 inline constexpr int kLevels = 5;
 
 // Element of lblJIA, lblSHOU and lblzjSHOU that shows a level: bid level i is element i - 1,
 // ask level i element i + 4.
-constexpr int LevelCell(Side side, int level) {
-    return side == Side::Bid ? level - 1 : level + kLevels - 1;
+constexpr int LevelCell(BookSide side, int level) {
+    return side == BookSide::Bid ? level - 1 : level + kLevels - 1;
 }
 
 // Label1 elements that show a figure of the quote, each beside its caption.
@@ -45,7 +45,7 @@ inline constexpr int TradePrice = 55;
 namespace QueueCountCell {
 inline constexpr int First = 36;
 inline constexpr int Last = First + 2 * kLevels - 1;
-constexpr int Of(Side side, int level) {
+constexpr int Of(BookSide side, int level) {
     return First + LevelCell(side, level);
 }
 }  // namespace QueueCountCell

@@ -117,15 +117,15 @@ constexpr bool QueueCountCellsInPlace() {
         }
     }
     for (int level = 2; level <= kLevels; ++level) {
-        if (kLabel1[QueueCountCell::Of(Side::Bid, level)].top <=
-                kLabel1[QueueCountCell::Of(Side::Bid, level - 1)].top ||
-            kLabel1[QueueCountCell::Of(Side::Ask, level)].top >=
-                kLabel1[QueueCountCell::Of(Side::Ask, level - 1)].top) {
+        if (kLabel1[QueueCountCell::Of(BookSide::Bid, level)].top <=
+                kLabel1[QueueCountCell::Of(BookSide::Bid, level - 1)].top ||
+            kLabel1[QueueCountCell::Of(BookSide::Ask, level)].top >=
+                kLabel1[QueueCountCell::Of(BookSide::Ask, level - 1)].top) {
             return false;
         }
     }
-    return kLabel1[QueueCountCell::Of(Side::Ask, 1)].top <
-           kLabel1[QueueCountCell::Of(Side::Bid, 1)].top;
+    return kLabel1[QueueCountCell::Of(BookSide::Ask, 1)].top <
+           kLabel1[QueueCountCell::Of(BookSide::Bid, 1)].top;
 }
 static_assert(QueueCountCellsInPlace());
 
@@ -137,8 +137,8 @@ constexpr int kAskTops[] = {3120, 2640, 2160, 1680, 1320};
 constexpr std::array<Cell, 10> LevelColumn(int left, std::string_view caption) {
     std::array<Cell, 10> column{};
     for (int level = 1; level <= kLevels; ++level) {
-        const int bid = LevelCell(Side::Bid, level);
-        const int ask = LevelCell(Side::Ask, level);
+        const int bid = LevelCell(BookSide::Bid, level);
+        const int ask = LevelCell(BookSide::Ask, level);
         column[bid] = Cell{bid, left, kBidTops[level - 1], 540, 180, caption};
         column[ask] = Cell{ask, left, kAskTops[level - 1], 540, 180, caption};
     }
@@ -149,10 +149,10 @@ constexpr std::array<Cell, 10> LevelColumn(int left, std::string_view caption) {
 constexpr bool LevelCellsBesideTheirCaptions() {
     constexpr std::string_view kNumerals[] = {"一", "二", "三", "四", "五"};
     const auto column = LevelColumn(840, "");
-    for (const Side side : {Side::Bid, Side::Ask}) {
+    for (const BookSide side : {BookSide::Bid, BookSide::Ask}) {
         for (int level = 1; level <= kLevels; ++level) {
             const int top = column[LevelCell(side, level)].top;
-            const std::string_view prefix = side == Side::Bid ? "买" : "卖";
+            const std::string_view prefix = side == BookSide::Bid ? "买" : "卖";
             bool found = false;
             for (const Cell& cell : kLabel1) {
                 if (cell.top == top && cell.left == 240 && cell.caption.starts_with(prefix) &&

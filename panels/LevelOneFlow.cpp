@@ -5,14 +5,14 @@
 namespace duvanto {
 
 LevelOneFlow::LevelOneFlow() {
-    for (Side& side : sides_) side.sizes.reserve(TradeAwareEstimator::kMaxOrdersPerLevel);
+    for (SideState& side : sides_) side.sizes.reserve(TradeAwareEstimator::kMaxOrdersPerLevel);
     before_.reserve(TradeAwareEstimator::kMaxOrdersPerLevel);
     after_.reserve(TradeAwareEstimator::kMaxOrdersPerLevel);
     changes_.reserve(2 * TradeAwareEstimator::kMaxOrdersPerLevel);
 }
 
 void LevelOneFlow::restart() noexcept {
-    for (Side& side : sides_) {
+    for (SideState& side : sides_) {
         side.valid = false;
         side.sizes.clear();
     }
@@ -26,9 +26,9 @@ bool LevelOneFlow::update(const TradeAwareEstimator& estimator, const QuoteSnaps
     const OrderRun* ask = estimator.queueAt(QueueSide::Ask, 1);
     const bool wasKnown = sides_[0].valid || sides_[1].valid;
     compare(sides_[0], bid, now.bid[0].price, estimator.lastFills(QueueSide::Bid),
-            alerts::LevelOneChange::Side::Bid);
+            BookSide::Bid);
     compare(sides_[1], ask, now.ask[0].price, estimator.lastFills(QueueSide::Ask),
-            alerts::LevelOneChange::Side::Ask);
+            BookSide::Ask);
     // The largest first, and a bound on what one interval hands on.
     std::sort(changes_.begin(), changes_.end(),
               [](const auto& a, const auto& b) { return a.shares > b.shares; });
@@ -38,8 +38,8 @@ bool LevelOneFlow::update(const TradeAwareEstimator& estimator, const QuoteSnaps
     return known_;
 }
 
-void LevelOneFlow::compare(Side& kept, const OrderRun* now, int64_t price, int64_t fills,
-                           alerts::LevelOneChange::Side side) {
+void LevelOneFlow::compare(SideState& kept, const OrderRun* now, int64_t price, int64_t fills,
+                           BookSide side) {
     const bool comparable = kept.valid && now && price > 0 && price == kept.price;
     if (comparable) {
         // The front as the fills left it: orders taken whole left, a part leaves the rest.

@@ -36,15 +36,15 @@ public:
     static constexpr std::size_t kMaxChanges = 16;
 
 private:
-    struct Side {
+    struct SideState {
         int64_t price = 0;
         std::vector<int64_t> sizes;  // the last queue, front first
         bool valid = false;
     };
-    void compare(Side& kept, const OrderRun* now, int64_t price, int64_t fills,
-                 alerts::LevelOneChange::Side side);
+    void compare(SideState& kept, const OrderRun* now, int64_t price, int64_t fills,
+                 BookSide side);
 
-    std::array<Side, 2> sides_;
+    std::array<SideState, 2> sides_;
     std::vector<int64_t> before_, after_;  // scratch
     std::vector<alerts::LevelOneChange> changes_;
     bool known_ = false;

@@ -19,7 +19,7 @@ OleColour ChangeColour(float change) {
 }
 
 // Levels 1..5 of one side into their lblzjSHOU cells, colour then caption in lots.
-void ShowSideChanges(const LevelArray& change, Side side, CellSink& cells) {
+void ShowSideChanges(const LevelArray& change, BookSide side, CellSink& cells) {
     for (int k = 1; k <= kLevels; ++k) {
         const int index = LevelCell(side, k);
         cells.setForeColour(CellArray::lblzjSHOU, index, ChangeColour(change[k]));
@@ -34,10 +34,10 @@ void UpdateLevelChanges(const MarketBook& book, const PreviousBook& previous, Le
                         CellSink& cells) {
     ComputeSideChanges(book.BidPrice, book.BidVolume, previous.PrevBidPrice, previous.PrevBidVolume,
                        changes.BidChange);
-    ShowSideChanges(changes.BidChange, Side::Bid, cells);
+    ShowSideChanges(changes.BidChange, BookSide::Bid, cells);
     ComputeSideChanges(book.AskPrice, book.AskVolume, previous.PrevAskPrice, previous.PrevAskVolume,
                        changes.AskChange);
-    ShowSideChanges(changes.AskChange, Side::Ask, cells);
+    ShowSideChanges(changes.AskChange, BookSide::Ask, cells);
 }
 
 }  // namespace duvanto

@@ -26,7 +26,7 @@ void UpdateLevelChanges(const MarketBook& book, const PreviousBook& previous,
                         LevelChanges& changes, CellSink& cells);
 
 // Counts, up to ten sizes in lots and, for levels 1 and 2, the join times of one side.
-void ShowQueuePanel(Side side, const LevelArray& price, const SideQueues& queues,
+void ShowQueuePanel(BookSide side, const LevelArray& price, const SideQueues& queues,
                     CellSink& cells);
 
 }  // namespace duvanto

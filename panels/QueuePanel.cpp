@@ -20,19 +20,19 @@ struct QueueRow {
 // Levels 1..5 of each side, element 0 unused.
 constexpr QueueRow kBidRows[kLevels + 1] = {
     {CellArray::lblBSHOU, std::nullopt, 0},  // unused
-    {CellArray::lblBSHOU, CellArray::Label3, QueueCountCell::Of(Side::Bid, 1)},
-    {CellArray::Text7, CellArray::Label4, QueueCountCell::Of(Side::Bid, 2)},
-    {CellArray::Text8, std::nullopt, QueueCountCell::Of(Side::Bid, 3)},
-    {CellArray::Text9, std::nullopt, QueueCountCell::Of(Side::Bid, 4)},
-    {CellArray::Text10, std::nullopt, QueueCountCell::Of(Side::Bid, 5)},
+    {CellArray::lblBSHOU, CellArray::Label3, QueueCountCell::Of(BookSide::Bid, 1)},
+    {CellArray::Text7, CellArray::Label4, QueueCountCell::Of(BookSide::Bid, 2)},
+    {CellArray::Text8, std::nullopt, QueueCountCell::Of(BookSide::Bid, 3)},
+    {CellArray::Text9, std::nullopt, QueueCountCell::Of(BookSide::Bid, 4)},
+    {CellArray::Text10, std::nullopt, QueueCountCell::Of(BookSide::Bid, 5)},
 };
 constexpr QueueRow kAskRows[kLevels + 1] = {
     {CellArray::Text15, std::nullopt, 0},  // unused
-    {CellArray::Text15, CellArray::Label2, QueueCountCell::Of(Side::Ask, 1)},
-    {CellArray::Text11, CellArray::Label5, QueueCountCell::Of(Side::Ask, 2)},
-    {CellArray::Text12, std::nullopt, QueueCountCell::Of(Side::Ask, 3)},
-    {CellArray::Text13, std::nullopt, QueueCountCell::Of(Side::Ask, 4)},
-    {CellArray::Text14, std::nullopt, QueueCountCell::Of(Side::Ask, 5)},
+    {CellArray::Text15, CellArray::Label2, QueueCountCell::Of(BookSide::Ask, 1)},
+    {CellArray::Text11, CellArray::Label5, QueueCountCell::Of(BookSide::Ask, 2)},
+    {CellArray::Text12, std::nullopt, QueueCountCell::Of(BookSide::Ask, 3)},
+    {CellArray::Text13, std::nullopt, QueueCountCell::Of(BookSide::Ask, 4)},
+    {CellArray::Text14, std::nullopt, QueueCountCell::Of(BookSide::Ask, 5)},
 };
 
 // lblBSHOU is a label, the other entry arrays are text boxes; on screen the effect is the same.
@@ -49,8 +49,8 @@ void WriteEntry(CellSink& cells, CellArray array, int index, std::string_view te
 // Reads the queues only. A level whose price no slot tracks keeps what its row showed. Sizes
 // are shown in lots with the "0" pattern (halves away from zero), times as "h:m"; a fault
 // while formatting raises and leaves the cells already written as they are.
-void ShowQueuePanel(Side side, const LevelArray& price, const SideQueues& queues, CellSink& cells) {
-    const QueueRow* rows = side == Side::Bid ? kBidRows : kAskRows;
+void ShowQueuePanel(BookSide side, const LevelArray& price, const SideQueues& queues, CellSink& cells) {
+    const QueueRow* rows = side == BookSide::Bid ? kBidRows : kAskRows;
     for (int level = 1; level <= kLevels; ++level) {
         const int slot = TrackingSlot(queues, price[level]);
         if (slot == 0) {

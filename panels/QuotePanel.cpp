@@ -34,7 +34,7 @@ void SetLabelColour(CellSink& cells, int index, OleColour colour) {
 // Price colour, price caption and volume caption of levels 1..5 of one side, into
 // lblJIA / lblSHOU (the level cells of `side`). Prices compare with the previous close in single
 // precision; volumes show in lots.
-void ShowSideLevels(const LevelArray& price, const LevelArray& volume, float prevClose, Side side,
+void ShowSideLevels(const LevelArray& price, const LevelArray& volume, float prevClose, BookSide side,
                     CellSink& cells) {
     for (int k = 1; k <= kLevels; ++k) {
         const int index = LevelCell(side, k);
@@ -129,8 +129,8 @@ void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& bo
     }
 
     const float prevCloseSingle = S(fields, Field::PrevClose);
-    ShowSideLevels(book.BidPrice, book.BidVolume, prevCloseSingle, Side::Bid, cells);
-    ShowSideLevels(book.AskPrice, book.AskVolume, prevCloseSingle, Side::Ask, cells);
+    ShowSideLevels(book.BidPrice, book.BidVolume, prevCloseSingle, BookSide::Bid, cells);
+    ShowSideLevels(book.AskPrice, book.AskVolume, prevCloseSingle, BookSide::Ask, cells);
 
     // Side totals in element 0, each partial sum stored in single precision.
     book.BidVolume[0] = 0;

@@ -87,7 +87,12 @@ void QuoteSession::showQueueColumns(CellSink& cells, int depth) {
 
 bool QuoteSession::processResponse(std::string_view responseText, std::string_view symbol,
                                    CellSink& cells) {
-    if (!ParseQuoteInto(responseText, fields_)) {
+    return processResponse(ReadStatement(responseText), symbol, cells);
+}
+
+bool QuoteSession::processResponse(const QuoteStatement& statement, std::string_view symbol,
+                                   CellSink& cells) {
+    if (!ParseQuoteInto(statement, fields_)) {
         // An empty record changes nothing on screen; only the flags are reset. The kept state
         // stays that of the stock it came from.
         ClearMatchFlags(bid, ask);
@@ -121,9 +126,9 @@ bool QuoteSession::processResponse(std::string_view responseText, std::string_vi
 
     const std::string now(QuoteTime(fields));
     UpdateOrderQueues(nextBid_, nextBook_.BidPrice, nextChanges_.BidChange, now);
-    ShowQueuePanel(Side::Bid, nextBook_.BidPrice, nextBid_, pending_);
+    ShowQueuePanel(BookSide::Bid, nextBook_.BidPrice, nextBid_, pending_);
     UpdateOrderQueues(nextAsk_, nextBook_.AskPrice, nextChanges_.AskChange, now);
-    ShowQueuePanel(Side::Ask, nextBook_.AskPrice, nextAsk_, pending_);
+    ShowQueuePanel(BookSide::Ask, nextBook_.AskPrice, nextAsk_, pending_);
 
     SavePreviousBook(nextBook_, nextPrevious_);
     ClearMatchFlags(nextBid_, nextAsk_);

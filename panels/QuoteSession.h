@@ -41,6 +41,9 @@ public:
     // empty record (no such code, no data) clears the flags only and returns false. An empty
     // `symbol` means the same stock as before.
     bool processResponse(std::string_view responseText, std::string_view symbol, CellSink& cells);
+    // The same from the response's first statement as the caller has read it.
+    bool processResponse(const QuoteStatement& statement, std::string_view symbol,
+                         CellSink& cells);
     bool processResponse(std::string_view responseText, CellSink& cells) {
         return processResponse(responseText, {}, cells);
     }

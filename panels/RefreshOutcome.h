@@ -6,7 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "core/QuoteSnapshot.h"
+#include "core/TradeAwareEstimator.h"
+
 namespace duvanto {
+
+// Where the answer of a refresh came from: the quote service, or a recording replayed in its
+// place (a refresh that ends while a replay stands in for the network is the replay's).
+enum class QuoteOrigin : uint8_t { Live, Replay };
 
 enum class RefreshCause : uint8_t {
     Quote,        // a quote record, shown
@@ -60,8 +67,22 @@ struct RefreshOutcome {
     std::string logDetail;     // the same as the exchange put it, for the log ("" as detail)
     std::string quoteDate;     // of a quote: its fields 30 and 31
     std::string quoteTime;
+    QuoteOrigin origin = QuoteOrigin::Live;
 
     bool showsQuote() const { return cause == RefreshCause::Quote; }
+    bool replayed() const { return origin == QuoteOrigin::Replay; }
+};
+
+// A completed refresh that showed a whole quote, as a feed publishes it once for everything
+// that follows its quotes: the quote as shown (its symbol is the stock it is for), where it came
+// from, and the session's trade-aware estimate that has taken it. The references are the
+// session's, valid until its next refresh.
+struct ShownQuote {
+    const QuoteSnapshot& quote;
+    QuoteOrigin origin;
+    const TradeAwareEstimator& trades;
+
+    bool replayed() const { return origin == QuoteOrigin::Replay; }
 };
 
 }  // namespace duvanto

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "feed/RefreshController.h"
+#include "qtsupport/QtText.h"
 
 #include <sys/stat.h>
 
@@ -17,10 +18,6 @@ namespace duvanto::review {
 namespace {
 
 constexpr int kFlushMs = 1000;  // the buffer goes to the disk at least this often
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -59,7 +56,7 @@ QString RecordingSink::start(const QByteArray& path) {
 QString RecordingSink::open(const QByteArray& path) {
     close();
     const QString shown = QFile::decodeName(path);
-    if (controller_.pollSource()) {
+    if (controller_.origin() == QuoteOrigin::Replay) {
         // A replay's answers are never recorded, and a file made now would stay empty.
         Q_EMIT changed();
         return ReplayingNotice();
@@ -144,9 +141,10 @@ void RecordingSink::setDayFolder(const QString& folder) {
         close();
 }
 
-void RecordingSink::onAnswer(const QuoteAnswer& answer, const std::string& symbol) {
+void RecordingSink::onAnswer(const QuoteAnswer& answer, const std::string& symbol,
+                             QuoteOrigin origin) {
     // A replay's answers are not recorded again; failures brought no answer to record.
-    if (controller_.pollSource() || !answer.answered())
+    if (origin == QuoteOrigin::Replay || !answer.answered())
         return;
     if (!dayFolder_.isEmpty() && !byHand_) {
         const QString name = DayFileName(QDate::currentDate(), symbol);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/RecordFile.h"
+#include "panels/RefreshOutcome.h"
 
 namespace duvanto {
 class RefreshController;
@@ -40,6 +41,7 @@ class RecordingSink final : public QObject {
     Q_OBJECT
 
 public:
+    // Records the answers `controller` receives.
     explicit RecordingSink(RefreshController& controller);
     ~RecordingSink() override;
 
@@ -81,7 +83,7 @@ Q_SIGNALS:
     void dayFileOpened(const QString& path);
 
 private:
-    void onAnswer(const QuoteAnswer& answer, const std::string& symbol);
+    void onAnswer(const QuoteAnswer& answer, const std::string& symbol, QuoteOrigin origin);
     void fail(const QString& why);
     QString open(const QByteArray& path);
     void close();

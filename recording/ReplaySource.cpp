@@ -11,7 +11,7 @@
 
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
-#include "window/QuoteWindow.h"
+#include "qtsupport/QtText.h"
 
 Q_LOGGING_CATEGORY(lcReplay, "duvanto.review")
 
@@ -19,10 +19,6 @@ namespace duvanto::review {
 namespace {
 
 constexpr int kUnreadableGapMs = 1500;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The time an answer was recorded, "HH:MM:SS", for the status while its refresh shows no quote.
 QString RecordedClock(const RecordedAnswer& answer) {
@@ -76,18 +72,16 @@ QString ReplayStatusText(int position, int total, const QString& quoteTime, bool
     return text;
 }
 
-ReplaySource::ReplaySource(QuoteWindow& window)
-    : window_(window), controller_(window.controller()) {
+ReplaySource::ReplaySource(RefreshController& controller) : controller_(controller) {
     setObjectName(QStringLiteral("replaySource"));
     connect(&controller_, &RefreshController::quoteShown, this, &ReplaySource::onQuote);
     // The last word on a refresh: the time of its quote is known by then.
     connect(&controller_, &RefreshController::refreshOutcome, this, &ReplaySource::onRefreshEnded);
-    // The window's own Stop ends the replay.
-    connect(&window_, &QuoteWindow::stopPressed, this, &ReplaySource::stop);
 }
 
 ReplaySource::~ReplaySource() {
-    if (controller_.pollSource() == this) {
+    // Running, it is the controller's source.
+    if (running_) {
         controller_.stop();
         controller_.setPollSource(nullptr);
     }
@@ -143,6 +137,7 @@ QString ReplaySource::start(const QByteArray& path, ReplaySpeed speed) {
     running_ = true;
     paused_ = false;
     path_ = shown;
+    symbol_.clear();
     quoteTime_.clear();
     skipped_.clear();
     failure_.reset();
@@ -210,9 +205,9 @@ long long ReplaySource::answerReceivedMs() const {
     return MillisecondsOfDay(current_.localTime).value_or(-1);
 }
 
-void ReplaySource::onQuote(const QuoteSnapshot& quote) {
+void ReplaySource::onQuote(const ShownQuote& shown) {
     if (running_ && !startPending_)
-        quoteTime_ = Q(QuoteClock(quote));
+        quoteTime_ = Q(QuoteClock(shown.quote));
 }
 
 void ReplaySource::onRefreshEnded(const RefreshOutcome& outcome) {
@@ -246,8 +241,9 @@ void ReplaySource::onRefreshEnded(const RefreshOutcome& outcome) {
     askForNextRecordedStock();
 }
 
-// The window asks for the stock in its code box and shows only answers for that stock, so the
-// box follows the recording, as it followed the user who changed it while recording.
+// A feed shows only answers for the stock it asks for, so the polls ask for the stock of the
+// next recorded answer, as the user who changed it while recording did; what shows the feed
+// hears of each change.
 void ReplaySource::askForNextRecordedStock() {
     if (!haveNext_)
         return;
@@ -259,9 +255,8 @@ void ReplaySource::askForNextRecordedStock() {
     const bool shanghai = symbol.startsWith(QLatin1String("sh"));
     if (!shanghai && !symbol.startsWith(QLatin1String("sz")))
         return;
-    if (symbol.toStdString() == window_.askedSymbol())
-        return;
-    window_.setStock(shanghai, symbol.mid(2));
+    symbol_ = symbol.toStdString();
+    Q_EMIT recordedStock(shanghai, symbol.mid(2));
 }
 
 void ReplaySource::pause() {

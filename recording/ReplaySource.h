@@ -1,9 +1,10 @@
 #pragma once
 
-// Replaying a recording through the window: the recorded answers, in order, take the place of the
-// network in the window's own refreshes, at the recorded pace or faster. The controller asks the
-// replay for each poll's exchange and for the wait before it (PollSource); the replay follows the
-// window's refreshes and keeps the window asking for the recorded stock.
+// Replaying a recording through a feed: the recorded answers, in order, take the place of the
+// network in the feed's own refreshes, at the recorded pace or faster. The controller asks the
+// replay for each poll's exchange, the stock it asks for and the wait before it (PollSource);
+// the replay follows the feed's refreshes and tells which stock it is on (recordedStock), so
+// that what shows the feed can show it.
 
 #include <QByteArray>
 #include <QObject>
@@ -18,10 +19,6 @@
 #include "feed/RefreshController.h"
 #include "panels/RefreshOutcome.h"
 
-namespace duvanto {
-class QuoteWindow;
-struct QuoteSnapshot;
-}  // namespace duvanto
 
 namespace duvanto::review {
 
@@ -47,7 +44,7 @@ class ReplaySource final : public QObject, public PollSource {
     Q_OBJECT
 
 public:
-    explicit ReplaySource(QuoteWindow& window);
+    explicit ReplaySource(RefreshController& controller);
     ~ReplaySource() override;
 
     // Checks `path` (the file system's bytes: a name need not be UTF-8) and replays it from its
@@ -85,6 +82,7 @@ public:
     const RecordedAnswer* nextAnswer() override;
     std::chrono::milliseconds nextPollWait() const override;
     bool pollsHeld() const override;
+    std::string stockSymbol() const override { return symbol_; }
     long long answerReceivedMs() const override;
 
 Q_SIGNALS:
@@ -99,16 +97,18 @@ Q_SIGNALS:
     void ended();
     // It reached its end (after ended()).
     void finished(int total);
+    // The next replayed answer is for another stock than the last (market and six digits, as
+    // the code box would hold them): the feed asks for it from now on.
+    void recordedStock(bool shanghai, const QString& code);
 
 private:
     void begin();
-    void onQuote(const QuoteSnapshot& quote);
+    void onQuote(const ShownQuote& shown);
     void onRefreshEnded(const RefreshOutcome& outcome);
     void askForNextRecordedStock();
     // Reads the answer after the current one into next_; false at the end.
     bool readNext();
 
-    QuoteWindow& window_;
     RefreshController& controller_;
     // One answer handed out and one read ahead (for its stock and the wait before it): memory
     // stays two answers at most, whatever the size of the file.
@@ -123,6 +123,7 @@ private:
     bool paused_ = false;
     bool startPending_ = false;  // waits for a live poll to end
     QString path_;
+    std::string symbol_;  // the recorded stock the polls ask for, "" before the first
     QString quoteTime_;
     QString skipped_;
     QString endNote_;

@@ -14,8 +14,7 @@ build_dir=${DUVANTO_SANITIZE_BUILD_DIR:-build-sanitize}
 runs=${DUVANTO_FUZZ_RUNS:-200000}
 seconds=${DUVANTO_FUZZ_SECONDS:-90}
 if [ ! -x "$build_dir/tests/fuzz/fuzz_refresh" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DDUVANTO_SANITIZE=ON -DDUVANTO_FUZZ=ON -DDUVANTO_BUILD_BENCH=OFF
+  cmake --preset fuzz -B "$build_dir"
   cmake --build "$build_dir" --target duvanto_fuzzers -j "$(nproc)"
 fi
 
@@ -24,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-for target in fuzz_parse_quote fuzz_refresh fuzz_fifostack; do
+for target in fuzz_parse_quote fuzz_refresh fuzz_fifostack fuzz_alert_file; do
   n=$runs
   [ "$target" = fuzz_refresh ] && n=$((runs / 20))
   mkdir -p "$work/$target"

@@ -11,9 +11,7 @@ cd "$(dirname "$0")/.."
 build_dir=${DUVANTO_SANITIZE_BUILD_DIR:-build-sanitize}
 jobs=$(nproc)
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DDUVANTO_SANITIZE=ON -DDUVANTO_FUZZ=ON -DDUVANTO_WERROR=ON \
-  -DDUVANTO_BUILD_BENCH=OFF
+cmake --preset sanitize -B "$build_dir"
 cmake --build "$build_dir" -j "$jobs"
 
 # Leak checking is on by default with AddressSanitizer on Linux; say so, so that nobody's

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the main window offers the features built beside it (the context menu, recording,
-// replay, the companion, the command line): the stock it asks for, its Start and Stop, its
-// controller and status cell, and the moments they follow. They reach the window through this
-// alone, never a designed widget by name; the window knows none of them.
+// replay, the companion, the command line) and the feed that fills it: the stock it asks for,
+// its Start and Stop, its status cell, and the moments they follow. They reach the window
+// through this alone, never a designed widget by name; the window knows none of them, nor the
+// feed (the program wires them).
 //
 // A right click anywhere on the window but in the code box (which keeps its editing menu),
 // disabled buttons included, comes as QWidget::customContextMenuRequested in window coordinates.
@@ -16,7 +17,6 @@
 
 namespace duvanto {
 
-class RefreshController;
 class StatusCell;
 
 class QuoteWindow : public QWidget {
@@ -25,7 +25,6 @@ class QuoteWindow : public QWidget {
 public:
     using QWidget::QWidget;
 
-    virtual RefreshController& controller() = 0;
     // The label that tells whether the figures are live.
     virtual StatusCell& statusCell() = 0;
 
@@ -38,11 +37,22 @@ public:
     // 获取数据 as clicked: nothing while it is disabled (polling already).
     virtual void pressStart() = 0;
 
+    // A refresh has ended: the cells it emptied show empty now (they are held back while it
+    // runs).
+    virtual void showHeldClears() = 0;
+
 Q_SIGNALS:
-    // 停止 was clicked; the controller has stopped.
+    // 获取数据 was clicked: polling is to start.
+    void startPressed();
+    // 停止 was clicked: polling is to stop (connected first, the feed has stopped when the
+    // others hear it).
     void stopPressed();
+    // A Label1 cell (a vendor's caption) was clicked.
+    void label1Clicked(int index);
     // The window is closing: the session ends with it.
     void closing();
+    // After closing(): the window is gone; its feed ends.
+    void closed();
 };
 
 }  // namespace duvanto

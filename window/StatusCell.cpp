@@ -3,14 +3,13 @@
 #include <QTime>
 
 #include "qtsupport/Logging.h"
-#include "feed/RefreshController.h"
 #include "panels/Layout.h"
 
 namespace duvanto {
 
-StatusCell::StatusCell(RefreshController& controller, QWidget* parent)
+StatusCell::StatusCell(std::chrono::milliseconds quoteStillAfter, QWidget* parent)
     : QLabel(parent),
-      model_(controller.settings().quoteStillAfter),
+      model_(quoteStillAfter),
       clock_([] { return StatusModel::Clock::now(); }) {
     setObjectName(QStringLiteral("StatusCell"));
     setTextFormat(Qt::PlainText);
@@ -20,8 +19,6 @@ StatusCell::StatusCell(RefreshController& controller, QWidget* parent)
     setForegroundRole(QPalette::WindowText);
     ticker_.setInterval(1000);
     connect(&ticker_, &QTimer::timeout, this, &StatusCell::refresh);
-    connect(&controller, &RefreshController::refreshOutcome, this, &StatusCell::onOutcome);
-    connect(&controller, &RefreshController::pollingChanged, this, &StatusCell::onPolling);
     refresh();
 }
 

@@ -23,7 +23,6 @@
 
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
-#include "links/DesktopBrowserOpener.h"
 #include "links/VendorLinks.h"
 #include "window/QtColours.h"
 #include "window/StatusCell.h"
@@ -215,10 +214,8 @@ std::string VendorCaption(layout::VendorText text) {
 
 }  // namespace
 
-gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
-    : QuoteWindow(parent),
-      ownOpener_(opener ? nullptr : std::make_unique<DesktopBrowserOpener>()),
-      controller_(*this, *this, opener ? *opener : *ownOpener_, std::move(settings)) {
+gkMain::gkMain(std::chrono::milliseconds quoteStillAfter, QWidget* parent)
+    : QuoteWindow(parent) {
     InitWindowResources();
     setObjectName(QStringLiteral("gkMain"));
     setWindowTitle(QStringLiteral("Duvanto"));
@@ -235,17 +232,11 @@ gkMain::gkMain(RefreshSettings settings, BrowserOpener* opener, QWidget* parent)
     buildLines();
     buildInputControls();
     buildCells();
-    status_ = new StatusCell(controller_, this);  // in the band the design leaves empty
+    // In the band the design leaves empty.
+    status_ = new StatusCell(quoteStillAfter, this);
 
-    // First, so that a refresh's texts are all on its cells before anyone hears it ended.
-    connect(&controller_, &RefreshController::refreshEnded, this, &gkMain::applyHeldClears);
-    connect(Command1, &QPushButton::clicked, this, [this] { controller_.start(); });
-    connect(Command2, &QPushButton::clicked, this, [this] {
-        controller_.stop();
-        Q_EMIT stopPressed();
-    });
-
-    controller_.Load();
+    connect(Command1, &QPushButton::clicked, this, &QuoteWindow::startPressed);
+    connect(Command2, &QPushButton::clicked, this, &QuoteWindow::stopPressed);
 }
 
 gkMain::~gkMain() {
@@ -277,7 +268,7 @@ void gkMain::unload() {
     if (unloaded_)
         return;
     unloaded_ = true;
-    controller_.Unload();
+    Q_EMIT closed();
 }
 
 void gkMain::buildCells() {
@@ -310,7 +301,7 @@ void gkMain::buildCells() {
                 cell.shown = text;
                 if (table.array == CellArray::Label1) {
                     label->onClick = [this, index = design.index] {
-                        controller_.label1Click(index);
+                        Q_EMIT label1Clicked(index);
                     };
                 }
                 cell.widget = cell.label = label;
@@ -442,7 +433,7 @@ void gkMain::setCaption(CellArray array, int index, std::string_view text) {
         if (!cell.held && !cell.shown.isEmpty()) {
             cell.held = true;
             if (heldCells_.empty())
-                QMetaObject::invokeMethod(this, &gkMain::applyHeldClears, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &gkMain::showHeldClears, Qt::QueuedConnection);
             heldCells_.emplace_back(array, index);
         }
         return;
@@ -619,7 +610,7 @@ QSize gkMain::labelSize(CellLabel& label) {
     return size;
 }
 
-void gkMain::applyHeldClears() {
+void gkMain::showHeldClears() {
     for (const auto& [array, index] : heldCells_) {
         CellSlot& cell = slot(array, index);
         if (cell.held) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The program's only window: the input controls and every display cell, built from the layout
-// tables, and the refresh controller that drives them. The window holds no logic of its own:
-// it places widgets, forwards clicks and carries out the cell operations the logic asks for.
+// The designed window: the input controls and every display cell, built from the layout tables,
+// and the status cell. The window holds no logic of its own: it places widgets, tells of clicks
+// and carries out the cell operations the feed that fills it asks for (it is that feed's cell
+// sink and input controls; the program wires the two).
 
 #include <QFont>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "links/BrowserOpener.h"
 #include "window/QuoteWindow.h"
-#include "feed/RefreshController.h"
 #include "panels/Cells.h"
 #include "panels/Controls.h"
 #include "panels/Layout.h"
@@ -41,17 +41,17 @@ class gkMain final : public QuoteWindow, public CellSink, public InputControls {
     Q_OBJECT
 
 public:
-    // `opener` null: the desktop's own browser opener.
-    explicit gkMain(RefreshSettings settings = {}, BrowserOpener* opener = nullptr,
-                    QWidget* parent = nullptr);
+    // Quotes whose date and time stay the same `quoteStillAfter` show as still in the status
+    // cell.
+    explicit gkMain(std::chrono::milliseconds quoteStillAfter, QWidget* parent = nullptr);
     ~gkMain() override;
 
     // QuoteWindow.
-    RefreshController& controller() override { return controller_; }
     StatusCell& statusCell() override { return *status_; }
     std::string askedSymbol() const override;
     void setStock(std::optional<bool> shanghai, const std::optional<QString>& code) override;
     void pressStart() override;
+    void showHeldClears() override;
 
     // CellSink. An element the window does not have raises error 9 (subscript out of range).
     void setCaption(CellArray array, int index, std::string_view text) override;
@@ -98,15 +98,12 @@ private:
     CellSlot& slot(CellArray array, int index);
     const CellSlot& slot(CellArray array, int index) const;
     const QPalette& textPalette(QPalette::ColorRole role, const QColor& colour);
-    // Shows the empty texts held back during a refresh (see setCaption).
-    void applyHeldClears();
     // Writes what the cell shows; a label then takes the size of its text.
     void showText(CellSlot& cell, const QString& value);
     // Sizes a label to its text, as adjustSize() does, measuring each font and text once.
     void fitLabel(CellLabel& label);
     QSize labelSize(CellLabel& label);
 
-    std::unique_ptr<BrowserOpener> ownOpener_;  // the desktop opener when none was given
     std::array<std::vector<CellSlot>, layout::kCellArrayCount> cells_{};
     // The cells held back, in the order they were cleared.
     std::vector<std::pair<CellArray, int>> heldCells_;
@@ -139,7 +136,6 @@ private:
     QRadioButton* Option1_1 = nullptr;  // SZ
     StatusCell* status_ = nullptr;
     bool unloaded_ = false;
-    RefreshController controller_;  // it is given references to the window
 };
 
 }  // namespace duvanto

@@ -19,11 +19,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "bench/startup/FirstFrame.h"
 #include "bench/support/BareWindow.h"
+#include "bench/support/PollOptions.h"
 #include "tests/support/ProcessUsage.h"
 
 namespace {
@@ -43,15 +43,9 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    double pollSeconds = 0;
-    std::string caFile;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--poll") == 0) {
-            pollSeconds = std::atof(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--ca") == 0) {
-            caFile = argv[i + 1];
-        }
-    }
+    const auto options = duvanto::bench::ReadPollOptions(argc, argv, "idle_bare");
+    const double pollSeconds = options ? options->pollSeconds : 0;
+    const std::string caFile = options ? options->caFile : std::string();
     const char* base = std::getenv("DUVANTO_QUOTE_SERVICE");
     if (!(pollSeconds > 0) || !base || !*base) {
         std::fprintf(stderr,

@@ -18,9 +18,12 @@
 
 #include <httplib.h>
 
+#include <QCommandLineParser>
+#include <QFile>
+#include <QStringList>
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -143,18 +146,26 @@ const char* Verdict(bool met) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 60;
-    std::string before;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
-            seconds = std::atof(argv[i] + 10);
-        } else if (std::strncmp(argv[i], "--before=", 9) == 0) {
-            before = argv[i] + 9;
-        } else {
-            std::fprintf(stderr, "usage: bench_idle [--seconds=S] [--before=PROGRAM]\n");
-            return 2;
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QString(),
+                                           QStringLiteral("S"));
+    const QCommandLineOption beforeOption(QStringLiteral("before"), QString(),
+                                          QStringLiteral("PROGRAM"));
+    parser.addOptions({help, secondsOption, beforeOption});
+    const bool parsed = parser.parse(arguments);
+    if (!parsed || parser.isSet(help) || !parser.positionalArguments().isEmpty()) {
+        const bool asked = parsed && parser.isSet(help);
+        if (!parsed)
+            std::fprintf(stderr, "bench_idle: %s\n", qPrintable(parser.errorText()));
+        std::fprintf(asked ? stdout : stderr, "usage: bench_idle [--seconds=S] [--before=PROGRAM]\n");
+        return asked ? 0 : 2;
     }
+    const double seconds =
+        parser.isSet(secondsOption) ? parser.value(secondsOption).toDouble() : 60;
+    const std::string before = QFile::encodeName(parser.value(beforeOption)).toStdString();
     if (!(seconds > 0)) {
         std::fprintf(stderr, "bench_idle: --seconds must be positive\n");
         return 2;

@@ -11,24 +11,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 
 #include "app/Program.h"
 #include "bench/startup/FirstFrame.h"
+#include "bench/support/PollOptions.h"
 #include "tests/support/ProcessUsage.h"
 
 
 int main(int argc, char* argv[]) {
-    double pollSeconds = 0;
+    const auto options = duvanto::bench::ReadPollOptions(argc, argv, "idle_window");
+    const double pollSeconds = options ? options->pollSeconds : 0;
     duvanto::RefreshSettings settings;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--poll") == 0) {
-            pollSeconds = std::atof(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--ca") == 0) {
-            settings.trustedCaFile = argv[i + 1];
-        }
-    }
+    if (options)
+        settings.trustedCaFile = options->caFile;
     if (!(pollSeconds > 0)) {
         std::fprintf(stderr, "usage: idle_window --poll SECONDS [--ca FILE]\n");
         return 2;
@@ -43,7 +39,7 @@ int main(int argc, char* argv[]) {
     int completed = 0;
     double cpuAtStart = 0;
     std::chrono::steady_clock::time_point wallAtStart;
-    QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+    QObject::connect(&program.feed().controller(), &duvanto::RefreshController::refreshEnded, &app,
                      [&](bool ok) {
                          ++refreshes;
                          completed += ok ? 1 : 0;
@@ -51,7 +47,7 @@ int main(int argc, char* argv[]) {
     duvanto::bench::FirstFrame firstFrame(window, [&] {
         cpuAtStart = duvanto::testing::ProcessCpuSeconds();
         wallAtStart = std::chrono::steady_clock::now();
-        window.controller().start();
+        program.feed().controller().start();
         QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(pollSeconds * 1000)),
                            &app, &QCoreApplication::quit);
     });

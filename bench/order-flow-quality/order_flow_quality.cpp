@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
 #include "core/TradeSplit.h"
+#include "tools/options/Options.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/Rng.h"
 #include "tools/quote-sim/SimRecord.h"
@@ -194,8 +196,8 @@ RegimeResult RunRegime(const std::string& name, const sim::MarketParams& params,
     return r;
 }
 
-int Usage() {
-    std::fprintf(stderr,
+int Usage(std::FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: bench_order_flow_quality [--seeds N] [--polls N] [--interval S]\n"
                  "                                [--every N] [--follow N]\n"
                  "                                [--symbol SYMBOL] [--regimes LIST]\n"
@@ -215,28 +217,38 @@ int main(int argc, char* argv[]) {
     int seeds = 10, polls = 2000, every = 25, follow = 400;
     double interval = 1.5;
     std::string symbol = "sz002066", regimes = "normal,thin,busy";
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc)
+    const auto whole = [](int& field) {
+        return [&field](const std::string& value) {
+            field = std::atoi(value.c_str());
+            return options::Verdict{};
+        };
+    };
+    const auto text = [](std::string& field) {
+        return [&field](const std::string& value) {
+            field = value;
+            return options::Verdict{};
+        };
+    };
+    options::Parser parser("bench_order_flow_quality", "");
+    parser.value("--seeds", whole(seeds))
+        .value("--polls", whole(polls))
+        .value("--interval",
+               [&interval](const std::string& value) {
+                   interval = std::atof(value.c_str());
+                   return options::Verdict{};
+               })
+        .value("--every", whole(every))
+        .value("--follow", whole(follow))
+        .value("--symbol", text(symbol))
+        .value("--regimes", text(regimes));
+    switch (parser.parse(argc, argv, std::cerr)) {
+        case options::Parser::Outcome::Help:
+            Usage(stdout);
+            return 0;
+        case options::Parser::Outcome::Fault:
             return Usage();
-        const std::string value = argv[++i];
-        if (arg == "--seeds") {
-            seeds = std::atoi(value.c_str());
-        } else if (arg == "--polls") {
-            polls = std::atoi(value.c_str());
-        } else if (arg == "--interval") {
-            interval = std::atof(value.c_str());
-        } else if (arg == "--every") {
-            every = std::atoi(value.c_str());
-        } else if (arg == "--follow") {
-            follow = std::atoi(value.c_str());
-        } else if (arg == "--symbol") {
-            symbol = value;
-        } else if (arg == "--regimes") {
-            regimes = value;
-        } else {
-            return Usage();
-        }
+        case options::Parser::Outcome::Run:
+            break;
     }
     // Bounded work: at most 1,000 sessions of 100,000 polls.
     if (seeds < 1 || seeds > 1000 || polls < 1 || polls > 100000 || !(interval > 0) ||

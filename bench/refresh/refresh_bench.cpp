@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/support/Allocations.h"
+#include "app/WindowFeed.h"
 #include "bench/support/BareWindow.h"
 #include "bench/support/Ratios.h"
 #include "bench/support/SimAnswers.h"
@@ -219,10 +220,11 @@ void WindowRun(benchmark::State& state) {
     RefreshSettings settings;
     settings.quoteServiceBase = "http://127.0.0.1:9/list=";  // never asked: no exchange runs
     NoBrowser browser;
-    gkMain window(settings, &browser);
+    WindowFeed fed(settings, &browser);
+    gkMain& window = fed.window();
     QuoteSession::showQueueColumns(window, 10);  // as Start with the ten-level box ticked
     ShowAndSettle(window);
-    QuoteSession& session = window.controller().session();
+    QuoteSession& session = fed.controller().session();
     const long long paintsBefore = Paints()->paints;
     std::size_t i = 0;
     long long errors = 0;
@@ -299,10 +301,11 @@ void PairedRun(benchmark::State& state) {
     RefreshSettings settings;
     settings.quoteServiceBase = "http://127.0.0.1:9/list=";
     NoBrowser browser;
-    gkMain window(settings, &browser);
+    WindowFeed fed(settings, &browser);
+    gkMain& window = fed.window();
     QuoteSession::showQueueColumns(window, 10);
     ShowAndSettle(window);
-    QuoteSession& session = window.controller().session();
+    QuoteSession& session = fed.controller().session();
     bench::BareWindow bare;
     ShowAndSettle(bare);
     std::chrono::steady_clock::duration inLogic{};

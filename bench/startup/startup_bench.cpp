@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "bench/support/Spawn.h"
+#include "tools/options/Options.h"
 
 namespace {
 
@@ -49,13 +50,16 @@ void PrintRatio(const char* what, double ours, double base, double limit) {
 
 int main(int argc, char** argv) {
     int runs = 15;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--runs=", 7) == 0) {
-            runs = std::max(1, std::atoi(argv[i] + 7));
-        } else {
-            std::fprintf(stderr, "usage: bench_startup [--runs=N]\n");
-            return 2;
-        }
+    duvanto::options::Parser parser("bench_startup", "");
+    parser.value("--runs", [&runs](const std::string& value) {
+        runs = std::max(1, std::atoi(value.c_str()));
+        return duvanto::options::Verdict{};
+    });
+    const auto outcome = parser.parse(argc, argv, std::cerr);
+    if (outcome != duvanto::options::Parser::Outcome::Run) {
+        const bool help = outcome == duvanto::options::Parser::Outcome::Help;
+        std::fprintf(help ? stdout : stderr, "usage: bench_startup [--runs=N]\n");
+        return help ? 0 : 2;
     }
     std::vector<std::string> env;
     const char* platform = std::getenv("QT_QPA_PLATFORM");

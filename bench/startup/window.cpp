@@ -15,10 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "app/Program.h"
 #include "bench/startup/FirstFrame.h"
+#include "bench/support/PollOptions.h"
 #include "tests/support/ProcessUsage.h"
 #include "window/gkMain.h"
 #include "companion/CompanionWindow.h"
@@ -26,16 +26,11 @@
 
 
 int main(int argc, char* argv[]) {
-    double pollSeconds = 0;
-    bool companion = false;
-    for (int i = 1; i < argc; ++i) {
-        if (i + 1 < argc && std::strcmp(argv[i], "--poll") == 0) {
-            pollSeconds = std::atof(argv[i + 1]);
-        }
-        if (std::strcmp(argv[i], "--companion") == 0) {
-            companion = true;
-        }
-    }
+    const auto options = duvanto::bench::ReadPollOptions(argc, argv, "startup_window");
+    if (!options)
+        return 2;
+    const double pollSeconds = options->pollSeconds;
+    const bool companion = options->companion;
 
     QApplication app(argc, argv);
     duvanto::SetUpApplication(app);
@@ -47,7 +42,7 @@ int main(int argc, char* argv[]) {
     int completed = 0;
     double cpuAtStart = 0;
     std::chrono::steady_clock::time_point wallAtStart;
-    QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+    QObject::connect(&program.feed().controller(), &duvanto::RefreshController::refreshEnded, &app,
                      [&](bool ok) {
                          ++refreshes;
                          completed += ok ? 1 : 0;
@@ -58,7 +53,7 @@ int main(int argc, char* argv[]) {
         afterFirstFrame = [&] {
             cpuAtStart = duvanto::testing::ProcessCpuSeconds();
             wallAtStart = std::chrono::steady_clock::now();
-            window.controller().start();
+            program.feed().controller().start();
             QTimer::singleShot(
                 std::chrono::milliseconds(static_cast<long long>(pollSeconds * 1000)), &app,
                 &QCoreApplication::quit);

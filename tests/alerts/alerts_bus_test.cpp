@@ -127,6 +127,13 @@ duvanto::QuoteSnapshot SnapshotOf(const std::string& answer) {
     return snapshot;
 }
 
+// A quote as a feed publishes it, live unless `origin` says it is replayed.
+void Show(AlertDesk& desk, const duvanto::QuoteSnapshot& snapshot,
+          duvanto::QuoteOrigin origin = duvanto::QuoteOrigin::Live) {
+    static const duvanto::TradeAwareEstimator trades;
+    desk.onQuoteShown(duvanto::ShownQuote{snapshot, origin, trades});
+}
+
 duvanto::RefreshOutcome Failed() {
     duvanto::RefreshOutcome outcome;
     outcome.cause = duvanto::RefreshCause::Connect;
@@ -257,10 +264,10 @@ private Q_SLOTS:
         QWidget window;
         AlertDesk desk(&window, nullptr, *client);
         desk.addSessionAlerts("sz002066", Conditions(conditions));
-        desk.setReplaying(replay);
+        const auto origin = replay ? duvanto::QuoteOrigin::Replay : duvanto::QuoteOrigin::Live;
         qsizetype expected = 0;
         for (int i = 0; i < lasts.size(); ++i) {
-            desk.onQuoteShown(SnapshotOf(Answer(lasts[i].toStdString())));
+            Show(desk, SnapshotOf(Answer(lasts[i].toStdString())), origin);
             expected += std::count(fires.begin(), fires.end(), i);
             QTRY_COMPARE(service.calls.size(), expected);
         }
@@ -298,14 +305,14 @@ private Q_SLOTS:
             return *client;
         });
         desk.addSessionAlerts("sz002066", Conditions({QStringLiteral("price>=10.05")}));
-        desk.onQuoteShown(SnapshotOf(Answer("10.00")));
+        Show(desk, SnapshotOf(Answer("10.00")));
         QCOMPARE(asked, 0);  // nothing fired: no bus
-        desk.onQuoteShown(SnapshotOf(Answer("10.10")));
+        Show(desk, SnapshotOf(Answer("10.10")));
         QTRY_COMPARE(service.calls.size(), qsizetype{1});
         // Away from the line for half a minute re-arms it.
-        desk.onQuoteShown(SnapshotOf(Answer("10.00", "10.00", "10:00:10")));
-        desk.onQuoteShown(SnapshotOf(Answer("10.00", "10.00", "10:00:40")));
-        desk.onQuoteShown(SnapshotOf(Answer("10.10", "10.00", "10:00:43")));
+        Show(desk, SnapshotOf(Answer("10.00", "10.00", "10:00:10")));
+        Show(desk, SnapshotOf(Answer("10.00", "10.00", "10:00:40")));
+        Show(desk, SnapshotOf(Answer("10.10", "10.00", "10:00:43")));
         QTRY_COMPARE(service.calls.size(), qsizetype{2});
         QCOMPARE(asked, 1);
     }
@@ -318,7 +325,7 @@ private Q_SLOTS:
         auto now = duvanto::alerts::AlertEngine::Clock::time_point{};
         desk.setClock([&now] { return now; });
         QSignalSpy fired(&desk, &AlertDesk::alertFired);
-        desk.onQuoteShown(SnapshotOf(Answer("10.00")));
+        Show(desk, SnapshotOf(Answer("10.00")));
         // Failing refreshes bring no snapshot: the price condition has nothing to look at, and
         // within the minute the status one waits. 5 s apart, as a poll that times out.
         for (int i = 0; i <= 12; ++i) {
@@ -355,7 +362,7 @@ private Q_SLOTS:
         desk.addSessionAlerts("sz002066", Conditions({QStringLiteral("price>=10.05")}));
         QSignalSpy delivered(&desk.notifier(), &AlertNotifier::delivered);
         QSignalSpy activated(&desk.notifier(), &AlertNotifier::activated);
-        desk.onQuoteShown(SnapshotOf(Answer("10.10")));
+        Show(desk, SnapshotOf(Answer("10.10")));
         QTRY_COMPARE(delivered.count(), 1);
         QCOMPARE(delivered.front().front().value<AlertNotifier::Route>(),
                  AlertNotifier::Route::Desktop);
@@ -391,7 +398,7 @@ private Q_SLOTS:
                                                       QStringLiteral("price<=9.90")}));
         QSignalSpy delivered(&desk.notifier(), &AlertNotifier::delivered);
         QSignalSpy line(&desk, &AlertDesk::statusLineChanged);
-        desk.onQuoteShown(SnapshotOf(Answer("10.10")));
+        Show(desk, SnapshotOf(Answer("10.10")));
         QTRY_COMPARE(delivered.count(), 1);
         QCOMPARE(delivered.back().front().value<AlertNotifier::Route>(), AlertNotifier::Route::Tray);
         QCOMPARE(tray, QStringList{QStringLiteral(
@@ -400,7 +407,7 @@ private Q_SLOTS:
         QCOMPARE(line.back().front().toString(), QStringLiteral("提醒 价≥10.05 · 10:00"));
         // No tray either: the log and the status line still have it.
         trayAvailable = false;
-        desk.onQuoteShown(SnapshotOf(Answer("9.80")));
+        Show(desk, SnapshotOf(Answer("9.80")));
         QTRY_COMPARE(delivered.count(), 2);
         QCOMPARE(delivered.back().front().value<AlertNotifier::Route>(),
                  AlertNotifier::Route::LogOnly);
@@ -417,7 +424,7 @@ private Q_SLOTS:
         desk.notifier().setTrayMessage([&](const QString&, const QString&) { return ++shown, true; });
         desk.addSessionAlerts("sz002066", Conditions({QStringLiteral("price>=10.05")}));
         QSignalSpy delivered(&desk.notifier(), &AlertNotifier::delivered);
-        desk.onQuoteShown(SnapshotOf(Answer("10.10")));
+        Show(desk, SnapshotOf(Answer("10.10")));
         QCOMPARE(delivered.count(), 1);  // synchronously: nothing to wait for
         QCOMPARE(shown, 1);
     }

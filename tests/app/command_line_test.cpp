@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "tests/support/NoBrowser.h"
+#include "app/WindowFeed.h"
 #include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "app/CommandLine.h"
@@ -261,7 +262,8 @@ private Q_SLOTS:
     // the other market's button is not.
     void appliedToTheWindow() {
         duvanto::testing::NoBrowser opener;
-        duvanto::gkMain window({}, &opener);
+        duvanto::WindowFeed fed({}, &opener);
+        duvanto::gkMain& window = fed.window();
         const duvanto::CommandLine parsed =
             ParseCommandLine({QStringLiteral("duvanto"), QStringLiteral("sh600519")});
         duvanto::ApplyStartOptions(window, parsed.options);

@@ -22,6 +22,7 @@
 
 #include "app/Program.h"
 #include "app/ReviewDesk.h"
+#include "orders/OrderStore.h"
 #include "core/OuterInnerVolume.h"
 #include "core/QuoteParser.h"
 #include "core/RecordFile.h"
@@ -37,8 +38,7 @@
 #include "alerts/AlertDialog.h"
 #include "exchange/QuoteBody.h"
 #include "companion/CompanionWindow.h"
-#include "companion/IntradaySeries.h"
-#include "companion/MyOrderDialog.h"
+#include "orders/MyOrderDialog.h"
 #include "companion/QueueView.h"
 #include "recording/ReplaySource.h"
 
@@ -73,11 +73,11 @@ private:
     }
     // Polls until every queued answer was taken and shown.
     static void pollAll(duvanto::Program& program, int count) {
-        QSignalSpy shown(&program.window().controller(), &duvanto::RefreshController::quoteShown);
+        QSignalSpy shown(&program.feed().controller(), &duvanto::RefreshController::quoteShown);
         program.window().pressStart();
         QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= count, 20000);
         program.window().findChild<QPushButton*>(QStringLiteral("Command2"))->click();
-        QTRY_VERIFY(!program.window().controller().busy());
+        QTRY_VERIFY(!program.feed().controller().busy());
     }
     void enqueue(const std::vector<RecordedAnswer>& answers, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
@@ -154,7 +154,7 @@ private Q_SLOTS:
             dialog->lots().setValue(lots);
             QCOMPARE(dialog->submit(), QString());
         }
-        QCOMPARE(feed.myOrders().count(), 2);
+        QCOMPARE(program->desk().orders().myOrders().count(), 2);
         QSignalSpy fired(&program->alerts(), &duvanto::alerts::AlertDesk::alertFired);
         enqueue(day, 10, day.size());
         pollAll(*program, static_cast<int>(day.size()) - 10);
@@ -217,14 +217,14 @@ private Q_SLOTS:
             auto* dialog = feed.openOrderDialog();
             dialog->side().setCurrentIndex(0);  // 买入, at the best bid it suggests
             const auto bid = SnapshotOf(day[9]).bid[0].price;
-            QCOMPARE(duvanto::review::MyOrderDialog::ParsePrice(dialog->price().text()).value_or(0),
+            QCOMPARE(duvanto::orders::MyOrderDialog::ParsePrice(dialog->price().text()).value_or(0),
                      bid);
             dialog->lots().setValue(5);
             QCOMPARE(dialog->submit(), QString());
-            QCOMPARE(feed.myOrders().count(), 1);
+            QCOMPARE(program->desk().orders().myOrders().count(), 1);
             dialog->price().setText(QStringLiteral("abc"));
             QVERIFY(!dialog->submit().isEmpty());
-            QCOMPARE(feed.myOrders().count(), 1);
+            QCOMPARE(program->desk().orders().myOrders().count(), 1);
             feed.show();
             const auto estimate = feed.estimate();
             QCOMPARE(estimate.bid[0].mine.size(), std::size_t(1));
@@ -241,7 +241,7 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 10, 12);
             pollAll(*program, 2);
-            const auto& orders = program->desk().companion().myOrders();
+            const auto& orders = program->desk().orders().myOrders();
             QCOMPARE(orders.count(), 1);
             QCOMPARE(orders.at(0).shares, int64_t(500));
             QCOMPARE(orders.at(0).state, duvanto::OrderState::Resting);
@@ -250,7 +250,7 @@ private Q_SLOTS:
         // Garbage in the settings: refused, nothing restored, no crash.
         QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
                            QStringLiteral("duvanto-program-tests"));
-        const QVariantList kept = settings.value(duvanto::review::CompanionFeed::ordersKey()).toList();
+        const QVariantList kept = settings.value(duvanto::orders::OrdersKey()).toList();
         QCOMPARE(kept.size(), 1);
         const std::vector<std::pair<const char*, QVariant>> garbage = {
             {"price", QStringLiteral("NaN")}, {"shares", -500}, {"side", QStringLiteral("both")},
@@ -258,19 +258,19 @@ private Q_SLOTS:
         for (const auto& [field, value] : garbage) {
             QVariantMap order = kept.front().toMap();
             order[QString::fromLatin1(field)] = value;
-            settings.setValue(duvanto::review::CompanionFeed::ordersKey(), QVariantList{order});
+            settings.setValue(duvanto::orders::OrdersKey(), QVariantList{order});
             settings.sync();
             auto program = makeProgram();
             enqueue(day, 12, 13);
             pollAll(*program, 1);
-            QVERIFY2(program->desk().companion().myOrders().count() == 0, field);
+            QVERIFY2(program->desk().orders().myOrders().count() == 0, field);
         }
-        settings.setValue(duvanto::review::CompanionFeed::ordersKey(), QStringLiteral("junk"));
+        settings.setValue(duvanto::orders::OrdersKey(), QStringLiteral("junk"));
         settings.sync();
         auto program = makeProgram();
         enqueue(day, 12, 13);
         pollAll(*program, 1);
-        QCOMPARE(program->desk().companion().myOrders().count(), 0);
+        QCOMPARE(program->desk().orders().myOrders().count(), 0);
     }
 
     // A replay is no market of now: a resting order of ours neither moves nor ends on its
@@ -280,10 +280,9 @@ private Q_SLOTS:
         auto program = makeProgram();
         enqueue(today, 0, 10);
         pollAll(*program, 10);
-        auto& feed = program->desk().companion();
         const auto bid = SnapshotOf(today[9]).bid[0].price;
-        QVERIFY(feed.placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
-        const duvanto::MyOrder before = feed.myOrders().at(0);
+        QVERIFY(program->desk().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        const duvanto::MyOrder before = program->desk().orders().myOrders().at(0);
 
         // Another day's recording, replayed as fast as the window refreshes.
         std::vector<RecordedAnswer> other;
@@ -310,10 +309,10 @@ private Q_SLOTS:
         QSignalSpy finished(&replay, &duvanto::review::ReplaySource::finished);
         QCOMPARE(replay.start(path, duvanto::review::ReplaySpeed::Max), QString());
         QVERIFY(replay.running());
-        QVERIFY(!feed.placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        QVERIFY(!program->desk().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-        QCOMPARE(feed.myOrders().count(), 1);
-        const duvanto::MyOrder& after = feed.myOrders().at(0);
+        QCOMPARE(program->desk().orders().myOrders().count(), 1);
+        const duvanto::MyOrder& after = program->desk().orders().myOrders().at(0);
         QCOMPARE(after.state, duvanto::OrderState::Resting);
         QCOMPARE(after.date, before.date);
         QCOMPARE(after.aheadShares(), before.aheadShares());
@@ -321,7 +320,7 @@ private Q_SLOTS:
         // And still kept for the day.
         QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
                            QStringLiteral("duvanto-program-tests"));
-        QCOMPARE(settings.value(duvanto::review::CompanionFeed::ordersKey()).toList().size(), 1);
+        QCOMPARE(settings.value(duvanto::orders::OrdersKey()).toList().size(), 1);
         program->window().close();
     }
 
@@ -355,8 +354,8 @@ private Q_SLOTS:
         }
         enqueue(day, 150, 160);
         pollAll(*program, 10);
-        const auto& series = program->desk().companion().series();
-        const auto& volume = program->desk().companion().outerInner();
+        const auto& series = program->desk().companion().chart().series();
+        const auto& volume = program->desk().companion().chart().outerInner();
         QCOMPARE(series.lastQuote().time, SnapshotOf(day[159]).time);
         // What a program that had watched the same answers would hold.
         duvanto::OuterInnerVolume watched;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/QuoteFieldNames.h"
+#include "app/WindowFeed.h"
 #include "core/RecordFile.h"
 #include "tests/support/SimulatedDay.h"
 #include "tests/support/ChartQuote.h"
@@ -154,18 +155,22 @@ private:
     std::unique_ptr<CountingOpener> opener;
     // A window and the desk built on it, as the program puts them together; the desk goes first.
     struct Session {
-        std::unique_ptr<duvanto::gkMain> window;
+        std::unique_ptr<duvanto::WindowFeed> fed;
         std::unique_ptr<ReviewDesk> desk;
     };
     std::vector<Session> windows;
     QStringList messages;
 
-    ReviewDesk& deskOf(duvanto::gkMain& window) {
+    Session& sessionOf(duvanto::gkMain& window) {
         for (Session& s : windows) {
-            if (s.window.get() == &window)
-                return *s.desk;
+            if (&s.fed->window() == &window)
+                return s;
         }
         qFatal("a window without a desk");
+    }
+    ReviewDesk& deskOf(duvanto::gkMain& window) { return *sessionOf(window).desk; }
+    duvanto::RefreshController& controllerOf(duvanto::gkMain& window) {
+        return sessionOf(window).fed->controller();
     }
 
     duvanto::gkMain& makeWindow(std::chrono::milliseconds interval = 30ms) {
@@ -173,10 +178,11 @@ private:
         settings.quoteServiceBase = server->base();
         settings.pollInterval = interval;
         Session session;
-        session.window = std::make_unique<duvanto::gkMain>(settings, opener.get());
-        session.desk = std::make_unique<ReviewDesk>(*session.window);
+        session.fed = std::make_unique<duvanto::WindowFeed>(settings, opener.get());
+        session.desk =
+            std::make_unique<ReviewDesk>(session.fed->window(), session.fed->controller());
         windows.push_back(std::move(session));
-        duvanto::gkMain& window = *windows.back().window;
+        duvanto::gkMain& window = windows.back().fed->window();
         deskOf(window).actions().setMessenger([this](const QString& title, const QString& text) {
             messages << title + QLatin1Char('|') + text;
         });
@@ -212,7 +218,7 @@ private:
         int ended = 0;
         auto* stop = child<QPushButton>(window, "Command2");
         const QMetaObject::Connection counting =
-            connect(&window.controller(), &duvanto::RefreshController::refreshEnded, stop,
+            connect(&controllerOf(window), &duvanto::RefreshController::refreshEnded, stop,
                     [&ended, count, stop] {
                         if (++ended == count)
                             stop->click();
@@ -222,7 +228,7 @@ private:
         disconnect(counting);
         QVERIFY(done);
         QCOMPARE(ended, count);
-        QTRY_VERIFY(!window.controller().busy());
+        QTRY_VERIFY(!controllerOf(window).busy());
     }
 
 private Q_SLOTS:
@@ -450,14 +456,14 @@ private Q_SLOTS:
         duvanto::gkMain& window = makeWindow();
         deskOf(window).companion().show();
         auto& companion = deskOf(window).companion().window();
-        QSignalSpy updated(&deskOf(window).companion(), &duvanto::review::CompanionFeed::updated);
+        QSignalSpy updated(&deskOf(window).companion(), &duvanto::review::Companion::updated);
         pollLive(window, 2);
         QVERIFY(updated.count() >= 2);
         QVERIFY2(companion.headline().contains(QStringLiteral("sz002066")),
                  qPrintable(companion.headline()));
         QVERIFY(companion.headline().contains(QStringLiteral("10:15:02")));
         QVERIFY(companion.headline().startsWith(QStringLiteral("瑞泰科技  sz002066")));
-        QCOMPARE(deskOf(window).companion().series().lastMinute(), 45);
+        QCOMPARE(deskOf(window).companion().chart().series().lastMinute(), 45);
         QCOMPARE(companion.queues().estimate().bid[0].orders.size(), std::size_t(1));
 
         // A size the screen holds (the offscreen screen is 800 wide) comes back as it was left.
@@ -524,7 +530,7 @@ private Q_SLOTS:
             }
             duvanto::gkMain& window = makeWindow();
             Seen s;
-            connect(&window.controller(), &duvanto::RefreshController::refreshOutcome, this,
+            connect(&controllerOf(window), &duvanto::RefreshController::refreshOutcome, this,
                     [&s](const duvanto::RefreshOutcome& outcome) {
                         s.quoteTimes << (outcome.showsQuote()
                                              ? QString::fromStdString(outcome.quoteTime)
@@ -532,7 +538,7 @@ private Q_SLOTS:
                                                    QString::fromStdString(outcome.detail));
                     });
             pollLive(window, static_cast<int>(std::size(polls)));
-            const duvanto::review::IntradaySeries& series = deskOf(window).companion().series();
+            const duvanto::review::IntradaySeries& series = deskOf(window).companion().chart().series();
             for (int m = 0; m <= series.lastMinute(); ++m) {
                 const auto& b = series.bucket(m);
                 s.buckets << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
@@ -610,16 +616,16 @@ private Q_SLOTS:
         QCOMPARE(progress.last().at(1).toInt(), static_cast<int>(recorded->size()));
         QVERIFY(!progress.last().at(2).toString().isEmpty());
         // The replay is over: the window is back on the network and idle.
-        QVERIFY(!replay.controller().Timer1().isActive());
-        QCOMPARE(replay.controller().Timer1().interval(), 30);
+        QVERIFY(!controllerOf(replay).Timer1().isActive());
+        QCOMPARE(controllerOf(replay).Timer1().interval(), 30);
         QVERIFY(child<QPushButton>(replay, "Command1")->isEnabled());
 
         // The same recording replayed twice in the window that recorded it: nothing of the live
         // session (books, queues and their join times, the chart's day, the second estimate)
         // carries into a replay, nor one replay into the next.
         const duvanto::review::QueueEstimate liveEstimate =
-            duvanto::review::ShownQueueEstimate(live.controller().session());
-        const auto& liveSeries = deskOf(live).companion().series();
+            duvanto::review::ShownQueueEstimate(controllerOf(live).session());
+        const auto& liveSeries = deskOf(live).companion().chart().series();
         const int liveMinute = liveSeries.lastMinute();
         for (int round = 0; round < 2; ++round) {
             QSignalSpy again(&deskOf(live).replay(), &duvanto::review::ReplaySource::ended);
@@ -628,9 +634,9 @@ private Q_SLOTS:
             CompareFaces(Face(live), liveFace);
             QCOMPARE(liveSeries.lastMinute(), liveMinute);
             const duvanto::review::QueueEstimate shown =
-                duvanto::review::ShownQueueEstimate(live.controller().session());
+                duvanto::review::ShownQueueEstimate(controllerOf(live).session());
             const duvanto::review::QueueEstimate fresh =
-                duvanto::review::ShownQueueEstimate(replay.controller().session());
+                duvanto::review::ShownQueueEstimate(controllerOf(replay).session());
             for (int level = 0; level < 5; ++level) {
                 const std::size_t l = static_cast<std::size_t>(level);
                 QCOMPARE(shown.bid[l].orderCount, liveEstimate.bid[l].orderCount);
@@ -783,15 +789,15 @@ private Q_SLOTS:
         bool stoppedWithAnswerOut = false;
         // Right after a replayed poll is sent (the controller's tick runs first): its answer is
         // out, waiting in the event loop.
-        auto once = connect(&first.controller().Timer1(), &QTimer::timeout, this, [&] {
-            if (stoppedWithAnswerOut || !first.controller().busy())
+        auto once = connect(&controllerOf(first).Timer1(), &QTimer::timeout, this, [&] {
+            if (stoppedWithAnswerOut || !controllerOf(first).busy())
                 return;
             stoppedWithAnswerOut = true;
             action(first, "actionStopReplay")->trigger();
         });
         QTRY_VERIFY(stoppedWithAnswerOut);
         disconnect(once);
-        QVERIFY(!first.controller().busy());
+        QVERIFY(!controllerOf(first).busy());
         QVERIFY(!deskOf(first).replay().running());
         pollLive(first, 2);
         action(first, "actionRecord")->trigger();
@@ -869,7 +875,7 @@ private Q_SLOTS:
         duvanto::gkMain& window = makeWindow();
         deskOf(window).companion().show();
         QSignalSpy failed(&deskOf(window).recording(), &duvanto::review::RecordingSink::recordingFailed);
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QSignalSpy ended(&controllerOf(window), &duvanto::RefreshController::refreshEnded);
         QVERIFY(deskOf(window).actions().recordTo(QStringLiteral("/dev/full")));
         QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(failed.count() == 1, 10000);
@@ -881,7 +887,7 @@ private Q_SLOTS:
                      qPrintable(window.statusCell().text()));
         const auto refreshes = ended.count();
         QTRY_VERIFY(ended.count() >= refreshes + 3);
-        QVERIFY(window.controller().Timer1().isActive());
+        QVERIFY(controllerOf(window).Timer1().isActive());
         QCOMPARE(failed.count(), 1);
     }
 
@@ -897,7 +903,7 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
         QVERIFY(desk.replay().paused());
         QCOMPARE(action(window, "actionPauseReplay")->text(), QStringLiteral("继续回放"));
-        QTRY_VERIFY(!window.controller().busy());
+        QTRY_VERIFY(!controllerOf(window).busy());
         const int at = desk.replay().position();
         // The status cell tells the replay's place and the recorded quote time.
         // The recorded answers' local times are their quotes' times.
@@ -918,9 +924,9 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
         QVERIFY(action(window, "actionSpeed20")->isChecked());
         QVERIFY(!action(window, "actionSpeed1")->isChecked());
-        QTRY_COMPARE(window.controller().Timer1().interval(), 5);
+        QTRY_COMPARE(controllerOf(window).Timer1().interval(), 5);
         QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);  // back to the recorded pace
-        QCOMPARE(window.controller().Timer1().interval(), 100);
+        QCOMPARE(controllerOf(window).Timer1().interval(), 100);
         QVERIFY(desk.replay().running());
         // The window's own Stop ends the replay.
         QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
@@ -1056,12 +1062,12 @@ private Q_SLOTS:
         QVERIFY(WriteRecording(file("resumed.duvrec"), day));
         duvanto::gkMain& window = makeWindow();
         ReviewDesk& desk = deskOf(window);
-        const QTimer& timer = window.controller().Timer1();
+        const QTimer& timer = controllerOf(window).Timer1();
         QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
         QVERIFY(desk.actions().replayFile(file("resumed.duvrec"), ReplaySpeed::Recorded));
         QTRY_VERIFY(desk.replay().position() >= 2);
         desk.replay().pause();
-        QTRY_VERIFY(!window.controller().busy());
+        QTRY_VERIFY(!controllerOf(window).busy());
         // The speed chosen while paused is the pace of the first wait after the resume.
         desk.replay().setSpeed(ReplaySpeed::Twenty);
         QCOMPARE(timer.interval(), 5);
@@ -1069,12 +1075,12 @@ private Q_SLOTS:
         // Paused and resumed again while the next replayed refresh is out: its end goes on.
         bool armed = true;
         bool outWhenResumed = false;
-        connect(&window.controller(), &duvanto::RefreshController::answerReceived, &desk, [&] {
+        connect(&controllerOf(window), &duvanto::RefreshController::answerReceived, &desk, [&] {
             if (!armed)
                 return;
             armed = false;
             desk.replay().pause();
-            outWhenResumed = window.controller().busy();
+            outWhenResumed = controllerOf(window).busy();
             desk.replay().resume();
         });
         desk.replay().resume();
@@ -1094,10 +1100,10 @@ private Q_SLOTS:
         duvanto::gkMain& window = makeWindow();
         child<QLineEdit>(window, "Text3_0")->setText(QStringLiteral("600000"));
         QTest::mouseClick(child<QRadioButton>(window, "Option1_0"), Qt::LeftButton);
-        QSignalSpy refreshes(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QSignalSpy refreshes(&controllerOf(window), &duvanto::RefreshController::refreshEnded);
         QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
         QTRY_VERIFY(server->requestCount() >= 1);
-        QVERIFY(window.controller().busy());
+        QVERIFY(controllerOf(window).busy());
 
         QSignalSpy progress(&deskOf(window).replay(), &duvanto::review::ReplaySource::progress);
         QSignalSpy ended(&deskOf(window).replay(), &duvanto::review::ReplaySource::ended);
@@ -1233,7 +1239,7 @@ private Q_SLOTS:
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(deskOf(window).replay().position(), 20);
         // The recorded answers' local times are their quotes' times.
-        QCOMPARE(deskOf(window).companion().series().lastQuote().time,
+        QCOMPARE(deskOf(window).companion().chart().series().lastQuote().time,
                  day.back().localTime.substr(11, 8));
     }
 
@@ -1254,7 +1260,7 @@ private Q_SLOTS:
         // build.
         if (!duvanto::testing::kAddressSanitizer)
             QVERIFY2(ms < 60000, qPrintable(QString::number(ms)));
-        QCOMPARE(deskOf(window).companion().series().lastMinute(), 239);
+        QCOMPARE(deskOf(window).companion().chart().series().lastMinute(), 239);
         QVERIFY(
             deskOf(window).companion().window().status().startsWith(QStringLiteral("回放结束 9600/9600")));
     }

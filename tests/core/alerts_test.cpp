@@ -372,10 +372,10 @@ TEST(AlertEngine, EachOfTheUsersOrdersAlertsOnItsOwnWhenFilledOrFewLotsAhead) {
     engine.setSymbol("sz002066");
     engine.setConditions({Must("filled"), Must("ahead<50")});
     const auto order = [](int id, bool filled, int64_t ahead) {
-        return MyOrder{id, filled, ahead, true, 10'050, 500, "", false};
+        return OrderWatch{id, filled, ahead, true, 10'050, 500, "", false};
     };
     struct Step {
-        std::vector<MyOrder> orders;
+        std::vector<OrderWatch> orders;
         std::vector<std::pair<std::size_t, std::string>> fired;  // condition, text
     };
     const std::string first = "平潭发展 我的委托（买入 10.05 × 5 手）";
@@ -397,7 +397,7 @@ TEST(AlertEngine, EachOfTheUsersOrdersAlertsOnItsOwnWhenFilledOrFewLotsAhead) {
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         RefreshInputs in;
-        in.myOrders = steps[i].orders;
+        in.watchedOrders = steps[i].orders;
         const auto fired = engine.onQuote(Snap(10'000), in, false);
         std::vector<std::pair<std::size_t, std::string>> seen;
         for (const AlertEvent& e : fired) seen.emplace_back(e.index, e.text);
@@ -406,8 +406,8 @@ TEST(AlertEngine, EachOfTheUsersOrdersAlertsOnItsOwnWhenFilledOrFewLotsAhead) {
     // Editing another condition keeps each order's state: nothing fires again.
     engine.setConditions({Must("filled"), Must("ahead<50"), Must("price>=99")});
     RefreshInputs in;
-    const std::vector<MyOrder> both = {order(1, true, 0), order(3, true, 0)};
-    in.myOrders = both;
+    const std::vector<OrderWatch> both = {order(1, true, 0), order(3, true, 0)};
+    in.watchedOrders = both;
     EXPECT_TRUE(engine.onQuote(Snap(10'000), in, false).empty());
 }
 
@@ -418,7 +418,7 @@ TEST(AlertEngine, AFillAlertsByDefaultStampedWithTheQuoteTimeOfTheFill) {
     AlertEngine engine;
     engine.setSymbol("sz002066");
     const auto order = [](int id, bool filled, bool notify) {
-        return MyOrder{id, filled, 0, true, 10'050, 500, filled ? "10:18:31" : "", notify};
+        return OrderWatch{id, filled, 0, true, 10'050, 500, filled ? "10:18:31" : "", notify};
     };
     const auto look = [&](std::vector<MyOrder> orders, int seconds) {
         RefreshInputs in;
@@ -480,6 +480,13 @@ std::string ManyAlerts(std::size_t n) {
     return list + "]";
 }
 
+// A list of n numbers: with the document's own values it passes the bound of 4096 values.
+std::string Numbers(std::size_t n) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < n; ++i) list += i ? ",0" : "0";
+    return list + "]";
+}
+
 void PrintTo(const FileCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -502,6 +509,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"too large", File("[]") + std::string(kMaxFileBytes, ' '), "too large"},
         FileCase{"deep", File(std::string(200, '[') + std::string(200, ']')), "not valid JSON"},
         FileCase{"duplicate key", File("[]", "\"sz002066\",\"symbol\":\"sh600519\""),
+                 "duplicate key \"symbol\""},
+        FileCase{"duplicate key deeper",
+                 File("[{\"condition\":\"failing\",\"condition\":\"price>=9\"}]"),
+                 "duplicate key \"condition\""},
+        FileCase{"too many values",
+                 File("[]", "\"sz002066\",\"note\":" + Numbers(4096)),
                  "not valid JSON"},
         FileCase{"lone surrogate", File("[]", "\"sz00\\ud800\""), "not valid JSON"},
         FileCase{"bad utf8", File("[]", "\"sz\xC0\xAF\""), "not valid JSON"},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "links/VendorLinks.h"
+#include "app/WindowFeed.h"
 #include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "window/gkMain.h"
@@ -58,7 +59,8 @@ class ControllerTest final : public QObject {
 private:
     std::unique_ptr<ScriptedServer> server;
     std::unique_ptr<RecordingOpener> opener;
-    std::unique_ptr<duvanto::gkMain> window;
+    std::unique_ptr<duvanto::WindowFeed> fed;
+    duvanto::gkMain* window = nullptr;
     std::unique_ptr<QSignalSpy> ended;
 
     void makeWindow(std::string base, std::chrono::milliseconds interval = 100ms,
@@ -67,9 +69,10 @@ private:
         settings.quoteServiceBase = std::move(base);
         settings.pollInterval = interval;
         settings.requestTimeout = timeout;
-        window = std::make_unique<duvanto::gkMain>(settings, opener.get());
+        fed = std::make_unique<duvanto::WindowFeed>(settings, opener.get());
+        window = &fed->window();
         window->show();
-        ended = std::make_unique<QSignalSpy>(&window->controller(),
+        ended = std::make_unique<QSignalSpy>(&fed->controller(),
                                              &duvanto::RefreshController::refreshEnded);
     }
     QString text(const char* name) { return child<QLabel>(*window, name)->text(); }
@@ -84,7 +87,8 @@ private Q_SLOTS:
     }
     void cleanup() {
         ended.reset();
-        window.reset();
+        window = nullptr;
+        fed.reset();
         server.reset();
         opener.reset();
     }
@@ -106,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(r.header("content-type"), std::string("application/x-www-form-urlencoded"));
         QCOMPARE(r.header("referer"), std::string("https://finance.sina.com.cn/"));
         QVERIFY(r.body.empty());
-        QCOMPARE(window->controller().stockSymbol(), std::string("sh600000"));
+        QCOMPARE(fed->controller().stockSymbol(), std::string("sh600000"));
     }
 
     void codeBoxCannotChangeTheRequest() {
@@ -127,17 +131,17 @@ private Q_SLOTS:
         server->setDefault(ScriptedResponse::record(Body(Quote("14:03:15"))));
         makeWindow(server->base(), 100ms);
         QCOMPARE(window->windowTitle(), QStringLiteral("Duvanto"));
-        QVERIFY(!window->controller().Timer1().isActive());
+        QVERIFY(!fed->controller().Timer1().isActive());
         start();
         QVERIFY(!child<QPushButton>(*window, "Command1")->isEnabled());
         QTRY_COMPARE(window->windowTitle(),
                      QString::fromStdString(SampleCaption(Quote("14:03:12"))));
-        QTRY_VERIFY(window->controller().Timer1().isActive());
+        QTRY_VERIFY(fed->controller().Timer1().isActive());
         QTRY_COMPARE(window->windowTitle(),
                      QString::fromStdString(SampleCaption(Quote("14:03:15"))));
         QTRY_VERIFY(server->requestCount() >= 3);
         stop();
-        QVERIFY(!window->controller().Timer1().isActive());
+        QVERIFY(!fed->controller().Timer1().isActive());
         QVERIFY(child<QPushButton>(*window, "Command1")->isEnabled());
         // Stop resets nothing.
         QCOMPARE(window->windowTitle(), QString::fromStdString(SampleCaption(Quote("14:03:15"))));
@@ -154,13 +158,13 @@ private Q_SLOTS:
         makeWindow(server->base(), 10s);
         start();
         QTRY_VERIFY(server->requestCount() >= 1);  // the event loop must run to send it
-        QVERIFY(window->controller().busy());
-        window->controller().tick();
-        window->controller().tick();
+        QVERIFY(fed->controller().busy());
+        fed->controller().tick();
+        fed->controller().tick();
         QTRY_COMPARE(ended->count(), 1);
         QCOMPARE(server->requestCount(), std::size_t(1));
-        QVERIFY(!window->controller().busy());
-        window->controller().tick();
+        QVERIFY(!fed->controller().busy());
+        fed->controller().tick();
         QTRY_COMPARE(ended->count(), 2);
         QCOMPARE(server->requestCount(), std::size_t(2));
     }
@@ -172,9 +176,9 @@ private Q_SLOTS:
         QCOMPARE(ended->at(0).at(0).toBool(), false);
         QCOMPARE(window->windowTitle(), QStringLiteral("Duvanto"));
         QCOMPARE(text("Label1_55"), QString::fromUtf8("成交价"));
-        QVERIFY(window->controller().Timer1().isActive());
+        QVERIFY(fed->controller().Timer1().isActive());
         QTRY_VERIFY(ended->count() >= 3);  // every tick tries again
-        QVERIFY(!window->controller().busy());
+        QVERIFY(!fed->controller().busy());
     }
 
     void codeAndMarketChangedWhilePolling() {
@@ -205,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(ended->at(0).at(0).toBool(), true);  // an empty record is a normal end
         QCOMPARE(window->windowTitle(), QStringLiteral("Duvanto"));
         QCOMPARE(text("Label1_53"), QString::fromUtf8("跌停价"));
-        window->controller().tick();
+        fed->controller().tick();
         QTRY_COMPARE(ended->count(), 2);
         QCOMPARE(ended->at(1).at(0).toBool(), false);
         QCOMPARE(window->windowTitle(), QStringLiteral("Duvanto"));
@@ -220,11 +224,11 @@ private Q_SLOTS:
         // The event loop runs while the request hangs: Stop works at once.
         stop();
         QVERIFY(child<QPushButton>(*window, "Command1")->isEnabled());
-        QVERIFY(window->controller().busy());
+        QVERIFY(fed->controller().busy());
         QTRY_COMPARE(ended->count(), 1);  // the time-out ends the refresh
         QCOMPARE(ended->at(0).at(0).toBool(), false);
-        QVERIFY(!window->controller().busy());
-        QVERIFY(!window->controller().Timer1().isActive());  // Stop came first
+        QVERIFY(!fed->controller().busy());
+        QVERIFY(!fed->controller().Timer1().isActive());  // Stop came first
         QCOMPARE(window->windowTitle(), QStringLiteral("Duvanto"));
     }
 
@@ -234,8 +238,9 @@ private Q_SLOTS:
         start();
         QTRY_VERIFY(server->requestCount() >= 1);  // the event loop must run to send it
         QVERIFY(window->close());
-        QVERIFY(!window->controller().Timer1().isActive());
-        window.reset();  // destroys the controller with the reply aborted
+        QVERIFY(!fed->controller().Timer1().isActive());
+        window = nullptr;
+        fed.reset();  // destroys the controller with the reply aborted
         server->releaseStalled();
         QTest::qWait(200);  // any late callback would land here
         QCOMPARE(ended->count(), 0);

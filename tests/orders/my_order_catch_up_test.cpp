@@ -33,7 +33,7 @@
 #include "feed/RefreshController.h"
 #include "exchange/QuoteBody.h"
 #include "companion/CompanionWindow.h"
-#include "companion/MyOrderDialog.h"
+#include "orders/MyOrderDialog.h"
 
 using namespace std::chrono_literals;
 using duvanto::RecordedAnswer;
@@ -94,11 +94,11 @@ private:
         for (std::size_t i = from; i < to; ++i)
             server->enqueue(ScriptedResponse::record(day[i].body));
         server->setDefault(ScriptedResponse::record(day[to - 1].body));
-        QSignalSpy shown(&program.window().controller(), &duvanto::RefreshController::quoteShown);
+        QSignalSpy shown(&program.feed().controller(), &duvanto::RefreshController::quoteShown);
         program.window().pressStart();
         QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= static_cast<int>(to - from), 20000);
         program.window().findChild<QPushButton*>(QStringLiteral("Command2"))->click();
-        QTRY_VERIFY(!program.window().controller().busy());
+        QTRY_VERIFY(!program.feed().controller().busy());
     }
     // Places a bid of `lots` at `price` in the dialog at `time`: "" when placed, else why not.
     static QString place(duvanto::Program& program, int64_t price, int lots, const QString& time) {
@@ -158,11 +158,11 @@ private Q_SLOTS:
         QCOMPARE(place(*program, best, 30, Clock(at)), QString());
         QCOMPARE(place(*program, third, 30, Clock(at)), QString());
         auto& feed = program->desk().companion();
-        QCOMPARE(feed.myOrders().count(), 2);
+        QCOMPARE(program->desk().orders().myOrders().count(), 2);
         QVERIFY2(feed.openOrderDialog()->time().text().isEmpty(), "the next order is placed now");
         const auto compare = [&](std::size_t n) {
             for (int k = 0; k < 2; ++k) {
-                const duvanto::MyOrder& caught = feed.myOrders().at(k);
+                const duvanto::MyOrder& caught = program->desk().orders().myOrders().at(k);
                 const duvanto::MyOrder expected =
                     LivePlace(day, n, {duvanto::BookSide::Bid, caught.price, 3'000, true}, at);
                 QCOMPARE(caught.aheadShares(), expected.aheadShares());
@@ -175,7 +175,7 @@ private Q_SLOTS:
             return;
         // Both stand in their queues, neither at its front nor at the back it joined.
         for (int k = 0; k < 2; ++k) {
-            const duvanto::MyOrder& o = feed.myOrders().at(k);
+            const duvanto::MyOrder& o = program->desk().orders().myOrders().at(k);
             QVERIFY(o.state == duvanto::OrderState::Resting && o.aheadShares() > 0);
             QVERIFY(o.aheadShares() < (k == 0 ? placedBefore.bid[0] : placedBefore.bid[2]).volume);
         }
@@ -249,7 +249,7 @@ private Q_SLOTS:
             QVERIFY2(why.contains(c.says),
                      qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.what), why)));
             QCOMPARE(program->desk().companion().openOrderDialog()->error(), why);
-            QCOMPARE(program->desk().companion().myOrders().count(), 0);
+            QCOMPARE(program->desk().orders().myOrders().count(), 0);
         }
         QFile::remove(path);
         program->window().close();
@@ -279,7 +279,7 @@ private Q_SLOTS:
         const duvanto::MyOrder expected =
             LivePlace(day, 120, {duvanto::BookSide::Bid, price, 2'000, true}, at);
         QVERIFY(expected.aheadShares() > 0 || expected.filled > 0);
-        const duvanto::MyOrder& caught = program->desk().companion().myOrders().at(0);
+        const duvanto::MyOrder& caught = program->desk().orders().myOrders().at(0);
         QCOMPARE(caught.aheadShares(), expected.aheadShares());
         QCOMPARE(caught.filled, expected.filled);
         QFile::remove(path);

@@ -53,7 +53,7 @@ TEST_F(QueuePanel, BidSideWritesEachRowInOrder) {
     Track(5, 10.48f);
     Add(5, Value(900.0f), "14:00:00");
 
-    ShowQueuePanel(Side::Bid, Levels(10.50f, 10.49f, 10.48f, 10.47f, 10.48f), side, cells);
+    ShowQueuePanel(BookSide::Bid, Levels(10.50f, 10.49f, 10.48f, 10.47f, 10.48f), side, cells);
 
     const std::vector<std::string> golden = {
         "caption lblBSHOU(0) ",    "caption Label3(0) ",      "caption lblBSHOU(1) ",
@@ -114,7 +114,7 @@ TEST_F(QueuePanel, AskRowsUseTheirOwnCells) {
         ask.Queues[3]->Push(Value(-250.0f));
         ask.Queues[8]->Push(Value("14:03:12"));
         RecordingCells out;
-        ShowQueuePanel(Side::Ask, price, ask, out);
+        ShowQueuePanel(BookSide::Ask, price, ask, out);
 
         EXPECT_EQ(out.ops.size(), row.times ? 23u : 12u);
         EXPECT_EQ(out.caption(CellArray::Label1, row.countLabel), "1");
@@ -144,7 +144,7 @@ TEST_F(QueuePanel, ATimeThatIsNoTimeOfDayEndsTheStepAfterTheSizeIsWritten) {
     Track(2, 10.49f);
     Add(2, Value(700.0f), "14:03:12");
     try {
-        ShowQueuePanel(Side::Bid, Levels(10.50f, 10.49f, 0, 0, 0), side, cells);
+        ShowQueuePanel(BookSide::Bid, Levels(10.50f, 10.49f, 0, 0, 0), side, cells);
         FAIL() << "no error";
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.code(), 13);

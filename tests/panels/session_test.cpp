@@ -283,10 +283,10 @@ TEST_F(SessionTest, ACompletedRefreshWritesExactlyWhatTheStepsWrite) {
         UpdateLevelChanges(direct.book, direct.previous, direct.changes, directCells);
         UpdateOrderQueues(direct.bid, direct.book.BidPrice, direct.changes.BidChange,
                           std::string(QuoteTime(parsed)));
-        ShowQueuePanel(Side::Bid, direct.book.BidPrice, direct.bid, directCells);
+        ShowQueuePanel(BookSide::Bid, direct.book.BidPrice, direct.bid, directCells);
         UpdateOrderQueues(direct.ask, direct.book.AskPrice, direct.changes.AskChange,
                           std::string(QuoteTime(parsed)));
-        ShowQueuePanel(Side::Ask, direct.book.AskPrice, direct.ask, directCells);
+        ShowQueuePanel(BookSide::Ask, direct.book.AskPrice, direct.ask, directCells);
         SavePreviousBook(direct.book, direct.previous);
         ClearMatchFlags(direct.bid, direct.ask);
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/NoBrowser.h"
+#include "app/WindowFeed.h"
 #include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "window/gkMain.h"
@@ -120,17 +121,18 @@ private Q_SLOTS:
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = server.base();
         settings.pollInterval = 1h;
-        duvanto::gkMain window(settings, &opener);
+        duvanto::WindowFeed fed(settings, &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QSignalSpy ended(&fed.controller(), &duvanto::RefreshController::refreshEnded);
 
         duvanto::testing::child<QLineEdit>(window, "Text3_0")->setText(code);
         const std::string typed = window.stockCode();
-        window.controller().start();
+        fed.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         // The server answers sz002066's record whatever was asked: never shown for another code.
         QCOMPARE(ended.at(0).at(0).toBool(), false);
-        QVERIFY(!window.controller().busy());
+        QVERIFY(!fed.controller().busy());
 
         const auto requests = server.requests();
         QCOMPARE(requests.size(), std::size_t(1));
@@ -142,14 +144,14 @@ private Q_SLOTS:
         std::string decoded;
         QVERIFY2(DecodeTarget(r.target.substr(prefix.size()), decoded), r.target.c_str());
         QCOMPARE(decoded, "sz" + Trimmed(typed));
-        QCOMPARE(window.controller().stockSymbol(), "sz" + Trimmed(typed));
+        QCOMPARE(fed.controller().stockSymbol(), "sz" + Trimmed(typed));
 
         QVERIFY(r.body.empty());
 
         // The window goes on: a second refresh with a plain code. Its request has the same
         // headers as the first, so nothing typed became a header.
         duvanto::testing::child<QLineEdit>(window, "Text3_0")->setText(QStringLiteral("002066"));
-        window.controller().tick();
+        fed.controller().tick();
         QTRY_COMPARE(ended.count(), 2);
         QCOMPARE(ended.at(1).at(0).toBool(), true);
         const auto plain = server.requests().back();

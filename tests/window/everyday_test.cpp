@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/NoBrowser.h"
+#include "app/WindowFeed.h"
 #include "tests/support/WindowChild.h"
 #include "tests/support/WindowPoll.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -90,17 +91,19 @@ QString FirstDifference(const Snapshot& a, const Snapshot& b) {
 struct Session {
     ScriptedServer server;
     NoBrowser browser;
-    std::unique_ptr<duvanto::gkMain> window;
+    std::unique_ptr<duvanto::WindowFeed> fed;
+    duvanto::gkMain* window = nullptr;
     std::unique_ptr<QSignalSpy> ended;
 
     explicit Session(const QString& code = QStringLiteral("002066"), bool shanghai = false) {
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = server.base();
         settings.pollInterval = 1h;  // the test polls by hand
-        window = std::make_unique<duvanto::gkMain>(settings, &browser);
+        fed = std::make_unique<duvanto::WindowFeed>(settings, &browser);
+        window = &fed->window();
         window->show();
         setStock(code, shanghai);
-        ended = std::make_unique<QSignalSpy>(&window->controller(),
+        ended = std::make_unique<QSignalSpy>(&fed->controller(),
                                              &duvanto::RefreshController::refreshEnded);
     }
     void setStock(const QString& code, bool shanghai) {
@@ -112,7 +115,7 @@ struct Session {
     // Serves `body` to the next poll and returns whether the refresh completed.
     bool poll(const std::string& body) {
         server.enqueue(ScriptedResponse::record(body));
-        return duvanto::testing::PollOnce(*window, *ended);
+        return duvanto::testing::PollOnce(*fed, *ended);
     }
     Snapshot snap() const { return Snap(*window); }
 };
@@ -223,7 +226,7 @@ private Q_SLOTS:
         const Snapshot before = s.snap();
         QVERIFY(!s.poll(WithField(moved, static_cast<std::size_t>(field), text.toStdString())));
         QCOMPARE(FirstDifference(s.snap(), before), QString());
-        QVERIFY(!s.window->controller().busy());
+        QVERIFY(!s.fed->controller().busy());
 
         // The book, the queues and the flags are those of the first record.
         QVERIFY(s.poll(Statement(after)));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/NoBrowser.h"
+#include "app/WindowFeed.h"
 #include "tests/support/ProcessUsage.h"
 #include "tests/support/WindowPoll.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -65,21 +66,23 @@ std::string MillionDigits(int n) {
 
 struct Window {
     NoBrowser browser;
-    std::unique_ptr<duvanto::gkMain> window;
+    std::unique_ptr<duvanto::WindowFeed> fed;
+    duvanto::gkMain* window = nullptr;
     std::unique_ptr<QSignalSpy> ended;
 
     explicit Window(std::function<std::string()> make) {
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = "http://127.0.0.1:9/list=";
         settings.pollInterval = 1h;  // the test polls by hand
-        window = std::make_unique<duvanto::gkMain>(settings, &browser);
-        window->controller().setExchangeFactory(
+        fed = std::make_unique<duvanto::WindowFeed>(settings, &browser);
+        window = &fed->window();
+        fed->controller().setExchangeFactory(
             [make] { return std::make_unique<InstantExchange>(make); });
         window->show();
-        ended = std::make_unique<QSignalSpy>(&window->controller(),
+        ended = std::make_unique<QSignalSpy>(&fed->controller(),
                                              &duvanto::RefreshController::refreshEnded);
     }
-    bool poll() { return duvanto::testing::PollOnce(*window, *ended); }
+    bool poll() { return duvanto::testing::PollOnce(*fed, *ended); }
 };
 
 }  // namespace

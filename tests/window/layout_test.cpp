@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/RuntimeError.h"
+#include "app/WindowFeed.h"
 #include "links/VendorLinks.h"
 #include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -79,7 +80,8 @@ class LayoutTest final : public QObject {
 
 private:
     std::unique_ptr<RecordingOpener> opener_;
-    std::unique_ptr<gkMain> window_;
+    std::unique_ptr<WindowFeed> fed_;
+    gkMain* window_ = nullptr;
 
     QLabel* label(CellArray array, int index) const {
         return child<QLabel>(*window_, Name(array, index));
@@ -87,7 +89,7 @@ private:
 
     // Start, and wait until its first refresh has ended (the service address refuses).
     void startAndWait() {
-        QSignalSpy ended(&window_->controller(), &RefreshController::refreshEnded);
+        QSignalSpy ended(&fed_->controller(), &RefreshController::refreshEnded);
         child<QPushButton>(*window_, QStringLiteral("Command1"))->click();
         QVERIFY(ended.count() > 0 || ended.wait(5000));
     }
@@ -170,13 +172,15 @@ private Q_SLOTS:
         RefreshSettings settings;
         settings.quoteServiceBase = "http://127.0.0.1:1/list=";
         opener_ = std::make_unique<RecordingOpener>();
-        window_ = std::make_unique<gkMain>(settings, opener_.get());
+        fed_ = std::make_unique<WindowFeed>(settings, opener_.get());
+        window_ = &fed_->window();
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
     }
 
     void cleanup() {
-        window_.reset();
+        window_ = nullptr;
+        fed_.reset();
         opener_.reset();
     }
 
@@ -572,7 +576,8 @@ private Q_SLOTS:
         marked.setColor(QPalette::ToolTipText, QColor(1, 2, 3));
         QApplication::setPalette(marked);
         {
-            gkMain other(RefreshSettings{"http://127.0.0.1:1/list="}, opener_.get());
+            WindowFeed otherFeed(RefreshSettings{"http://127.0.0.1:1/list="}, opener_.get());
+            gkMain& other = otherFeed.window();
             auto* imbalance = child<QLabel>(other, "Label1_34");
             QCOMPARE(imbalance->palette().color(QPalette::WindowText), QColor(1, 2, 3));
             auto* change = child<QLabel>(other, "Label1_47");
@@ -867,14 +872,15 @@ private Q_SLOTS:
             testing::ScriptedResponse::record(testing::SampleStatementGbk(testing::SampleQuote{})));
         RefreshSettings settings;
         settings.quoteServiceBase = server.base();
-        window_ = std::make_unique<gkMain>(settings, opener_.get());
+        fed_ = std::make_unique<WindowFeed>(settings, opener_.get());
+        window_ = &fed_->window();
         window_->show();
-        QSignalSpy ended(&window_->controller(), &RefreshController::refreshEnded);
+        QSignalSpy ended(&fed_->controller(), &RefreshController::refreshEnded);
         child<QCheckBox>(*window_, QStringLiteral("Check1"))->setChecked(true);
         child<QPushButton>(*window_, QStringLiteral("Command1"))->click();
         QVERIFY(ended.count() > 0 || ended.wait(5000));
         QCOMPARE(ended.first().first().toBool(), true);
-        window_->controller().stop();
+        fed_->controller().stop();
         checkNoClashes();  // with the figures in place and all ten columns shown
 
         QVERIFY(window_->windowTitle().contains(QStringLiteral("瑞泰科技")));
@@ -897,9 +903,9 @@ private Q_SLOTS:
     // Closing the window unloads it: the poll timer stops, and the close is not refused.
     void closeUnloads() {
         startAndWait();
-        QVERIFY(window_->controller().Timer1().isActive());
+        QVERIFY(fed_->controller().Timer1().isActive());
         QVERIFY(window_->close());
-        QVERIFY(!window_->controller().Timer1().isActive());
+        QVERIFY(!fed_->controller().Timer1().isActive());
     }
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/NoBrowser.h"
+#include "app/WindowFeed.h"
 #include "tests/support/ProcessUsage.h"
 #include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -166,9 +167,9 @@ Q_DECLARE_METATYPE(duvanto::QuoteAnswer::Failure)
 // end and every answer kept, for the tests that feed it hostile answers after a first good one.
 struct PolledWindow {
     explicit PolledWindow(duvanto::BrowserOpener& opener)
-        : window(Settings(server), &opener),
-          ended(&window.controller(), &duvanto::RefreshController::refreshEnded) {
-        QObject::connect(&window.controller(), &duvanto::RefreshController::answerReceived,
+        : fed(Settings(server), &opener),
+          ended(&fed.controller(), &duvanto::RefreshController::refreshEnded) {
+        QObject::connect(&fed.controller(), &duvanto::RefreshController::answerReceived,
                          &window, [this](const duvanto::QuoteAnswer& a, const std::string&) {
                              answers.push_back(a);
                          });
@@ -176,7 +177,7 @@ struct PolledWindow {
     // Starts polling; whether the first answer, the first record, completed a refresh.
     bool firstRefreshShows() {
         window.show();
-        window.controller().start();
+        fed.controller().start();
         return QTest::qWaitFor([this] { return ended.count() == 1; }, 5000) &&
                ended.at(0).at(0).toBool();
     }
@@ -188,7 +189,8 @@ struct PolledWindow {
     }
 
     ScriptedServer server;
-    duvanto::gkMain window;
+    duvanto::WindowFeed fed;
+    duvanto::gkMain& window = fed.window();
     QSignalSpy ended;
     std::vector<duvanto::QuoteAnswer> answers;
 };
@@ -437,18 +439,19 @@ private Q_SLOTS:
         settings.quoteServiceBase = server->base();
         settings.pollInterval = 1h;  // ticks come from the test only
         settings.requestTimeout = std::chrono::milliseconds(timeoutMs);
-        duvanto::gkMain window(settings, &opener);
+        duvanto::WindowFeed fed(settings, &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QSignalSpy ended(&fed.controller(), &duvanto::RefreshController::refreshEnded);
         std::vector<duvanto::QuoteAnswer> answers;
-        connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
+        connect(&fed.controller(), &duvanto::RefreshController::answerReceived, this,
                 [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
 
-        window.controller().start();
+        fed.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toBool(), true);
         QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(First())));
-        QVERIFY(window.controller().Timer1().isActive());
+        QVERIFY(fed.controller().Timer1().isActive());
         const QStringList before = Snapshot(window);
 
         // The faulty exchange.
@@ -459,19 +462,19 @@ private Q_SLOTS:
         }
         QElapsedTimer clock;
         clock.start();
-        window.controller().tick();
+        fed.controller().tick();
         if (stopWhileWaiting) {
             QTRY_VERIFY(server->requestCount() >= 2);  // the event loop sends it
             // The window's thread is free while the server holds the answer: Stop works at once.
             QTest::mouseClick(child<QPushButton>(window, "Command2"), Qt::LeftButton);
             QVERIFY(child<QPushButton>(window, "Command1")->isEnabled());
-            QVERIFY(!window.controller().Timer1().isActive());
-            QVERIFY(window.controller().busy());
+            QVERIFY(!fed.controller().Timer1().isActive());
+            QVERIFY(fed.controller().busy());
         }
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, timeoutMs + 10000);
         QCOMPARE(ended.at(1).at(0).toBool(), completes);
-        QVERIFY(!window.controller().busy());
-        QCOMPARE(window.controller().Timer1().isActive(), !stopWhileWaiting);
+        QVERIFY(!fed.controller().busy());
+        QCOMPARE(fed.controller().Timer1().isActive(), !stopWhileWaiting);
         QCOMPARE(answers.size(), std::size_t(2));
         QCOMPARE(answers[1].failure, cause);
         if (cause == Failure::None) {
@@ -504,7 +507,7 @@ private Q_SLOTS:
         }
         server->setDefault(ScriptedResponse::record(duvanto::testing::EmptyStatement("sz002066")));
         server->enqueue(ScriptedResponse::record(Gbk(Third())));
-        window.controller().tick();
+        fed.controller().tick();
         QTRY_COMPARE(ended.count(), 3);
         QCOMPARE(ended.at(2).at(0).toBool(), true);
         QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Third())));
@@ -611,13 +614,14 @@ private Q_SLOTS:
         settings.quoteServiceBase = server.base();
         settings.pollInterval = 1h;
         settings.requestTimeout = 800ms;
-        duvanto::gkMain window(settings, &opener);
+        duvanto::WindowFeed fed(settings, &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        window.controller().start();
+        QSignalSpy ended(&fed.controller(), &duvanto::RefreshController::refreshEnded);
+        fed.controller().start();
         for (int poll = 0; poll < completed.size(); ++poll) {
             if (poll > 0) {
-                window.controller().tick();
+                fed.controller().tick();
             }
             QTRY_COMPARE_WITH_TIMEOUT(ended.count(), poll + 1, 5000);
             QCOMPARE(ended.at(poll).at(0).toBool(), completed[poll]);
@@ -750,22 +754,24 @@ private Q_SLOTS:
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = server.base();
         settings.pollInterval = 1h;
-        auto window = std::make_unique<duvanto::gkMain>(settings, &opener);
+        auto fed = std::make_unique<duvanto::WindowFeed>(settings, &opener);
+        duvanto::gkMain* window = &fed->window();
         window->show();
-        QSignalSpy ended(&window->controller(), &duvanto::RefreshController::refreshEnded);
-        window->controller().start();
+        QSignalSpy ended(&fed->controller(), &duvanto::RefreshController::refreshEnded);
+        fed->controller().start();
         QTRY_COMPARE(ended.count(), 1);
         server.enqueue(ScriptedResponse::endless(ScriptedResponse::Kind::EndlessHeaderLine,
                                                  std::chrono::milliseconds(paceMs)));
-        window->controller().tick();
+        fed->controller().tick();
         QTRY_VERIFY(server.requestCount() >= 2);
         QTest::qWait(300);  // headers are coming in
         if (paceMs > 0) {
-            QVERIFY(window->controller().busy());
+            QVERIFY(fed->controller().busy());
         }
         QElapsedTimer clock;
         clock.start();
-        window.reset();
+        window = nullptr;
+        fed.reset();
         const qint64 took = clock.elapsed();
         qInfo("window closed in %lld ms", static_cast<long long>(took));
         QVERIFY2(took < 500, qPrintable(QString::number(took)));
@@ -786,12 +792,13 @@ private Q_SLOTS:
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = server.base();
         settings.pollInterval = 1h;
-        duvanto::gkMain window(settings, &opener);
+        duvanto::WindowFeed fed(settings, &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        window.controller().start();
+        QSignalSpy ended(&fed.controller(), &duvanto::RefreshController::refreshEnded);
+        fed.controller().start();
         QTRY_COMPARE(ended.count(), 1);
-        window.controller().tick();
+        fed.controller().tick();
         QTRY_COMPARE(ended.count(), 2);
         QCOMPARE(ended.at(1).at(0).toBool(), true);
         QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Second())));

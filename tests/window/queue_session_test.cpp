@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/NoBrowser.h"
+#include "app/WindowFeed.h"
 #include "tests/support/WindowChild.h"
 #include "tests/support/WindowPoll.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -61,12 +62,13 @@ private:
     void refresh(const SampleQuote& q) {
         server->enqueue(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(q)));
         // Every refresh of the session completes.
-        QVERIFY(duvanto::testing::PollOnce(*window, *ended));
+        QVERIFY(duvanto::testing::PollOnce(*fed, *ended));
     }
 
     std::unique_ptr<ScriptedServer> server;
     NoBrowser browser;
-    std::unique_ptr<duvanto::gkMain> window;
+    std::unique_ptr<duvanto::WindowFeed> fed;
+    duvanto::gkMain* window = nullptr;
     std::unique_ptr<QSignalSpy> ended;
 
 private Q_SLOTS:
@@ -75,14 +77,16 @@ private Q_SLOTS:
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = server->base();
         settings.pollInterval = 1h;  // the test ticks by hand
-        window = std::make_unique<duvanto::gkMain>(settings, &browser);
+        fed = std::make_unique<duvanto::WindowFeed>(settings, &browser);
+        window = &fed->window();
         window->show();
-        ended = std::make_unique<QSignalSpy>(&window->controller(),
+        ended = std::make_unique<QSignalSpy>(&fed->controller(),
                                              &duvanto::RefreshController::refreshEnded);
     }
     void cleanup() {
         ended.reset();
-        window.reset();
+        window = nullptr;
+        fed.reset();
         server.reset();
     }
 
@@ -153,10 +157,10 @@ private Q_SLOTS:
         QCOMPARE(cell("Label1", 41), QStringLiteral("3"));
 
         // What the widgets show is what the estimator holds.
-        const auto& bidQueues = window->controller().session().bid;
+        const auto& bidQueues = fed->controller().session().bid;
         QCOMPARE(int(bidQueues.Queues[1]->Count()), 1);
         QCOMPARE(int(bidQueues.Queues[6]->Count()), 1);
-        const auto& askQueues = window->controller().session().ask;
+        const auto& askQueues = fed->controller().session().ask;
         QCOMPARE(int(askQueues.Queues[1]->Count()), 3);
         QCOMPARE(int(askQueues.Queues[6]->Count()), 3);
     }

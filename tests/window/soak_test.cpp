@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 #include "core/RuntimeError.h"
+#include "app/WindowFeed.h"
 #include "tests/support/RecordingCells.h"
 #include "tests/support/NoBrowser.h"
 #include "tools/test-server/ScriptedServer.h"
@@ -137,7 +138,8 @@ private Q_SLOTS:
         settings.quoteServiceBase = server.base();
         settings.pollInterval = 1ms;
         settings.requestTimeout = 1000ms;  // a stall ends here; loopback answers take far less
-        duvanto::gkMain window(settings, &opener);
+        duvanto::WindowFeed fed(settings, &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
 
         // The same refresh logic on a recording window, fed the healthy answers only.
@@ -287,7 +289,7 @@ private Q_SLOTS:
         };
 
         const auto started = std::chrono::steady_clock::now();
-        connect(&window.controller(), &duvanto::RefreshController::refreshEnded, this,
+        connect(&fed.controller(), &duvanto::RefreshController::refreshEnded, this,
                 [&](bool completed) {
                     if (done) {
                         return;
@@ -326,7 +328,7 @@ private Q_SLOTS:
                     }
                     if (n == total || !failures.isEmpty()) {
                         rssEnd = ResidentBytes();
-                        window.controller().stop();
+                        fed.controller().stop();
                         done = true;
                         return;
                     }
@@ -334,7 +336,7 @@ private Q_SLOTS:
                 });
 
         answer(0);
-        window.controller().start();
+        fed.controller().start();
         QTRY_VERIFY_WITH_TIMEOUT(done, 1800 * 1000);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

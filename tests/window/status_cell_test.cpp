@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/support/NoBrowser.h"
+#include "app/WindowFeed.h"
 #include "tests/support/WindowChild.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "window/StatusCell.h"
@@ -141,9 +142,9 @@ private:
     }
 
     // One refresh by a tick, and its outcome.
-    static bool TickAndWait(duvanto::gkMain& window, int timeoutMs = 10000) {
-        QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().tick();
+    static bool TickAndWait(duvanto::WindowFeed& fed, int timeoutMs = 10000) {
+        QSignalSpy outcome(&fed.controller(), &duvanto::RefreshController::refreshOutcome);
+        fed.controller().tick();
         return outcome.count() > 0 || outcome.wait(timeoutMs);
     }
 
@@ -167,14 +168,15 @@ private Q_SLOTS:
     void idleStates() {
         ScriptedServer server;
         server.enqueue(ScriptedResponse::delayed(Gbk(At("14:03:12")), 200ms));
-        duvanto::gkMain window(Settings(server), &opener);
+        duvanto::WindowFeed fed(Settings(server), &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
         StatusCell& cell = *Cell(window);
         QCOMPARE(cell.text(), QStringLiteral("已停止"));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Idle));
         QVERIFY(cell.accessibleName().isEmpty());  // screen readers read its text
 
-        QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
+        QSignalSpy outcome(&fed.controller(), &duvanto::RefreshController::refreshOutcome);
         duvanto::testing::child<QPushButton>(window, "Command1")->click();
         QCOMPARE(cell.text(), QStringLiteral("正在获取数据…"));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Idle));
@@ -239,11 +241,12 @@ private Q_SLOTS:
         auto server = std::make_unique<ScriptedServer>();
         const int port = server->port();
         server->enqueue(ScriptedResponse::record(Gbk(At("14:03:12"))));
-        duvanto::gkMain window(Settings(*server), &opener);
+        duvanto::WindowFeed fed(Settings(*server), &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
         StatusCell& cell = *Cell(window);
-        QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().start();
+        QSignalSpy outcome(&fed.controller(), &duvanto::RefreshController::refreshOutcome);
+        fed.controller().start();
         QVERIFY(outcome.wait(5000));
         QCOMPARE(cell.text(), QStringLiteral("实时 · 行情时间 14:03:12"));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Live));
@@ -256,7 +259,7 @@ private Q_SLOTS:
         auto script = [&] {
             switch (cause) {
                 case Cause::NoLibrary:
-                    window.controller().setExchangeFactory([] {
+                    fed.controller().setExchangeFactory([] {
                         static const duvanto::CurlLoad missing =
                             duvanto::LoadCurl("libduvanto-no-curl.so.4");
                         return std::make_unique<duvanto::CurlExchange>(
@@ -274,7 +277,7 @@ private Q_SLOTS:
                     server.reset();
                     break;
                 case Cause::Resolve:
-                    window.controller().setExchangeFactory([] {
+                    fed.controller().setExchangeFactory([] {
                         QuoteAnswer answer;
                         answer.failure = QuoteAnswer::Failure::Resolve;
                         answer.detail = QStringLiteral("Host not found");
@@ -317,12 +320,12 @@ private Q_SLOTS:
             }
         };
         script();
-        QVERIFY(TickAndWait(window));
+        QVERIFY(TickAndWait(fed));
         QVERIFY2(cell.text().startsWith(QStringLiteral("刷新失败 · 数据已旧 ")), qPrintable(cell.text()));
         QCOMPARE(cell.text().section(QLatin1Char('\n'), 1), shown);
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Failing));
         QVERIFY(cell.toolTip().contains(QStringLiteral("请求地址：") +
-                                        QString::fromStdString(window.controller().settings().quoteServiceBase) +
+                                        QString::fromStdString(fed.controller().settings().quoteServiceBase) +
                                         QStringLiteral("sz002066")));
         QVERIFY(cell.toolTip().contains(QStringLiteral("最近完成的刷新：")));
         QVERIFY2(cell.toolTip().contains(inToolTip), qPrintable(cell.toolTip()));
@@ -331,7 +334,7 @@ private Q_SLOTS:
         // The same failure again: the cell still says so, the log has one line for both.
         if (cause != Cause::Refused)
             script();
-        QVERIFY(TickAndWait(window));
+        QVERIFY(TickAndWait(fed));
         QCOMPARE(cell.text().section(QLatin1Char('\n'), 1), shown);
         QCOMPARE(Designed(window), before);
         const QList<Captured> log = TakeLog();
@@ -349,9 +352,9 @@ private Q_SLOTS:
             qunsetenv("http_proxy");
         if (cause == Cause::Refused)
             server = std::make_unique<ScriptedServer>(port);
-        window.controller().setExchangeFactory(nullptr);
+        fed.controller().setExchangeFactory(nullptr);
         server->enqueue(ScriptedResponse::record(Gbk(At("14:03:18"))));
-        QVERIFY(TickAndWait(window));
+        QVERIFY(TickAndWait(fed));
         QCOMPARE(cell.text(), QStringLiteral("实时 · 行情时间 14:03:18"));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Live));
         QVERIFY(cell.toolTip().contains(QStringLiteral("最近错误：")));
@@ -362,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(recovered[0].category, category);
         QVERIFY2(recovered[0].message.contains(QStringLiteral(" down, 2 polls failed")),
                  qPrintable(recovered[0].message));
-        window.controller().stop();
+        fed.controller().stop();
     }
 
     // A quote of another day whose time keeps moving is amber, with its date.
@@ -371,28 +374,30 @@ private Q_SLOTS:
         SampleQuote old = At("14:03:12");
         old.date = "2019-01-01";
         server.setDefault(ScriptedResponse::record(Gbk(old)));
-        duvanto::gkMain window(Settings(server), &opener);
+        duvanto::WindowFeed fed(Settings(server), &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
         StatusCell& cell = *Cell(window);
-        QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().start();
+        QSignalSpy outcome(&fed.controller(), &duvanto::RefreshController::refreshOutcome);
+        fed.controller().start();
         QVERIFY(outcome.wait(5000));
         QVERIFY2(cell.text().startsWith(QStringLiteral("行情日期 2019-01-01 · 行情时间 14:03:12\n")),
                  qPrintable(cell.text()));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Stale));
-        window.controller().stop();
+        fed.controller().stop();
     }
 
     // A code the service does not know, from the start: an empty record and no figures.
     void unknownCodeFromTheStart() {
         ScriptedServer server;  // its default answer is `var hq_str_sz000000="";`
-        duvanto::gkMain window(Settings(server), &opener);
+        duvanto::WindowFeed fed(Settings(server), &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
         duvanto::testing::child<QLineEdit>(window, "Text3_0")->setText(QStringLiteral("000000"));
         // Start shows the queue columns and disables itself; nothing else changes.
         const QStringList before = Designed(window, false);
-        QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().start();
+        QSignalSpy outcome(&fed.controller(), &duvanto::RefreshController::refreshOutcome);
+        fed.controller().start();
         QVERIFY(outcome.wait(5000));
         StatusCell& cell = *Cell(window);
         QCOMPARE(cell.text(), QStringLiteral("刷新失败 · 尚无数据\n空记录：无此代码或暂无数据"));
@@ -404,7 +409,7 @@ private Q_SLOTS:
             if (!before[i].startsWith(QStringLiteral("Command1|")))  // Start disabled it
                 QCOMPARE(after[i], before[i]);
         }
-        window.controller().stop();
+        fed.controller().stop();
     }
 
     // The same quote time for a minute on the cell's clock: the market is not moving; a new
@@ -412,21 +417,22 @@ private Q_SLOTS:
     void quoteTimeStandingStill() {
         ScriptedServer server;
         server.setDefault(ScriptedResponse::record(Gbk(At("11:30:00"))));
-        duvanto::gkMain window(Settings(server), &opener);
+        duvanto::WindowFeed fed(Settings(server), &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
         StatusCell& cell = *Cell(window);
         auto now = std::chrono::steady_clock::now();
         cell.setClock([&now] { return now; });
-        QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().start();
+        QSignalSpy outcome(&fed.controller(), &duvanto::RefreshController::refreshOutcome);
+        fed.controller().start();
         QVERIFY(outcome.wait(5000));
         QCOMPARE(cell.text(), QStringLiteral("实时 · 行情时间 11:30:00"));
         now += 3s;
-        QVERIFY(TickAndWait(window));
+        QVERIFY(TickAndWait(fed));
         const QStringList before = Designed(window);  // as a repeated quote leaves the cells
         for (int i = 1; i < 20; ++i) {
             now += 3s;
-            QVERIFY(TickAndWait(window));
+            QVERIFY(TickAndWait(fed));
         }
         QCOMPARE(cell.text(),
                  QStringLiteral("行情未变动 · 行情时间 11:30:00\n已 1分00秒 未更新（午休、收盘或停牌）"));
@@ -437,10 +443,10 @@ private Q_SLOTS:
 
         server.enqueue(ScriptedResponse::record(Gbk(At("13:00:03"))));
         now += 3s;
-        QVERIFY(TickAndWait(window));
+        QVERIFY(TickAndWait(fed));
         QCOMPARE(cell.text(), QStringLiteral("实时 · 行情时间 13:00:03"));
         QCOMPARE(Colour(cell), StatusCell::ToneColour(StatusTone::Live));
-        window.controller().stop();
+        fed.controller().stop();
     }
 
     // Many failed polls make one warning; the rules of QT_LOGGING_RULES switch it off.
@@ -448,14 +454,15 @@ private Q_SLOTS:
         auto server = std::make_unique<ScriptedServer>();
         const int port = server->port();
         server->enqueue(ScriptedResponse::record(Gbk(At("14:03:12"))));
-        duvanto::gkMain window(Settings(*server), &opener);
+        duvanto::WindowFeed fed(Settings(*server), &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
-        QSignalSpy outcome(&window.controller(), &duvanto::RefreshController::refreshOutcome);
-        window.controller().start();
+        QSignalSpy outcome(&fed.controller(), &duvanto::RefreshController::refreshOutcome);
+        fed.controller().start();
         QVERIFY(outcome.wait(5000));
         server.reset();
         for (int i = 0; i < 12; ++i)
-            QVERIFY(TickAndWait(window));
+            QVERIFY(TickAndWait(fed));
         QList<Captured> log = TakeLog();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].type, QtWarningMsg);
@@ -463,7 +470,7 @@ private Q_SLOTS:
 
         server = std::make_unique<ScriptedServer>(port);
         server->setDefault(ScriptedResponse::record(Gbk(At("14:03:30"))));
-        QVERIFY(TickAndWait(window));
+        QVERIFY(TickAndWait(fed));
         log = TakeLog();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].type, QtInfoMsg);
@@ -472,10 +479,10 @@ private Q_SLOTS:
         // As QT_LOGGING_RULES="duvanto.net.warning=false" would set them.
         QLoggingCategory::setFilterRules(QStringLiteral("duvanto.net.warning=false"));
         server.reset();
-        QVERIFY(TickAndWait(window));
+        QVERIFY(TickAndWait(fed));
         QVERIFY(TakeLog().isEmpty());
         QVERIFY(Cell(window)->text().contains(QStringLiteral("无法连接服务器")));
-        window.controller().stop();
+        fed.controller().stop();
     }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/NoBrowser.h"
+#include "app/WindowFeed.h"
 #include "tests/support/TestCertificates.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "tools/test-server/TlsServer.h"
@@ -138,13 +139,14 @@ private Q_SLOTS:
         if (trustTestCa) {
             settings.trustedCaFile = certificates->caFile();
         }
-        duvanto::gkMain window(settings, &opener);
+        duvanto::WindowFeed fed(settings, &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
+        QSignalSpy ended(&fed.controller(), &duvanto::RefreshController::refreshEnded);
         std::vector<duvanto::QuoteAnswer> answers;
-        connect(&window.controller(), &duvanto::RefreshController::answerReceived, this,
+        connect(&fed.controller(), &duvanto::RefreshController::answerReceived, this,
                 [&](const duvanto::QuoteAnswer& a, const std::string&) { answers.push_back(a); });
-        window.controller().start();
+        fed.controller().start();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
 
         QCOMPARE(answers.size(), std::size_t(1));
@@ -194,13 +196,14 @@ private Q_SLOTS:
         settings.quoteServiceBase = tls.base();
         settings.pollInterval = 1h;
         settings.trustedCaFile = certificates->caFile();
-        duvanto::gkMain window(settings, &opener);
+        duvanto::WindowFeed fed(settings, &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        window.controller().start();
+        QSignalSpy ended(&fed.controller(), &duvanto::RefreshController::refreshEnded);
+        fed.controller().start();
         for (int poll = 0; poll < 5; ++poll) {
             if (poll > 0) {
-                window.controller().tick();
+                fed.controller().tick();
             }
             QTRY_COMPARE_WITH_TIMEOUT(ended.count(), poll + 1, 10000);
             QCOMPARE(ended.at(poll).at(0).toBool(), poll != 3);
@@ -226,11 +229,12 @@ private Q_SLOTS:
         qputenv("DUVANTO_QUOTE_SERVICE", QByteArray::fromStdString(plain.base()));
         duvanto::RefreshSettings settings;
         settings.pollInterval = 1h;
-        duvanto::gkMain window(settings, &opener);
+        duvanto::WindowFeed fed(settings, &opener);
+        duvanto::gkMain& window = fed.window();
         qunsetenv("DUVANTO_QUOTE_SERVICE");
         window.show();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        window.controller().start();
+        QSignalSpy ended(&fed.controller(), &duvanto::RefreshController::refreshEnded);
+        fed.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toBool(), true);
         QCOMPARE(window.windowTitle(), QString::fromStdString(SampleCaption(Quote())));
@@ -248,10 +252,11 @@ private Q_SLOTS:
         duvanto::RefreshSettings settings;
         settings.quoteServiceBase = "http://quotes.example/list=";
         settings.pollInterval = 1h;
-        duvanto::gkMain window(settings, &opener);
+        duvanto::WindowFeed fed(settings, &opener);
+        duvanto::gkMain& window = fed.window();
         window.show();
-        QSignalSpy ended(&window.controller(), &duvanto::RefreshController::refreshEnded);
-        window.controller().start();
+        QSignalSpy ended(&fed.controller(), &duvanto::RefreshController::refreshEnded);
+        fed.controller().start();
         QTRY_COMPARE(ended.count(), 1);
         if (saved.isNull()) {
             qunsetenv("http_proxy");

@@ -7,7 +7,10 @@
 #include <iterator>
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Convert.h"
+#include "core/Lot.h"
 #include "core/MyOrders.h"
 #include "core/OuterInnerVolume.h"
 #include "core/QuoteFieldNames.h"
@@ -24,65 +27,89 @@
 namespace duvanto::estimate {
 namespace {
 
-using sim::JsonString;
+using Json = nlohmann::ordered_json;
 
 // The size queue that the queue panel shows for `price`: the first slot tracking it, compared
-// in single precision as the panel does; "null" when none does.
-std::string SpecifiedQueue(const SideQueues& side, float price) {
+// in single precision as the panel does; null when none does.
+Json SpecifiedQueue(const SideQueues& side, float price) {
     const int j = TrackingSlot(side, price);
     if (j == 0)
-        return "null";
+        return nullptr;
     const FIFOStack& sizes = *side.Queues[static_cast<std::size_t>(j)];
-    std::string out = "[";
-    for (int16_t k = 1; k <= sizes.Count(); ++k) {
-        if (k > 1)
-            out += ", ";
-        out += std::to_string(std::llround(ValueToDouble(sizes.Item(k))));
-    }
-    return out + "]";
+    Json out = Json::array();
+    for (int16_t k = 1; k <= sizes.Count(); ++k)
+        out.push_back(std::llround(ValueToDouble(sizes.Item(k))));
+    return out;
 }
 
-std::string TradeAwareQueue(const TradeAwareEstimator& estimator, QueueSide side, int level) {
+Json TradeAwareQueue(const TradeAwareEstimator& estimator, QueueSide side, int level) {
     const OrderRun* run = estimator.queueAt(side, level);
     if (!run)
-        return "null";
-    std::string out = "[";
-    for (int k = 0; k < run->count(); ++k) {
-        if (k > 0)
-            out += ", ";
-        out += std::to_string(run->at(k));
-    }
-    return out + "]";
+        return nullptr;
+    Json out = Json::array();
+    for (int k = 0; k < run->count(); ++k) out.push_back(run->at(k));
+    return out;
 }
 
 // Volume text of a level as whole shares, or null when it is not a number.
-std::string Shares(std::string_view text) {
+Json Shares(std::string_view text) {
     try {
-        return std::to_string(std::llround(ValueToDouble(Value(text))));
+        return std::llround(ValueToDouble(Value(text)));
     } catch (const RuntimeError&) {
-        return "null";
+        return nullptr;
     }
 }
 
 // The five levels of one side of `fields` (volume field first, then price), with both queues.
-std::string Side(const QuoteFields& fields, std::size_t first, const SideQueues& queues,
-                 const TradeAwareEstimator& estimator, QueueSide side) {
-    std::string out = "[";
+Json Side(const QuoteFields& fields, std::size_t first, const SideQueues& queues,
+          const TradeAwareEstimator& estimator, QueueSide side) {
+    Json out = Json::array();
     for (int level = 1; level <= 5; ++level) {
         const std::size_t v = first + 2 * static_cast<std::size_t>(level - 1);
         const std::string_view priceText = fields[v + 1];
-        std::string specified = "null";
+        Json specified = nullptr;
         try {
             specified = SpecifiedQueue(queues, ToSingle(priceText));
         } catch (const RuntimeError&) {
         }
-        if (level > 1)
-            out += ", ";
-        out += "{\"level\": " + std::to_string(level) + ", \"price\": " + JsonString(priceText) +
-               ", \"volume\": " + Shares(fields[v]) + ", \"specified\": " + specified +
-               ", \"trade_aware\": " + TradeAwareQueue(estimator, side, level) + "}";
+        out.push_back({{"level", level},
+                       {"price", priceText},
+                       {"volume", Shares(fields[v])},
+                       {"specified", std::move(specified)},
+                       {"trade_aware", TradeAwareQueue(estimator, side, level)}});
     }
-    return out + "]";
+    return out;
+}
+
+// One line in the tool's own spacing: ", " between items and ": " after a key. The library
+// writes every string (escaped, a text that is not UTF-8 replaced) and every number.
+void WriteSpaced(const Json& value, std::string& out) {
+    const auto scalar = [&out](const Json& v) {
+        out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    if (value.is_object()) {
+        out += '{';
+        const char* gap = "";
+        for (const auto& [key, item] : value.items()) {
+            out += gap;
+            scalar(Json(key));
+            out += ": ";
+            WriteSpaced(item, out);
+            gap = ", ";
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        const char* gap = "";
+        for (const Json& item : value) {
+            out += gap;
+            WriteSpaced(item, out);
+            gap = ", ";
+        }
+        out += ']';
+    } else {
+        scalar(value);
+    }
 }
 
 // A whole number of plain digits in [1, limit].
@@ -206,14 +233,15 @@ void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out,
     // The record of the last completed refresh: what the levels stand at after a failed one.
     std::optional<QuoteFields> shown;
     long long poll = 0;
+    std::string text;  // one line, its storage reused
     for (const std::string& answer : answers) {
         ++poll;
         bool ok = false;
-        std::string time = "null";
+        Json time = nullptr;
         try {
             const std::optional<QuoteFields> fields = ParseQuote(answer);
             if (fields && fields->size() > Field::Time)
-                time = JsonString(QuoteTime(*fields));
+                time = QuoteTime(*fields);
             ok = session.processResponse(answer, cells);
             if (ok)
                 shown = fields;
@@ -225,33 +253,29 @@ void WriteEstimates(const std::vector<std::string>& answers, std::ostream& out,
             // The refresh's error exit: the state stays as the steps left it.
             ok = false;
         }
-        out << "{\"poll\": " << poll << ", \"ok\": " << (ok ? "true" : "false")
-            << ", \"time\": " << time;
+        Json line = {{"poll", poll}, {"ok", ok}, {"time", std::move(time)}};
         if (shown && shown->size() > Field::AskPrice(5)) {
-            out << ", \"bid\": "
-                << Side(*shown, Field::BidVolume(1), session.bid, session.tradeAware(),
-                        QueueSide::Bid)
-                << ", \"ask\": "
-                << Side(*shown, Field::AskVolume(1), session.ask, session.tradeAware(),
-                        QueueSide::Ask);
+            line["bid"] = Side(*shown, Field::BidVolume(1), session.bid, session.tradeAware(),
+                               QueueSide::Bid);
+            line["ask"] = Side(*shown, Field::AskVolume(1), session.ask, session.tradeAware(),
+                               QueueSide::Ask);
         } else {
-            out << ", \"bid\": [], \"ask\": []";
+            line["bid"] = Json::array();
+            line["ask"] = Json::array();
         }
-        out << ", \"active_buy\": " << volume.activeBuy()
-            << ", \"active_sell\": " << volume.activeSell();
+        line["active_buy"] = volume.activeBuy();
+        line["active_sell"] = volume.activeSell();
         if (orderId) {
             const MyOrder& o = *orders.find(*orderId);
-            out << ", \"my_order\": {\"ahead\": ";
-            if (o.aheadKnown || o.state != OrderState::Resting) {
-                out << o.aheadShares();
-            } else {
-                out << "null";
-            }
-            out << ", \"filled\": " << o.filled << "}";
+            const bool known = o.aheadKnown || o.state != OrderState::Resting;
+            line["my_order"] = {{"ahead", known ? Json(o.aheadShares()) : Json(nullptr)},
+                                {"filled", o.filled}};
         }
-        out << "}\n";
+        text.clear();
+        WriteSpaced(line, text);
+        out << text << '\n';
         if (order && poll == order->poll)
-            orderId = orders.place({order->side, order->price, order->lots * 100, true});
+            orderId = orders.place({order->side, order->price, order->lots * kLot, true});
     }
     session.Unload();
 }

@@ -2,6 +2,10 @@
 // recorded session, the taker buys and sells so far and the place of the user's order, one JSON
 // line per answer.
 
+#include <QCommandLineParser>
+#include <QFile>
+#include <QStringList>
+
 #include <iostream>
 #include <optional>
 #include <string>
@@ -26,49 +30,42 @@ int main(int argc, char* argv[]) {
         "    (from 1): each line from answer POLL+1 on carries \"my_order\": {\"ahead\": SHARES,\n"
         "    \"filled\": SHARES}, the shares estimated ahead of it in its price's queue (null\n"
         "    while its price has not been shown) and filled.\n";
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption myOrder(QStringLiteral("my-order"), QString(),
+                                     QStringLiteral("SIDE:PRICE:LOTS:POLL"));
+    parser.addOptions({help, myOrder});
+    if (!parser.parse(arguments)) {
+        std::cerr << "duvanto-estimate: " << parser.errorText().toStdString() << "\n" << usage;
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::cout << usage;
+        return 0;
+    }
     std::optional<duvanto::estimate::MyOrderOption> order;
-    std::optional<std::string> file;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << usage;
-            return 0;
-        }
-        if (arg == "--my-order" || arg.rfind("--my-order=", 0) == 0) {
-            std::string value;
-            if (arg == "--my-order") {
-                if (i + 1 >= argc) {
-                    std::cerr << "duvanto-estimate: --my-order needs SIDE:PRICE:LOTS:POLL\n";
-                    return 2;
-                }
-                value = argv[++i];
-            } else {
-                value = arg.substr(std::string("--my-order=").size());
-            }
-            if (order) {
-                std::cerr << "duvanto-estimate: --my-order given twice\n";
-                return 2;
-            }
-            std::string error;
-            order = duvanto::estimate::ParseMyOrder(value, error);
-            if (!order) {
-                std::cerr << "duvanto-estimate: " << error << "\n";
-                return 2;
-            }
-            continue;
-        }
-        if (file || (arg.size() > 1 && arg[0] == '-')) {
-            std::cerr << usage;
+    if (const QStringList values = parser.values(myOrder); !values.isEmpty()) {
+        if (values.size() > 1) {
+            std::cerr << "duvanto-estimate: --my-order given twice\n";
             return 2;
         }
-        file = arg;
+        std::string error;
+        order = duvanto::estimate::ParseMyOrder(values.front().toStdString(), error);
+        if (!order) {
+            std::cerr << "duvanto-estimate: " << error << "\n";
+            return 2;
+        }
     }
-    if (!file) {
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1) {
         std::cerr << usage;
         return 2;
     }
+    const std::string file = QFile::encodeName(files.front()).toStdString();
     std::string error;
-    const auto answers = duvanto::estimate::LoadAnswers(*file, error);
+    const auto answers = duvanto::estimate::LoadAnswers(file, error);
     if (!answers) {
         std::cerr << "duvanto-estimate: " << error << "\n";
         return 2;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "tools/options/Options.h"
 #include "tools/quote-record/Recorder.h"
 
 namespace {
@@ -39,60 +40,60 @@ void Usage(std::ostream& out) {
 
 int main(int argc, char* argv[]) {
     duvanto::sim::RecorderOptions options;
-    auto bad = [](const std::string& what) {
-        std::cerr << "duvanto-quote-record: " << what << " (see --help)\n";
-        return 2;
+    using duvanto::options::Verdict;
+    // A whole number in [low, high] handed to `store`, or "bad <what> <value>".
+    const auto whole = [](long low, long high, const char* what, auto store) {
+        return [=](const std::string& value) -> Verdict {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < low || n > high)
+                return std::string("bad ") + what + " " + value;
+            store(n);
+            return {};
+        };
     };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+    const auto text = [](std::string& field) {
+        return [&field](const std::string& value) {
+            field = value;
+            return Verdict{};
+        };
+    };
+    duvanto::options::Parser parser("duvanto-quote-record");
+    parser.value("--url", text(options.url))
+        .value("--symbol", text(options.symbol))
+        .value("--service", text(options.serviceBase))
+        .value("--out", text(options.out))
+        .value("--polls", whole(1, duvanto::sim::kMaxPolls, "poll count",
+                                [&](long n) { options.polls = static_cast<int>(n); }))
+        .value("--interval", whole(0, 3'600'000, "interval",
+                                   [&](long n) { options.interval = std::chrono::milliseconds(n); }))
+        .value("--timeout", whole(1, 600'000, "timeout",
+                                  [&](long n) { options.timeout = std::chrono::milliseconds(n); }))
+        .value("--header",
+               [&](const std::string& value) -> Verdict {
+                   const std::size_t colon = value.find(':');
+                   if (colon == std::string::npos || colon == 0)
+                       return "bad header " + value;
+                   std::string headerValue = value.substr(colon + 1);
+                   while (!headerValue.empty() && headerValue.front() == ' ')
+                       headerValue.erase(0, 1);
+                   options.headers.emplace_back(value.substr(0, colon), headerValue);
+                   return {};
+               })
+        .flag("--get", [&] { options.post = false; });
+    switch (parser.parse(argc, argv, std::cerr)) {
+        case duvanto::options::Parser::Outcome::Help:
             Usage(std::cout);
             return 0;
-        }
-        if (arg == "--get") {
-            options.post = false;
-            continue;
-        }
-        if (i + 1 >= argc)
-            return bad("unknown option or missing value: " + arg);
-        const std::string value = argv[++i];
-        char* end = nullptr;
-        const long number = std::strtol(value.c_str(), &end, 10);
-        const bool isNumber = !value.empty() && *end == '\0';
-        if (arg == "--url") {
-            options.url = value;
-        } else if (arg == "--symbol") {
-            options.symbol = value;
-        } else if (arg == "--service") {
-            options.serviceBase = value;
-        } else if (arg == "--out") {
-            options.out = value;
-        } else if (arg == "--polls") {
-            if (!isNumber || number < 1 || number > duvanto::sim::kMaxPolls) {
-                return bad("bad poll count " + value);
-            }
-            options.polls = static_cast<int>(number);
-        } else if (arg == "--interval") {
-            if (!isNumber || number < 0 || number > 3'600'000)
-                return bad("bad interval " + value);
-            options.interval = std::chrono::milliseconds(number);
-        } else if (arg == "--timeout") {
-            if (!isNumber || number < 1 || number > 600'000)
-                return bad("bad timeout " + value);
-            options.timeout = std::chrono::milliseconds(number);
-        } else if (arg == "--header") {
-            const std::size_t colon = value.find(':');
-            if (colon == std::string::npos || colon == 0)
-                return bad("bad header " + value);
-            std::string headerValue = value.substr(colon + 1);
-            while (!headerValue.empty() && headerValue.front() == ' ') headerValue.erase(0, 1);
-            options.headers.emplace_back(value.substr(0, colon), headerValue);
-        } else {
-            return bad("unknown option " + arg);
-        }
+        case duvanto::options::Parser::Outcome::Fault:
+            return 2;
+        case duvanto::options::Parser::Outcome::Run:
+            break;
     }
-    if ((options.url.empty() == options.symbol.empty()) || options.out.empty())
-        return bad("--out and one of --symbol and --url are needed");
+    if ((options.url.empty() == options.symbol.empty()) || options.out.empty()) {
+        parser.fault(std::cerr, "--out and one of --symbol and --url are needed");
+        return 2;
+    }
 
     const auto summary = duvanto::sim::RecordPolls(options, std::cerr);
     if (!summary)

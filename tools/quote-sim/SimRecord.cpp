@@ -1,27 +1,10 @@
 #include "tools/quote-sim/SimRecord.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "tools/test-server/ScriptedServer.h"
 
 namespace duvanto::sim {
-
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
-            out += esc;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 namespace {
 
@@ -55,46 +38,42 @@ std::string RecordStatement(const Snapshot& s) {
 }
 
 std::string TruthJson(const Snapshot& s, const Snapshot* previous) {
-    std::string out = "{\"symbol\":" + JsonString(s.symbol) + ",\"name\":" + JsonString(s.name) +
-                      ",\"date\":" + JsonString(s.date) + ",\"time\":" + JsonString(s.time);
+    using Json = nlohmann::ordered_json;
+    Json truth = {{"symbol", s.symbol}, {"name", s.name}, {"date", s.date}, {"time", s.time}};
     for (const bool bid : {true, false}) {
-        out += bid ? ",\"bid\":[" : ",\"ask\":[";
+        Json side = Json::array();
         const auto& levels = bid ? s.bid : s.ask;
         for (std::size_t i = 0; i < levels.size(); ++i) {
             const ShownLevel& level = levels[i];
-            if (i > 0)
-                out += ',';
-            out += "{\"level\":" + std::to_string(i + 1) + ",\"price\":\"" + Price(level.price) +
-                   "\",\"volume\":" + std::to_string(level.volume) +
-                   ",\"count\":" + std::to_string(level.orders.size()) + ",\"orders\":[";
-            for (std::size_t k = 0; k < level.orders.size(); ++k) {
-                if (k > 0)
-                    out += ',';
-                out += "{\"size\":" + std::to_string(level.orders[k].shares) + ",\"arrival\":\"" +
-                       ClockText(level.orders[k].arrival, true) + "\"}";
-            }
-            out += "]}";
+            Json orders = Json::array();
+            for (const Order& order : level.orders)
+                orders.push_back({{"size", order.shares}, {"arrival", ClockText(order.arrival, true)}});
+            side.push_back({{"level", i + 1},
+                            {"price", Price(level.price)},
+                            {"volume", level.volume},
+                            {"count", level.orders.size()},
+                            {"orders", std::move(orders)}});
         }
-        out += ']';
+        truth[bid ? "bid" : "ask"] = std::move(side);
     }
     const bool sameDay = previous && previous->date == s.date;
-    out += ",\"taker\":{\"bought\":" + std::to_string(s.takerBought) +
-           ",\"sold\":" + std::to_string(s.takerSold) +
-           ",\"auction\":" + std::to_string(s.auctionVolume) + ",\"interval_bought\":" +
-           std::to_string(s.takerBought - (sameDay ? previous->takerBought : 0)) +
-           ",\"interval_sold\":" + std::to_string(s.takerSold - (sameDay ? previous->takerSold : 0)) +
-           "}";
+    truth["taker"] = {{"bought", s.takerBought},
+                      {"sold", s.takerSold},
+                      {"auction", s.auctionVolume},
+                      {"interval_bought", s.takerBought - (sameDay ? previous->takerBought : 0)},
+                      {"interval_sold", s.takerSold - (sameDay ? previous->takerSold : 0)}};
     if (s.tracked) {
         const TrackedTruth& t = *s.tracked;
-        out += ",\"tracked\":{\"side\":\"" + std::string(t.order.side == Side::Bid ? "bid" : "ask") +
-               "\",\"price\":\"" + Price(t.order.price) +
-               "\",\"shares\":" + std::to_string(t.order.shares) +
-               ",\"ahead\":" + std::to_string(t.ahead) +
-               ",\"filled\":" + std::to_string(t.filled) + "}";
+        truth["tracked"] = {{"side", t.order.side == Side::Bid ? "bid" : "ask"},
+                            {"price", Price(t.order.price)},
+                            {"shares", t.order.shares},
+                            {"ahead", t.ahead},
+                            {"filled", t.filled}};
     } else {
-        out += ",\"tracked\":null";
+        truth["tracked"] = nullptr;
     }
-    return out + "}\n";
+    // A name given on the command line that is not UTF-8 is written replaced, not refused.
+    return truth.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace duvanto::sim

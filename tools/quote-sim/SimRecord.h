@@ -3,15 +3,10 @@
 // The quote service's text for a simulated snapshot, and the truth behind it as JSON.
 
 #include <string>
-#include <string_view>
 
 #include "tools/quote-sim/Market.h"
 
 namespace duvanto::sim {
-
-// `text` as a JSON string, quotes included: '"' and '\\' escaped, control bytes as \\u00XX, every
-// other byte as it is (so UTF-8 stays UTF-8).
-std::string JsonString(std::string_view text);
 
 // `var hq_str_<symbol>="<fields>";` and a line break, UTF-8: 33 fields for Shenzhen, and for
 // Shanghai a trailing "," (34 pieces). Absent levels read "0" shares at "0.000".

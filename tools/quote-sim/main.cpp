@@ -6,10 +6,12 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/options/Options.h"
 #include "tools/quote-sim/SimServer.h"
 #include "tools/test-server/ScriptedServer.h"
 
@@ -17,25 +19,13 @@ namespace {
 
 using duvanto::sim::SimOptions;
 
-// The order-flow option's parameter key, as in a regime text ("busy:size=8"); null for
-// another option.
-const char* FlowKey(const std::string& option) {
-    if (option == "--limit-rate")
-        return "limit";
-    if (option == "--marketable-rate")
-        return "marketable";
-    if (option == "--rest-seconds")
-        return "rest";
-    if (option == "--size-lots")
-        return "size";
-    if (option == "--size-sigma")
-        return "sigma";
-    if (option == "--size-tail")
-        return "tail";
-    if (option == "--publish-seconds")
-        return "publish";
-    return nullptr;
-}
+// The order-flow options and their parameter keys, as in a regime text ("busy:size=8").
+constexpr std::pair<const char*, const char*> kFlowOptions[] = {
+    {"--limit-rate", "limit"},     {"--marketable-rate", "marketable"},
+    {"--rest-seconds", "rest"},    {"--size-lots", "size"},
+    {"--size-sigma", "sigma"},     {"--size-tail", "tail"},
+    {"--publish-seconds", "publish"},
+};
 
 void Usage(std::ostream& out) {
     out << "usage: duvanto-quote-sim [options]\n"
@@ -112,6 +102,15 @@ bool ReadScript(const std::string& path, std::vector<duvanto::RecordedAnswer>& a
     return !answers.empty();
 }
 
+// A number of seconds, 0 or more; nullopt for another text.
+std::optional<double> Seconds(const std::string& text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds >= 0))
+        return std::nullopt;
+    return seconds;
+}
+
 std::chrono::sys_days Today() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -126,97 +125,137 @@ std::chrono::sys_days Today() {
 int main(int argc, char* argv[]) {
     SimOptions options;
     options.date = Today();
-    auto bad = [](const std::string& what) {
-        std::cerr << "duvanto-quote-sim: " << what << " (see --help)\n";
-        return 2;
-    };
     // Parameters given one by one apply on top of the regime, wherever --regime comes.
     std::vector<std::pair<std::string, std::string>> flow;  // parameter key, value text
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+    std::vector<std::string> scripts;
+    using duvanto::options::Verdict;
+    duvanto::options::Parser parser("duvanto-quote-sim");
+    parser
+        .value("--port",
+               [&](const std::string& value) -> Verdict {
+                   char* end = nullptr;
+                   const long port = std::strtol(value.c_str(), &end, 10);
+                   if (*end != '\0' || port < 0 || port > 65535)
+                       return "bad port " + value;
+                   options.port = static_cast<int>(port);
+                   return {};
+               })
+        .value("--host",
+               [&](const std::string& value) {
+                   options.host = value;
+                   return Verdict{};
+               })
+        .value("--seed",
+               [&](const std::string& value) -> Verdict {
+                   char* end = nullptr;
+                   options.seed = std::strtoull(value.c_str(), &end, 10);
+                   if (*end != '\0' || value.empty())
+                       return "bad seed " + value;
+                   return {};
+               })
+        .value("--speed",
+               [&](const std::string& value) -> Verdict {
+                   const auto speed = Seconds(value);
+                   if (!speed || *speed > 1e6)
+                       return "bad speed " + value;
+                   options.speed = *speed;
+                   return {};
+               })
+        .value("--step",
+               [&](const std::string& value) -> Verdict {
+                   const auto step = Seconds(value);
+                   if (!step || !(*step > 0) || *step > 1e6)
+                       return "bad step " + value;
+                   options.step = *step;
+                   return {};
+               })
+        .value("--symbols",
+               [&](const std::string& value) -> Verdict {
+                   options.stocks.clear();
+                   std::size_t start = 0;
+                   for (;;) {
+                       const std::size_t comma = value.find(',', start);
+                       const std::string item = value.substr(start, comma - start);
+                       const auto spec = duvanto::sim::ParseStockSpec(item);
+                       if (!spec)
+                           return "bad symbol " + item;
+                       options.stocks.push_back(*spec);
+                       if (comma == std::string::npos)
+                           return {};
+                       start = comma + 1;
+                   }
+               })
+        .value("--date",
+               [&](const std::string& value) -> Verdict {
+                   const auto date = duvanto::sim::ParseDate(value);
+                   if (!date)
+                       return "bad date " + value;
+                   options.date = *date;
+                   return {};
+               })
+        .value("--start",
+               [&](const std::string& value) -> Verdict {
+                   const auto start = duvanto::sim::SessionSecondsOf(value);
+                   if (!start)
+                       return "start must be a time in 09:30-11:30 or 13:00-15:00";
+                   options.start = *start;
+                   return {};
+               })
+        .value("--regime",
+               [&](const std::string& value) -> Verdict {
+                   const auto params = duvanto::sim::RegimeParams(value);
+                   if (!params)
+                       return "unknown regime " + value;
+                   options.market = *params;
+                   return {};
+               })
+        .value("--track-order",
+               [&](const std::string& value) -> Verdict {
+                   const auto tracked = duvanto::sim::ParseTrackedOrder(value);
+                   if (!tracked)
+                       return "bad order " + value +
+                              " (SIDE:PRICE:LOTS:POLL, e.g. bid:10.05:20:100)";
+                   options.tracked = tracked->first;
+                   options.trackedAfterPoll = tracked->second;
+                   return {};
+               })
+        .value("--replay",
+               [&](const std::string& value) -> Verdict {
+                   std::string error;
+                   const auto answers = duvanto::ReadAnswers(value, &error);
+                   if (!answers)
+                       return error;
+                   if (answers->empty())
+                       return value + " holds no answers";
+                   options.answers = *answers;
+                   return {};
+               })
+        .value("--script", [&](const std::string& value) {
+            scripts.push_back(value);
+            return Verdict{};
+        });
+    for (const auto& [option, key] : kFlowOptions) {
+        parser.value(option, [&flow, name = std::string(option), param = key](
+                                 const std::string& value) -> Verdict {
+            duvanto::sim::MarketParams scratch;
+            if (!duvanto::sim::SetFlowParameter(scratch, param, value))
+                return "bad " + name.substr(2) + " " + value;
+            flow.emplace_back(param, value);
+            return {};
+        });
+    }
+    switch (parser.parse(argc, argv, std::cerr)) {
+        case duvanto::options::Parser::Outcome::Help:
             Usage(std::cout);
             return 0;
-        }
-        if (i + 1 >= argc)
-            return bad("unknown option or missing value: " + arg);
-        const std::string value = argv[++i];
-        char* end = nullptr;
-        if (arg == "--port") {
-            const long port = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || port < 0 || port > 65535)
-                return bad("bad port " + value);
-            options.port = static_cast<int>(port);
-        } else if (arg == "--host") {
-            options.host = value;
-        } else if (arg == "--seed") {
-            options.seed = std::strtoull(value.c_str(), &end, 10);
-            if (*end != '\0' || value.empty())
-                return bad("bad seed " + value);
-        } else if (arg == "--speed") {
-            options.speed = std::strtod(value.c_str(), &end);
-            if (*end != '\0' || !(options.speed >= 0) || options.speed > 1e6) {
-                return bad("bad speed " + value);
-            }
-        } else if (arg == "--step") {
-            options.step = std::strtod(value.c_str(), &end);
-            if (*end != '\0' || !(*options.step > 0) || *options.step > 1e6) {
-                return bad("bad step " + value);
-            }
-        } else if (arg == "--symbols") {
-            options.stocks.clear();
-            std::size_t start = 0;
-            for (;;) {
-                const std::size_t comma = value.find(',', start);
-                const std::string item = value.substr(start, comma - start);
-                const auto spec = duvanto::sim::ParseStockSpec(item);
-                if (!spec)
-                    return bad("bad symbol " + item);
-                options.stocks.push_back(*spec);
-                if (comma == std::string::npos)
-                    break;
-                start = comma + 1;
-            }
-        } else if (arg == "--date") {
-            const auto date = duvanto::sim::ParseDate(value);
-            if (!date)
-                return bad("bad date " + value);
-            options.date = *date;
-        } else if (arg == "--start") {
-            const auto start = duvanto::sim::SessionSecondsOf(value);
-            if (!start)
-                return bad("start must be a time in 09:30-11:30 or 13:00-15:00");
-            options.start = *start;
-        } else if (arg == "--regime") {
-            const auto params = duvanto::sim::RegimeParams(value);
-            if (!params)
-                return bad("unknown regime " + value);
-            options.market = *params;
-        } else if (const char* key = FlowKey(arg)) {
-            duvanto::sim::MarketParams scratch;
-            if (!duvanto::sim::SetFlowParameter(scratch, key, value))
-                return bad("bad " + arg.substr(2) + " " + value);
-            flow.emplace_back(key, value);
-        } else if (arg == "--track-order") {
-            const auto tracked = duvanto::sim::ParseTrackedOrder(value);
-            if (!tracked)
-                return bad("bad order " + value + " (SIDE:PRICE:LOTS:POLL, e.g. bid:10.05:20:100)");
-            options.tracked = tracked->first;
-            options.trackedAfterPoll = tracked->second;
-        } else if (arg == "--replay") {
-            std::string error;
-            const auto answers = duvanto::ReadAnswers(value, &error);
-            if (!answers)
-                return bad(error);
-            if (answers->empty())
-                return bad(value + " holds no answers");
-            options.answers = *answers;
-        } else if (arg == "--script") {
-            if (!ReadScript(value, options.answers))
-                return 1;
-        } else {
-            return bad("unknown option " + arg);
-        }
+        case duvanto::options::Parser::Outcome::Fault:
+            return 2;
+        case duvanto::options::Parser::Outcome::Run:
+            break;
+    }
+    for (const std::string& script : scripts) {
+        if (!ReadScript(script, options.answers))
+            return 1;
     }
 
     for (const auto& [key, value] : flow) {

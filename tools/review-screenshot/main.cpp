@@ -14,6 +14,7 @@
 // Exit status 0 when the pictures are written, 1 otherwise.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "window/gkMain.h"
+#include "app/WindowFeed.h"
 #include "companion/ChartWidget.h"
 #include "companion/CompanionWindow.h"
 #include "companion/MyOrderDialog.h"
@@ -59,27 +61,30 @@ void Hover(duvanto::review::ChartWidget& chart, int minute) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duvanto-review-screenshot"));
-    const QStringList args = QApplication::arguments();
-    if (args.size() != 5 ||
-        (args[1] != QLatin1String("live") && args[1] != QLatin1String("replay"))) {
+    QCommandLineParser parser;
+    const bool parsed = parser.parse(QApplication::arguments());
+    const QStringList args = parser.positionalArguments();  // the four words of the usage
+    if (!parsed || args.size() != 4 ||
+        (args[0] != QLatin1String("live") && args[0] != QLatin1String("replay"))) {
         std::fprintf(stderr,
                      "usage: duvanto-review-screenshot live URL POLLS OUT_DIR\n"
                      "       duvanto-review-screenshot replay FILE STOP_AT OUT_DIR\n");
         return 1;
     }
-    const bool live = args[1] == QLatin1String("live");
-    const int count = args[3].toInt();
-    const QDir out(args[4]);
+    const bool live = args[0] == QLatin1String("live");
+    const int count = args[2].toInt();
+    const QDir out(args[3]);
     QDir().mkpath(out.path());
 
     NoBrowser browser;
     duvanto::RefreshSettings settings;
     if (live)
-        settings.quoteServiceBase = args[2].toStdString();
+        settings.quoteServiceBase = args[1].toStdString();
     settings.pollInterval = std::chrono::milliseconds(20);
-    duvanto::gkMain window(settings, &browser);
+    duvanto::WindowFeed fed(settings, &browser);
+    duvanto::gkMain& window = fed.window();
     window.show();
-    duvanto::review::ReviewDesk desk(window);
+    duvanto::review::ReviewDesk desk(window, fed.controller());
     desk.actions().setMessenger([](const QString&, const QString& text) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     });
@@ -122,34 +127,34 @@ int main(int argc, char* argv[]) {
     if (live) {
         if (!desk.actions().recordTo(out.filePath(QStringLiteral("live.duvrec"))))
             return 1;
-        QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+        QObject::connect(&fed.controller(), &duvanto::RefreshController::refreshEnded, &app,
                          [&](bool) {
                              // Half-way, an order of ours at the third bid, so that the queue
                              // view shows where it stands.
                              if (++ended == count / 2) {
-                                 const auto& quote = window.controller().session().snapshot();
+                                 const auto& quote = fed.controller().session().snapshot();
                                  if (quote.bid[2].price > 0)
-                                     desk.companion().placeOrder(
+                                     desk.orders().placeOrder(
                                          {duvanto::BookSide::Bid, quote.bid[2].price, 1000, true});
                              }
                              if (ended == count) {
-                                 window.controller().stop();
+                                 fed.controller().stop();
                                  desk.recording().stop();
                                  finish("live");
                              }
                          });
-        window.controller().start();
+        fed.controller().start();
     } else {
         QObject::connect(&desk.replay(), &duvanto::review::ReplaySource::progress, &app,
                          [&](int position, int, const QString&) {
                              if (position == count) {
                                  desk.replay().pause();
                                  Hover(companion.chart(),
-                                       desk.companion().series().lastMinute() * 2 / 3);
+                                       desk.companion().chart().series().lastMinute() * 2 / 3);
                                  finish("replay");
                              }
                          });
-        if (!desk.actions().replayFile(args[2], duvanto::review::ReplaySpeed::Max))
+        if (!desk.actions().replayFile(args[1], duvanto::review::ReplaySpeed::Max))
             return 1;
     }
     QTimer::singleShot(240000, &app, [&] {

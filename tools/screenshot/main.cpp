@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCommandLineParser>
 #include <QFile>
 #include <QPixmap>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "tools/test-server/ScriptedServer.h"
+#include "app/WindowFeed.h"
 #include "exchange/QuoteBody.h"
 #include "window/gkMain.h"
 
@@ -48,11 +50,20 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    QStringList args = QApplication::arguments().mid(1);
-    const bool ten = args.removeAll(QStringLiteral("--ten")) > 0;
-    const bool polling = args.removeAll(QStringLiteral("--polling")) > 0;
-    if (args.isEmpty() || args.first().startsWith(QLatin1Char('-')))
+    // Qt's own options (-platform, -style) are gone from the arguments by now.
+    QCommandLineParser parser;
+    const QCommandLineOption tenOption(QStringLiteral("ten"));
+    const QCommandLineOption pollingOption(QStringLiteral("polling"));
+    parser.addOptions({tenOption, pollingOption});
+    if (!parser.parse(QApplication::arguments())) {
+        std::fprintf(stderr, "duvanto-screenshot: %s\n", qPrintable(parser.errorText()));
         return Usage();
+    }
+    QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        return Usage();
+    const bool ten = parser.isSet(tenOption);
+    const bool polling = parser.isSet(pollingOption);
     const QString out = args.takeFirst();
 
     duvanto::testing::ScriptedServer server;
@@ -73,7 +84,8 @@ int main(int argc, char* argv[]) {
     settings.quoteServiceBase = server.base();
     settings.pollInterval = std::chrono::milliseconds(50);
     NoBrowser browser;
-    duvanto::gkMain window(settings, &browser);
+    duvanto::WindowFeed fed(settings, &browser);
+    duvanto::gkMain& window = fed.window();
     window.show();
 
     const auto wanted = static_cast<int>(args.size());
@@ -82,7 +94,7 @@ int main(int argc, char* argv[]) {
     bool timedOut = false;
     if (wanted > 0) {
         window.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(ten);
-        QObject::connect(&window.controller(), &duvanto::RefreshController::refreshEnded, &app,
+        QObject::connect(&fed.controller(), &duvanto::RefreshController::refreshEnded, &app,
                          [&](bool completed) {
                              ++ended;
                              if (!completed)
@@ -91,7 +103,7 @@ int main(int argc, char* argv[]) {
                                  // While polling the window keeps its polling face: no
                                  // further poll runs once the loop has quit.
                                  if (!polling)
-                                     window.controller().stop();
+                                     fed.controller().stop();
                                  app.quit();
                              }
                          });

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/options/Options.h"
 #include "tools/test-server/ScriptedServer.h"
 
 namespace {
@@ -38,26 +39,37 @@ int main(int argc, char* argv[]) {
     int port = 0;
     bool raw = false;
     bool loop = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--file" && i + 1 < argc) {
-            file = argv[++i];
-        } else if (arg == "--port" && i + 1 < argc) {
-            port = std::atoi(argv[++i]);
-        } else if (arg == "--raw") {
-            raw = true;
-        } else if (arg == "--loop") {
-            loop = true;
-        } else if (arg == "--help" || arg == "-h") {
+    using duvanto::options::Verdict;
+    duvanto::options::Parser parser("duvanto-test-server", "");
+    parser
+        .value("--file",
+               [&](const std::string& value) {
+                   file = value;
+                   return Verdict{};
+               })
+        .value("--port",
+               [&](const std::string& value) -> Verdict {
+                   char* end = nullptr;
+                   const long n = std::strtol(value.c_str(), &end, 10);
+                   if (value.empty() || *end != '\0' || n < 0 || n > 65535)
+                       return "bad port " + value;
+                   port = static_cast<int>(n);
+                   return {};
+               })
+        .flag("--raw", [&] { raw = true; })
+        .flag("--loop", [&] { loop = true; });
+    switch (parser.parse(argc, argv, std::cerr)) {
+        case duvanto::options::Parser::Outcome::Help:
             Usage();
             return 0;
-        } else {
-            std::cerr << "unknown option " << arg << "\n";
+        case duvanto::options::Parser::Outcome::Fault:
             Usage();
             return 2;
-        }
+        case duvanto::options::Parser::Outcome::Run:
+            break;
     }
     if (file.empty()) {
+        parser.fault(std::cerr, "--file is needed");
         Usage();
         return 2;
     }

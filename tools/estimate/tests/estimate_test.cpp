@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Convert.h"
 #include "core/MyOrders.h"
 #include "core/OuterInnerVolume.h"
@@ -24,14 +26,13 @@
 #include "tests/support/NullCells.h"
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
-#include "tools/quote-sim/tests/MiniJson.h"
 #include "tools/test-server/ScriptedServer.h"
 #include "panels/QuoteSession.h"
 
 namespace duvanto {
 namespace {
 
-using sim::testjson::Json;
+using Json = nlohmann::json;
 
 struct ToolRun {
     int exitCode = -1;
@@ -73,7 +74,7 @@ std::string WriteFile(const std::string& name, const std::string& bytes) {
 
 std::vector<long long> Sizes(const Json& list) {
     std::vector<long long> out;
-    for (const Json& item : list.items) out.push_back(std::llround(item.number));
+    for (const Json& item : list) out.push_back(item.get<long long>());
     return out;
 }
 
@@ -127,9 +128,9 @@ TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
             ok = session.processResponse(rec.utf8[poll - 1], cells);
         } catch (const RuntimeError&) {
         }
-        const Json line = sim::testjson::Parse(run.lines[poll - 1]);
-        ASSERT_EQ(std::llround(line["poll"].number), static_cast<long long>(poll));
-        ASSERT_EQ(line["ok"].boolean, ok) << "poll " << poll;
+        const Json line = Json::parse(run.lines[poll - 1]);
+        ASSERT_EQ(std::llround(line.at("poll").get<double>()), static_cast<long long>(poll));
+        ASSERT_EQ(line.at("ok").get<bool>(), ok) << "poll " << poll;
         if (poll == rec.faultyPoll) {
             // The levels as they stand: those of the last completed refresh.
             EXPECT_FALSE(ok);
@@ -139,13 +140,13 @@ TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
         }
         ASSERT_TRUE(ok) << "poll " << poll;
         for (const bool bid : {true, false}) {
-            const Json& levels = line[bid ? "bid" : "ask"];
-            ASSERT_EQ(levels.items.size(), 5u);
+            const Json& levels = line.at(bid ? "bid" : "ask");
+            ASSERT_EQ(levels.size(), 5u);
             const SideQueues& side = bid ? session.bid : session.ask;
             const LevelArray& prices = bid ? session.book.BidPrice : session.book.AskPrice;
             for (int level = 1; level <= 5; ++level) {
-                const Json& shown = levels.items[static_cast<std::size_t>(level - 1)];
-                EXPECT_EQ(ToSingle(shown["price"].text), prices[static_cast<std::size_t>(level)]);
+                const Json& shown = levels.at(static_cast<std::size_t>(level - 1));
+                EXPECT_EQ(ToSingle(shown.at("price").get<std::string>()), prices[static_cast<std::size_t>(level)]);
                 // The queue panel's slot for this level's price.
                 std::vector<long long> expected;
                 bool found = false;
@@ -159,18 +160,18 @@ TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
                         expected.push_back(std::llround(ValueToDouble(q.Item(k))));
                 }
                 if (found) {
-                    EXPECT_EQ(Sizes(shown["specified"]), expected)
+                    EXPECT_EQ(Sizes(shown.at("specified")), expected)
                         << "poll " << poll << " level " << level;
                     ++levelsCompared;
                 } else {
-                    EXPECT_EQ(shown["specified"].kind, Json::Kind::Null);
+                    EXPECT_TRUE(shown.at("specified").is_null());
                 }
                 const OrderRun* run2 =
                     session.tradeAware().queueAt(bid ? QueueSide::Bid : QueueSide::Ask, level);
                 ASSERT_NE(run2, nullptr);
                 std::vector<long long> trade;
                 for (const int64_t s : run2->sizes()) trade.push_back(s);
-                EXPECT_EQ(Sizes(shown["trade_aware"]), trade);
+                EXPECT_EQ(Sizes(shown.at("trade_aware")), trade);
             }
         }
     }
@@ -194,10 +195,10 @@ TEST(EstimateTool, WritesOneLineOfTheDocumentedFormPerAnswer) {
         std::to_string(q.bidVolume[0]) + "], \"trade_aware\": [" + std::to_string(q.bidVolume[0]) +
         "]}, {\"level\": 2";
     EXPECT_NE(first.find(level1), std::string::npos) << first;
-    const Json second = sim::testjson::Parse(run.lines[1]);
-    EXPECT_FALSE(second["ok"].boolean);
-    EXPECT_EQ(second["time"].kind, Json::Kind::Null);
-    EXPECT_EQ(second["bid"].items.size(), 5u);
+    const Json second = Json::parse(run.lines[1]);
+    EXPECT_FALSE(second.at("ok").get<bool>());
+    EXPECT_TRUE(second.at("time").is_null());
+    EXPECT_EQ(second.at("bid").size(), 5u);
 }
 
 struct BadFile {
@@ -236,7 +237,7 @@ TEST(EstimateTool, ActiveBuyAndSellAndMyOrderAreTheCoreFeaturesOverTheSession) {
     const ToolRun plain = RunTool(path);
     ASSERT_EQ(plain.exitCode, 0) << plain.errors;
     constexpr std::size_t kPoll = 120;
-    const std::string price = sim::testjson::Parse(plain.lines[kPoll - 1])["bid"].items[1]["price"].text;
+    const std::string price = Json::parse(plain.lines[kPoll - 1]).at("bid").at(1).at("price").get<std::string>();
     const ToolRun run = RunTool(path, "--my-order bid:" + price + ":5:" + std::to_string(kPoll));
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     ASSERT_EQ(run.lines.size(), rec.utf8.size());
@@ -260,9 +261,9 @@ TEST(EstimateTool, ActiveBuyAndSellAndMyOrderAreTheCoreFeaturesOverTheSession) {
             volume.update(snapshot);
             orders.update(snapshot);
         }
-        const Json line = sim::testjson::Parse(run.lines[poll - 1]);
-        const long long buy = std::llround(line["active_buy"].number);
-        const long long sell = std::llround(line["active_sell"].number);
+        const Json line = Json::parse(run.lines[poll - 1]);
+        const long long buy = std::llround(line.at("active_buy").get<double>());
+        const long long sell = std::llround(line.at("active_sell").get<double>());
         EXPECT_EQ(buy, volume.activeBuy()) << "poll " << poll;
         EXPECT_EQ(sell, volume.activeSell()) << "poll " << poll;
         EXPECT_GE(buy, lastBuy);
@@ -273,8 +274,8 @@ TEST(EstimateTool, ActiveBuyAndSellAndMyOrderAreTheCoreFeaturesOverTheSession) {
         EXPECT_EQ(carries, poll > kPoll) << "poll " << poll;
         if (carries) {
             const MyOrder& o = *orders.find(*id);
-            EXPECT_EQ(std::llround(line["my_order"]["ahead"].number), o.aheadShares());
-            EXPECT_EQ(std::llround(line["my_order"]["filled"].number), o.filled);
+            EXPECT_EQ(std::llround(line.at("my_order").at("ahead").get<double>()), o.aheadShares());
+            EXPECT_EQ(std::llround(line.at("my_order").at("filled").get<double>()), o.filled);
             reachedTheFront = reachedTheFront || o.aheadShares() == 0;
         }
         if (poll == kPoll)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -14,13 +15,12 @@
 #include "tools/quote-sim/Market.h"
 #include "tools/quote-sim/SimRecord.h"
 #include "tools/quote-sim/SimServer.h"
-#include "tools/quote-sim/tests/MiniJson.h"
 #include "tools/test-server/ScriptedServer.h"
 
 namespace duvanto::sim {
 namespace {
 
-using testjson::Json;
+using Json = nlohmann::json;
 
 // The program's own request: POST, empty body, its three headers.
 std::string Fetch(const SimServer& server, const std::string& symbols,
@@ -154,28 +154,28 @@ TEST(SimServer, TruthLevelTotalsEqualServedVolumes) {
         auto res = client.Get("/truth/sz000002");
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 200);
-        const Json truth = testjson::Parse(res->body);
-        EXPECT_EQ(truth["time"].text, (*fields)[31]);
-        EXPECT_EQ(truth["name"].text, "万 科Ａ");
+        const Json truth = Json::parse(res->body);
+        EXPECT_EQ(truth.at("time").get<std::string>(), (*fields)[31]);
+        EXPECT_EQ(truth.at("name").get<std::string>(), "万 科Ａ");
         for (const auto& [key, first] : {std::pair{"bid", 10}, std::pair{"ask", 20}}) {
-            const Json& levels = truth[key];
-            ASSERT_EQ(levels.items.size(), 5u);
+            const Json& levels = truth.at(key);
+            ASSERT_EQ(levels.size(), 5u);
             for (int i = 0; i < 5; ++i) {
-                const Json& level = levels[i];
+                const Json& level = levels.at(static_cast<std::size_t>(i));
                 double sum = 0;
                 std::string previousArrival;
-                for (const Json& order : level["orders"].items) {
-                    sum += order["size"].number;
-                    EXPECT_GT(order["size"].number, 0);
+                for (const Json& order : level.at("orders")) {
+                    sum += order.at("size").get<double>();
+                    EXPECT_GT(order.at("size").get<double>(), 0);
                     // Front first: arrival times never go backwards along the queue.
-                    EXPECT_LE(previousArrival, order["arrival"].text);
-                    previousArrival = order["arrival"].text;
+                    EXPECT_LE(previousArrival, order.at("arrival").get<std::string>());
+                    previousArrival = order.at("arrival").get<std::string>();
                 }
-                ordersSeen += level["orders"].items.size();
-                EXPECT_EQ(level["count"].number, level["orders"].items.size());
+                ordersSeen += level.at("orders").size();
+                EXPECT_EQ(level.at("count").get<double>(), level.at("orders").size());
                 EXPECT_EQ(sum, ToDouble((*fields)[first + 2 * i])) << key << " level " << i + 1;
-                EXPECT_EQ(level["volume"].number, sum);
-                EXPECT_EQ(ToDouble(level["price"].text), ToDouble((*fields)[first + 1 + 2 * i]));
+                EXPECT_EQ(level.at("volume").get<double>(), sum);
+                EXPECT_EQ(ToDouble(level.at("price").get<std::string>()), ToDouble((*fields)[first + 1 + 2 * i]));
             }
         }
     }

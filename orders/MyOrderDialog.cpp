@@ -1,4 +1,4 @@
-#include "companion/MyOrderDialog.h"
+#include "orders/MyOrderDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 
 #include "core/Convert.h"
-#include "companion/CompanionFeed.h"
+#include "orders/OrderTracker.h"
 
-namespace duvanto::review {
+namespace duvanto::orders {
 
 std::optional<long long> MyOrderDialog::ParsePrice(const QString& text) {
     static const QRegularExpression form(QStringLiteral("^\\s*([0-9]{1,6})(?:\\.([0-9]{1,3}))?\\s*$"));
@@ -32,8 +32,8 @@ std::optional<long long> MyOrderDialog::ParsePrice(const QString& text) {
     return value;
 }
 
-MyOrderDialog::MyOrderDialog(CompanionFeed& feed, QWidget* parent)
-    : QDialog(parent), feed_(feed) {
+MyOrderDialog::MyOrderDialog(OrderTracker& orders, QWidget* parent)
+    : QDialog(parent), orders_(orders) {
     setObjectName(QStringLiteral("myOrderDialog"));
     setWindowTitle(QStringLiteral("我的委托"));
     auto* layout = new QVBoxLayout(this);
@@ -95,15 +95,15 @@ MyOrderDialog::MyOrderDialog(CompanionFeed& feed, QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, [this] { cancelSelected(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        feed_.setFillNotifies(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
+        orders_.setFillNotifies(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
     });
-    connect(&feed_, &CompanionFeed::ordersChanged, this, &MyOrderDialog::refill);
-    connect(&feed_, &CompanionFeed::updated, this, &MyOrderDialog::refill);
+    connect(&orders_, &OrderTracker::ordersChanged, this, &MyOrderDialog::refill);
     // The side's best price to start from.
     const auto suggest = [this] {
-        if (feed_.series().empty())
+        const QuoteSnapshot* inView = orders_.quoteInView();
+        if (!inView)
             return;
-        const QuoteSnapshot& quote = feed_.series().lastQuote();
+        const QuoteSnapshot& quote = *inView;
         const int64_t best = side_->currentIndex() == 0 ? quote.bid[0].price : quote.ask[0].price;
         if (best > 0)
             price_->setText(QString::number(static_cast<double>(best) / 1000, 'f',
@@ -130,7 +130,7 @@ QString MyOrderDialog::submit() {
     if (!price) {
         why = QStringLiteral("价格“%1”无效：请输入大于 0 的价格，最多三位小数")
                   .arg(price_->text().left(16));
-    } else if (feed_.series().empty()) {
+    } else if (!orders_.quoteInView()) {
         why = QStringLiteral("尚无行情：请先获取数据");
     } else {
         MyOrders::Placement placement;
@@ -139,11 +139,11 @@ QString MyOrderDialog::submit() {
         placement.shares = static_cast<int64_t>(lots_->value()) * 100;
         const QString at = time_->text().trimmed();
         if (at.isEmpty()) {
-            id = feed_.placeOrder(placement);
+            id = orders_.placeOrder(placement);
             if (!id)
                 why = QStringLiteral("无法记下：委托已满 %1 笔").arg(MyOrders::kCapacity);
         } else if (const std::optional<int> seconds = ReadTimeOfDay(at.toStdString())) {
-            const CompanionFeed::Placed placed = feed_.placeOrderAt(placement, *seconds);
+            const OrderTracker::Placed placed = orders_.placeOrderAt(placement, *seconds);
             why = placed.why;
             id = placed.id;
             if (why.isEmpty())
@@ -154,7 +154,7 @@ QString MyOrderDialog::submit() {
         }
     }
     if (id && !notify_->isChecked())
-        feed_.setFillNotifies(*id, false);
+        orders_.setFillNotifies(*id, false);
     error_->setText(why);
     refill();
     return why;
@@ -164,7 +164,7 @@ bool MyOrderDialog::cancelSelected() {
     const QListWidgetItem* item = list_->currentItem();
     if (!item)
         return false;
-    return feed_.cancelOrder(item->data(Qt::UserRole).toInt());
+    return orders_.cancelOrder(item->data(Qt::UserRole).toInt());
 }
 
 void MyOrderDialog::refill() {
@@ -172,7 +172,7 @@ void MyOrderDialog::refill() {
     const QSignalBlocker quiet(list_);
     const int selected = list_->currentItem() ? list_->currentItem()->data(Qt::UserRole).toInt() : 0;
     list_->clear();
-    const MyOrders& orders = feed_.myOrders();
+    const MyOrders& orders = orders_.myOrders();
     for (int k = 0; k < orders.count(); ++k) {
         const MyOrder& o = orders.at(k);
         // Which stock, and when it was placed: the list holds every stock's orders of the day.
@@ -183,16 +183,16 @@ void MyOrderDialog::refill() {
                        .arg(o.placedSeconds / 60 % 60, 2, 10, QLatin1Char('0'))
                        .arg(o.placedSeconds % 60, 2, 10, QLatin1Char('0'));
         auto* item = new QListWidgetItem(QStringLiteral("%1 %2 · %3 记下 · %4")
-                                             .arg(feed_.stockName(o.symbol),
+                                             .arg(orders_.stockName(o.symbol),
                                                   QString::fromStdString(o.symbol), when,
                                                   MyOrderLine(o)),
                                          list_);
         item->setData(Qt::UserRole, o.id);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(feed_.fillNotifies(o.id) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(orders_.fillNotifies(o.id) ? Qt::Checked : Qt::Unchecked);
         if (o.id == selected)
             list_->setCurrentItem(item);
     }
 }
 
-}  // namespace duvanto::review
+}  // namespace duvanto::orders

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -16,15 +18,15 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 
-namespace duvanto::review {
+namespace duvanto::orders {
 
-class CompanionFeed;
+class OrderTracker;
 
 class MyOrderDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    MyOrderDialog(CompanionFeed& feed, QWidget* parent = nullptr);
+    explicit MyOrderDialog(OrderTracker& orders, QWidget* parent = nullptr);
 
     // Places the order the fields describe: "" when placed, else why not (also shown).
     QString submit();
@@ -44,10 +46,11 @@ public:
     // A price as typed: up to three decimals, more than 0; nullopt otherwise.
     static std::optional<long long> ParsePrice(const QString& text);
 
-private:
+    // The list anew, as the orders stand.
     void refill();
 
-    CompanionFeed& feed_;
+private:
+    OrderTracker& orders_;
     QComboBox* side_ = nullptr;
     QLineEdit* price_ = nullptr;
     QSpinBox* lots_ = nullptr;
@@ -58,4 +61,4 @@ private:
     QLabel* error_ = nullptr;
 };
 
-}  // namespace duvanto::review
+}  // namespace duvanto::orders
