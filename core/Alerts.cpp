@@ -582,9 +582,9 @@ void AlertEngine::watchFills(const QuoteSnapshot& snapshot, const RefreshInputs&
         watchedByCondition = watchedByCondition || (c.enabled && c.kind == Kind::MyOrderFilled);
     const OrderArms before = fillArms_;
     fillArms_.count = 0;
-    const std::size_t watched = std::min(inputs.myOrders.size(), kMaxOrders);
+    const std::size_t watched = std::min(inputs.watchedOrders.size(), kMaxOrders);
     for (std::size_t k = 0; k < watched; ++k) {
-        const OrderWatch& order = inputs.myOrders[k];
+        const OrderWatch& order = inputs.watchedOrders[k];
         bool armed = before.armedFor(order.id);
         if (order.filled && armed) {
             armed = false;

@@ -111,6 +111,8 @@ public:
     void setPollSource(PollSource* source);
     // Where the answers come from now; every published answer and quote says it of itself.
     QuoteOrigin origin() const { return source_ ? QuoteOrigin::Replay : QuoteOrigin::Live; }
+    // The source of the answers while a replay feeds them; null for the network.
+    const PollSource* pollSource() const { return source_; }
     // The source's pace or hold has changed: the wait before the next poll is taken anew from
     // it (a refresh in flight takes it at its end). Nothing while not polling or without one.
     void repace();

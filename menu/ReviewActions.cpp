@@ -80,7 +80,7 @@ ReviewActions::ReviewActions(QuoteWindow& window, RefreshController& controller,
     // The same dialog as the companion's menu opens: the orders are the user's, not a window's.
     myOrdersAction_ =
         make("actionMyOrders", QStringLiteral("我的委托…"), QKeySequence(Qt::CTRL | Qt::Key_M));
-    connect(myOrdersAction_, &QAction::triggered, &companion_, &CompanionFeed::openOrderDialog);
+    connect(myOrdersAction_, &QAction::triggered, &companion_, &Companion::openOrderDialog);
     resumeLiveAction_ =
         make("actionResumeLive", QStringLiteral("恢复实时"), QKeySequence(Qt::CTRL | Qt::Key_L));
     resumeLiveAction_->setEnabled(false);

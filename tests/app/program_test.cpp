@@ -170,8 +170,8 @@ private Q_SLOTS:
                 fills << QString::fromStdString(event.quoteTime);
         }
         QStringList filledAt;
-        for (int k = 0; k < feed.myOrders().count(); ++k) {
-            const auto& o = feed.myOrders().at(k);
+        for (int k = 0; k < program->desk().orders().myOrders().count(); ++k) {
+            const auto& o = program->desk().orders().myOrders().at(k);
             if (o.state == duvanto::OrderState::Filled)
                 filledAt << QStringLiteral("%1:%2:%3")
                                 .arg(o.endedSeconds / 3600, 2, 10, QLatin1Char('0'))

@@ -1030,11 +1030,11 @@ private Q_SLOTS:
         window.setStock(true, QStringLiteral("600519"));
         pollLive(window, 1);
         window.pressStart();  // polling when the replay is asked for
-        QTRY_VERIFY(window.controller().polling());
+        QTRY_VERIFY(controllerOf(window).polling());
         QSignalSpy finished(&desk.replay(), &duvanto::review::ReplaySource::finished);
         QVERIFY(desk.actions().replayFile(file("short.duvrec"), ReplaySpeed::Max));
         QTRY_COMPARE(finished.count(), 1);
-        QVERIFY(!window.controller().polling());
+        QVERIFY(!controllerOf(window).polling());
         QCOMPARE(QString::fromStdString(window.askedSymbol()), QStringLiteral("sz002066"));
         QVERIFY2(window.statusCell().text().startsWith(QStringLiteral("回放结束 8/8")),
                  qPrintable(window.statusCell().text()));
@@ -1048,7 +1048,7 @@ private Q_SLOTS:
         resume->trigger();
         QCOMPARE(QString::fromStdString(window.askedSymbol()), QStringLiteral("sh600519"));
         QTRY_VERIFY(server->requestCount() > requests);
-        QVERIFY(window.controller().polling());
+        QVERIFY(controllerOf(window).polling());
         QVERIFY(!window.statusCell().text().contains(QStringLiteral("回放")));
         QTRY_VERIFY2(desk.companion().window().status().startsWith(QStringLiteral("实时 sh600519")),
                      qPrintable(desk.companion().window().status()));

@@ -420,9 +420,9 @@ TEST(AlertEngine, AFillAlertsByDefaultStampedWithTheQuoteTimeOfTheFill) {
     const auto order = [](int id, bool filled, bool notify) {
         return OrderWatch{id, filled, 0, true, 10'050, 500, filled ? "10:18:31" : "", notify};
     };
-    const auto look = [&](std::vector<MyOrder> orders, int seconds) {
+    const auto look = [&](std::vector<OrderWatch> orders, int seconds) {
         RefreshInputs in;
-        in.myOrders = orders;
+        in.watchedOrders = orders;
         std::vector<std::string> texts;
         for (const AlertEvent& e : engine.onQuote(
                  Snap(10'000, 10'000, "sz002066", "2026-12-22", seconds), in, false))

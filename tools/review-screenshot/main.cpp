@@ -30,7 +30,7 @@
 #include "app/WindowFeed.h"
 #include "companion/ChartWidget.h"
 #include "companion/CompanionWindow.h"
-#include "companion/MyOrderDialog.h"
+#include "orders/MyOrderDialog.h"
 #include "app/ReviewDesk.h"
 
 namespace {
