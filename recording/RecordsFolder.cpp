@@ -48,12 +48,14 @@ QStringList PruneRecords(const QString& folder, const RecordsBound& bound, const
             break;
         bool whole = true;
         for (const QString& file : it->second.files) {
-            if (!QFile::remove(file)) {
+            const qint64 size = QFileInfo(file).size();
+            if (QFile::remove(file)) {
+                total -= size;
+            } else {
                 whole = false;
                 qCWarning(lcRecords).noquote() << "could not remove the old recording" << file;
             }
         }
-        total -= it->second.bytes;
         if (whole)
             removed << date.toString(QStringLiteral("yyyyMMdd"));
     }

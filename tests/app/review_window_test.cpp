@@ -48,6 +48,7 @@
 #include "companion/QueueEstimate.h"
 #include "companion/QueueView.h"
 #include "app/ReviewDesk.h"
+#include "orders/MyOrderDialog.h"
 #include "qtsupport/ProgramSettings.h"
 #include "app/ReviewOptions.h"
 
@@ -429,6 +430,24 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
         QVERIFY(!deskOf(window).recording().recording());
         QCOMPARE(action(window, "actionRecord")->text(), QStringLiteral("记录行情…"));
+        // 我的委托 from the main window's menu too, the same dialog as the companion's.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
+        const auto shownDialog = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<duvanto::orders::MyOrderDialog*>(w); d && d->isVisible())
+                    return d;
+            return static_cast<duvanto::orders::MyOrderDialog*>(nullptr);
+        };
+        QTRY_VERIFY(shownDialog());
+        auto* orders = shownDialog();
+        QVERIFY(orders->findChild<QLabel*>(QStringLiteral("myOrderNotSent"))
+                    ->text()
+                    .contains(QStringLiteral("不会发送给券商")));
+        QCOMPARE(orders->findChild<QPushButton*>(QStringLiteral("myOrderPlace"))->text(),
+                 QStringLiteral("记下委托"));
+        orders->close();
     }
 
     // The headline shows the record's own texts cleaned as the title cleans them: no control
