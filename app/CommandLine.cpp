@@ -14,7 +14,7 @@
 #include "window/QuoteWindow.h"
 #include "alerts/AlertDesk.h"
 #include "recording/RecordingSink.h"
-#include "app/ReviewDesk.h"
+#include "app/WindowFeatures.h"
 
 // The translations are compiled into a static library: their resources must be registered by
 // name, from outside any namespace.
@@ -300,7 +300,7 @@ void ApplyStartAlerts(QuoteWindow& window, alerts::AlertDesk& alerts, const Star
         alerts.addSessionAlerts(window.askedSymbol(), options.alerts);
 }
 
-void StartWhenShown(QuoteWindow& window, review::ReviewDesk& desk, const StartOptions& options) {
+void StartWhenShown(QuoteWindow& window, review::WindowFeatures& desk, const StartOptions& options) {
     if (const QString why = review::ApplyReviewLaunch(options.review, desk); !why.isEmpty()) {
         std::fprintf(stderr, "duvanto: %s\n", why.toLocal8Bit().constData());
     }

@@ -21,7 +21,7 @@ namespace duvanto {
 
 class QuoteWindow;
 namespace review {
-class ReviewDesk;
+class WindowFeatures;
 }
 namespace alerts {
 class AlertDesk;
@@ -60,6 +60,6 @@ void ApplyStartOptions(QuoteWindow& window, const StartOptions& options);
 void ApplyStartAlerts(QuoteWindow& window, alerts::AlertDesk& alerts, const StartOptions& options);
 // With --start: clicks 获取数据 once the event loop runs, after the window is shown. With
 // --record: records from now on; with --replay: replays once the window is shown.
-void StartWhenShown(QuoteWindow& window, review::ReviewDesk& desk, const StartOptions& options);
+void StartWhenShown(QuoteWindow& window, review::WindowFeatures& desk, const StartOptions& options);
 
 }  // namespace duvanto

@@ -15,15 +15,15 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, const QDBusCon
 Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSource bus)
     : windowFeed_(std::move(settings), opener),
       window_(windowFeed_.window()),
-      desk_(std::make_unique<review::ReviewDesk>(window_, windowFeed_.controller())),
+      features_(std::make_unique<review::WindowFeatures>(window_, windowFeed_.controller())),
       alerts_(new alerts::AlertDesk(&window_, &window_, std::move(bus))),
-      orderWatches_(desk_->orders().myOrders(),
-                    [this](int id) { return desk_->orders().fillNotifies(id); }) {
+      orderWatches_(features_->orders().myOrders(),
+                    [this](int id) { return features_->orders().fillNotifies(id); }) {
     RefreshController& controller = windowFeed_.controller();
     alerts_->setSymbolSource([this] { return window_.askedSymbol(); });
     alerts_->setOrderWatches(
         [this](const QuoteSnapshot& quote) { return orderWatches_.watch(quote); });
-    // After the companion's own connection (made with the desk): the user's orders have then
+    // After the companion's own connection (made with the features): the user's orders have then
     // taken the same quote.
     QObject::connect(&controller, &RefreshController::quoteShown, alerts_,
                      &alerts::AlertDesk::onQuoteShown);
@@ -31,7 +31,7 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
                      &alerts::AlertDesk::onRefreshOutcome);
     QObject::connect(&controller, &RefreshController::pollingChanged, alerts_,
                      &alerts::AlertDesk::onPollingChanged);
-    QObject::connect(desk_->actions().alertsAction(), &QAction::triggered, alerts_,
+    QObject::connect(features_->contextMenu().alertsAction(), &QAction::triggered, alerts_,
                      [this] { alerts_->openDialog(); });
     QObject::connect(alerts_, &alerts::AlertDesk::statusLineChanged, &window_,
                      [this](const QString& line) {
@@ -44,20 +44,20 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
     // folder's. Not while a replay shows another session.
     const auto recordPaths = [this](const std::string&) {
         QStringList paths;
-        if (desk_->replay().running())
+        if (features_->replay().running())
             return paths;
-        if (desk_->recording().recording()) {
-            desk_->recording().flush();
-            if (desk_->recording().recording())
-                paths << desk_->recording().path();
+        if (features_->recording().recording()) {
+            features_->recording().flush();
+            if (features_->recording().recording())
+                paths << features_->recording().path();
         }
-        const QString suggested = desk_->actions().suggestedRecordPath();
+        const QString suggested = features_->contextMenu().suggestedRecordPath();
         if (!paths.contains(suggested))
             paths << suggested;
         return paths;
     };
-    desk_->companion().chart().setRecordPaths(recordPaths);
-    desk_->orders().setRecordPaths(recordPaths);
+    features_->companion().chart().setRecordPaths(recordPaths);
+    features_->orders().setRecordPaths(recordPaths);
 }
 
 Program::~Program() = default;
@@ -73,7 +73,7 @@ void Program::start(const StartOptions& options) {
     ApplyStartOptions(window_, options);
     ApplyStartAlerts(window_, *alerts_, options);
     window_.show();
-    StartWhenShown(window_, *desk_, options);
+    StartWhenShown(window_, *features_, options);
 }
 
 }  // namespace duvanto

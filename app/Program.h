@@ -1,6 +1,6 @@
 #pragma once
 
-// The program put together: the window and its feed, the review desk built on the window's
+// The program put together: the window and its feed, the features built on the window's
 // interface and the feed, the alerts, and the wiring between them. main() makes one; tests make
 // one to drive the program as it runs.
 
@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
-#include "app/ReviewDesk.h"
+#include "app/WindowFeatures.h"
 #include "app/WindowFeed.h"
 #include "alerts/AlertNotifier.h"
 #include "orders/OrderWatches.h"
@@ -40,7 +40,7 @@ public:
 
     gkMain& window() { return windowFeed_.window(); }
     QuoteFeed& feed() { return windowFeed_.feed(); }
-    review::ReviewDesk& desk() { return *desk_; }
+    review::WindowFeatures& features() { return *features_; }
     alerts::AlertDesk& alerts() { return *alerts_; }
 
     // The command line's options, as main() applies them: the stock, the alerts for it, the
@@ -50,7 +50,7 @@ public:
 private:
     WindowFeed windowFeed_;
     gkMain& window_;
-    std::unique_ptr<review::ReviewDesk> desk_;
+    std::unique_ptr<review::WindowFeatures> features_;
     alerts::AlertDesk* alerts_ = nullptr;  // owned by the window
     OrderWatches orderWatches_;            // the user's orders, as the alerts watch them
 };

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTimer>
 
-#include "app/ReviewDesk.h"
+#include "app/WindowFeatures.h"
 
 namespace duvanto::review {
 namespace {
@@ -66,19 +66,19 @@ std::optional<ReviewLaunch> ReadReviewOptions(const QCommandLineParser& parser, 
     return launch;
 }
 
-QString ApplyReviewLaunch(const ReviewLaunch& launch, ReviewDesk& desk) {
-    if (launch.record && !desk.actions().recordTo(launch.recordPath))
+QString ApplyReviewLaunch(const ReviewLaunch& launch, WindowFeatures& desk) {
+    if (launch.record && !desk.contextMenu().recordTo(launch.recordPath))
         return QStringLiteral("cannot record to %1").arg(*launch.record);
     if (launch.replay) {
-        // Not called once the desk is gone: the desk is the call's context.
+        // Not called once the features are gone: they are the call's context.
         QTimer::singleShot(0, &desk, [&desk, file = launch.replayPath, speed = launch.speed] {
-            desk.actions().replayFile(file, speed);
+            desk.contextMenu().replayFile(file, speed);
         });
     }
     return {};
 }
 
-QString ApplyReviewOptions(const QCommandLineParser& parser, ReviewDesk& desk) {
+QString ApplyReviewOptions(const QCommandLineParser& parser, WindowFeatures& desk) {
     QString error;
     const std::optional<ReviewLaunch> launch = ReadReviewOptions(parser, &error);
     if (!launch)

@@ -17,7 +17,7 @@ class QCommandLineParser;
 
 namespace duvanto::review {
 
-class ReviewDesk;
+class WindowFeatures;
 
 // What the options ask for, read before the window exists.
 struct ReviewLaunch {
@@ -38,10 +38,10 @@ std::optional<ReviewLaunch> ReadReviewOptions(const QCommandLineParser& parser, 
 
 // Starts the recording at once and the replay from the event loop, that is once the window has
 // been shown. Returns "" when all is well, else why the recording cannot start. A replay file
-// that turns out damaged is reported by the desk's message, as from the menu.
-QString ApplyReviewLaunch(const ReviewLaunch& launch, ReviewDesk& desk);
+// that turns out damaged is reported by the context menu's message, as from the menu.
+QString ApplyReviewLaunch(const ReviewLaunch& launch, WindowFeatures& desk);
 
 // ReadReviewOptions and ApplyReviewLaunch in one: "" when all is well, else what is wrong.
-QString ApplyReviewOptions(const QCommandLineParser& parser, ReviewDesk& desk);
+QString ApplyReviewOptions(const QCommandLineParser& parser, WindowFeatures& desk);
 
 }  // namespace duvanto::review

@@ -69,7 +69,7 @@ void FillTradeAware(const TradeAwareEstimator& estimator, QueueSide side,
         const int shown = std::min(run->count(), kMaxShownOrders);
         out.orders.reserve(static_cast<std::size_t>(shown));
         for (int k = 0; k < shown; ++k)
-            out.orders.push_back({static_cast<double>(run->at(k)), std::string()});
+            out.orders.push_back({static_cast<double>(run->at(k)), std::string(), run->madeUp(k)});
     }
 }
 

@@ -14,16 +14,17 @@ namespace duvanto::review {
 
 struct QueuedOrder {
     double shares = 0;
-    std::string joined;  // quote time at which it joined, as the record gave it
+    std::string joined;   // quote time at which it joined, as the record gave it
+    bool madeUp = false;  // not seen to join: part of a queue made up from a volume
 };
 
 // One of the user's own orders (我的委托) in its price's queue: drawn where its place is.
 struct MyOrderMark {
     int id = 0;
-    double ahead = 0;       // shares estimated before it
+    double ahead = 0;  // shares estimated before it
     bool aheadKnown = false;
-    double remaining = 0;   // its own shares still resting
-    std::string text;       // 前方 N 手 · 已成交 M 手 · 约 … 后排到最前
+    double remaining = 0;  // its own shares still resting
+    std::string text;      // 前方 N 手 · 已成交 M 手 · 约 … 后排到最前
 };
 
 struct QueueLevel {

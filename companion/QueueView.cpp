@@ -31,13 +31,29 @@ double EstimatedShares(const QueueLevel& level) {
 
 }  // namespace
 
+std::vector<QueueSegment> QueueSegments(const std::vector<QueuedOrder>& orders) {
+    std::vector<QueueSegment> out;
+    out.reserve(orders.size());
+    for (std::size_t k = 0; k < orders.size(); ++k) {
+        const QueuedOrder& order = orders[k];
+        const double shares = std::max(0.0, order.shares);
+        if (order.madeUp && !out.empty() && out.back().madeUp) {
+            out.back().shares += shares;
+            ++out.back().count;
+        } else {
+            out.push_back({shares, static_cast<int>(k), 1, order.madeUp});
+        }
+    }
+    return out;
+}
+
 std::vector<QRectF> QueueBarRects(const std::vector<QueuedOrder>& orders, const QRectF& row,
                                   double pixelsPerShare, double minWidth) {
     std::vector<QRectF> bars;
     bars.reserve(orders.size());
     double x = row.left();
-    for (const QueuedOrder& order : orders) {
-        const double w = std::max(minWidth, std::max(0.0, order.shares) * pixelsPerShare);
+    for (const QueueSegment& segment : QueueSegments(orders)) {
+        const double w = std::max(minWidth, segment.shares * pixelsPerShare);
         if (x + w > row.right() + 0.5)
             break;
         bars.emplace_back(x, row.top(), w, row.height());
@@ -121,18 +137,33 @@ void QueueView::paintEvent(QPaintEvent*) {
                                               : QStringLiteral("—"));
         texts_.draw(p, QPointF(4, baseline), head, ascent);
         QString tail = QString::fromStdString(LotsText(level.volume)) + QStringLiteral("手");
+        const auto segments = QueueSegments(level.orders);
+        const bool anyMadeUp = std::any_of(segments.begin(), segments.end(),
+                                           [](const QueueSegment& s) { return s.madeUp; });
         if (level.estimated)
-            tail += QStringLiteral(" %1笔").arg(level.orderCount);
+            tail += (anyMadeUp ? QStringLiteral(" 约%1笔") : QStringLiteral(" %1笔"))
+                        .arg(level.orderCount);
         if (level.panelEstimated)
             tail += QStringLiteral(" (%1)").arg(level.panelCount);
         texts_.draw(p, QPointF(area.right() + 6, baseline), tail, ascent);
 
         const QColor fill = IsAskRow(row) ? QueueColours::ask() : QueueColours::bid();
         const auto bars = QueueBarRects(level.orders, area, perShare);
-        p.setPen(Qt::white);
         for (std::size_t k = 0; k < bars.size(); ++k) {
-            p.fillRect(bars[k], fill);
-            const QString lots = QString::fromStdString(LotsText(level.orders[k].shares));
+            const QueueSegment& segment = segments[k];
+            QString lots = QString::fromStdString(LotsText(segment.shares));
+            if (segment.madeUp) {
+                // A volume, not orders: pale, hatched in the side's colour, framed.
+                p.fillRect(bars[k], QueueColours::estimated());
+                p.fillRect(bars[k], QBrush(fill, Qt::BDiagPattern));
+                p.setPen(fill);
+                p.drawRect(bars[k].adjusted(0.5, 0.5, -0.5, -0.5));
+                p.setPen(QColor(0x33, 0x33, 0x33));
+                lots = QStringLiteral("约") + lots + QStringLiteral("手");
+            } else {
+                p.fillRect(bars[k], fill);
+                p.setPen(Qt::white);
+            }
             if (bars[k].width() < 8)
                 continue;  // too narrow for any figure
             const double w = texts_.width(p.font(), lots);
@@ -160,12 +191,13 @@ QRectF QueueView::markRect(int row, const MyOrderMark& mark) const {
     const QRectF area = barArea(row);
     const double perShare = QueuePixelsPerShare(estimate_, area.width());
     const auto bars = QueueBarRects(level.orders, area, perShare);
+    const auto segments = QueueSegments(level.orders);
     // Along the bars as drawn (each is at least a few pixels wide and a pixel apart), so that
     // the mark falls between the orders it stands between.
     double x = area.left();
     double left = mark.aheadKnown ? mark.ahead : 0;
     for (std::size_t k = 0; k < bars.size() && left > 0; ++k) {
-        const double shares = std::max(0.0, level.orders[k].shares);
+        const double shares = segments[k].shares;
         if (shares <= left) {
             left -= shares;
             x = bars[k].right() + 1;
@@ -208,11 +240,20 @@ QString QueueView::toolTipAt(QPointF at) const {
                 return QStringLiteral("我的委托  ") + QString::fromStdString(mark.text);
         }
         const auto bars = QueueBarRects(level.orders, area, perShare);
+        const auto segments = QueueSegments(level.orders);
         for (std::size_t k = 0; k < bars.size(); ++k) {
             if (bars[k].contains(at)) {
-                const QueuedOrder& order = level.orders[k];
+                const QueueSegment& segment = segments[k];
+                if (segment.madeUp) {
+                    return QStringLiteral(
+                               "第%1–%2笔  约%3手（未见其加入：按挂单量与已见的委托大小估计）")
+                        .arg(segment.first + 1)
+                        .arg(segment.first + segment.count)
+                        .arg(QString::fromStdString(LotsText(segment.shares)));
+                }
+                const QueuedOrder& order = level.orders[static_cast<std::size_t>(segment.first)];
                 QString text = QStringLiteral("第%1笔  %2手")
-                                   .arg(k + 1)
+                                   .arg(segment.first + 1)
                                    .arg(QString::fromStdString(LotsText(order.shares)));
                 // An estimate that does not know when an order joined gives no time.
                 if (!order.joined.empty())

@@ -4,6 +4,9 @@
 // estimated order, oldest at the left, width by size, the lots written in the bar where they
 // fit; the level's price on the left, its total and order count on the right, the queue
 // panel's count beside it. A tooltip per bar gives its size and estimated joining time.
+// Orders the estimate never saw join (a queue made up from its volume) are no bars of sizes
+// nobody saw: each run of them is one hatched block of their volume, written 约 N 手, and the
+// count beside a row that holds one is 约 too.
 
 #include <QColor>
 #include <QRectF>
@@ -16,9 +19,18 @@
 
 namespace duvanto::review {
 
-// The bars of one row: order k's bar follows order k-1's, widths in proportion to the sizes at
-// `pixelsPerShare`, each at least `minWidth` wide and 1 pixel apart. Bars past the row's right
-// edge are dropped (the count on the right still tells them).
+// What one bar of a row stands for: one order seen, or a run of orders made up.
+struct QueueSegment {
+    double shares = 0;
+    int first = 0;  // index of its first order
+    int count = 1;  // orders in it
+    bool madeUp = false;
+};
+std::vector<QueueSegment> QueueSegments(const std::vector<QueuedOrder>& orders);
+
+// The bars of one row, one per segment: segment k's bar follows segment k-1's, widths in
+// proportion to the shares at `pixelsPerShare`, each at least `minWidth` wide and 1 pixel apart.
+// Bars past the row's right edge are dropped (the count on the right still tells them).
 std::vector<QRectF> QueueBarRects(const std::vector<QueuedOrder>& orders, const QRectF& row,
                                   double pixelsPerShare, double minWidth = 3);
 
@@ -30,6 +42,8 @@ struct QueueColours {
     static QColor bid() { return QColor(0xf0, 0x6a, 0x6a); }
     static QColor ask() { return QColor(0x4c, 0xb0, 0x6c); }
     static QColor background() { return QColor(0xff, 0xff, 0xff); }
+    // Under the hatching of a made-up queue.
+    static QColor estimated() { return QColor(0xee, 0xee, 0xee); }
 };
 
 class QueueView final : public QWidget {

@@ -11,7 +11,6 @@ namespace {
 
 using Levels = std::array<SnapshotLevel, QuoteSnapshot::kLevels>;
 
-constexpr int64_t kLot = 100;
 // "Lately" for the rate at which a price's queue fills: fills weigh less with the trading time
 // since, by e^(-t / this). A few minutes: long enough to span the gaps between a stock's trades,
 // short enough to follow the day's pace.
@@ -193,9 +192,7 @@ void MyOrders::clear() noexcept {
     for (Slot& slot : slots_) slot = Slot{};
     count_ = 0;
     haveLast_ = false;
-    lotHistogram_.fill(0);
-    sizeSamples_ = 0;
-    sizeSum_ = 0;
+    sizes_.clear();
 }
 
 const MyOrder* MyOrders::find(int id) const noexcept {
@@ -204,19 +201,6 @@ const MyOrder* MyOrders::find(int id) const noexcept {
             return &at(k);
     }
     return nullptr;
-}
-
-double MyOrders::meanOrderShares() const noexcept {
-    return sizeSamples_ > 0 ? sizeSum_ / static_cast<double>(sizeSamples_) : 0.0;
-}
-
-// How likely an order that joins is of exactly this size: the share of the sizes seen in its
-// lot, each lot counted once more so that none is ruled out before it has been seen.
-double MyOrders::sizeLikelihood(int64_t shares) const noexcept {
-    const auto bins = static_cast<int64_t>(lotHistogram_.size());
-    const int64_t lots = std::clamp<int64_t>((shares + kLot / 2) / kLot, 0, bins - 1);
-    return (lotHistogram_[static_cast<std::size_t>(lots)] + 1.0) /
-           (static_cast<double>(sizeSamples_) + static_cast<double>(bins));
 }
 
 // A level that grew beyond its fills between two quotes: an order (or more, seen as one) joined.
@@ -236,11 +220,7 @@ void MyOrders::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
                 is[static_cast<std::size_t>(j)].volume - level.volume + split.fillsAt(side, k);
             if (grew <= 0)
                 continue;
-            const auto bins = static_cast<int64_t>(lotHistogram_.size());
-            ++lotHistogram_[static_cast<std::size_t>(
-                std::clamp<int64_t>((grew + kLot / 2) / kLot, 0, bins - 1))];
-            ++sizeSamples_;
-            sizeSum_ += static_cast<double>(grew);
+            sizes_.learn(grew);
         }
     }
 }
@@ -249,13 +229,15 @@ void MyOrders::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
 // Each side of it is weighed by how many orders of exactly that size it likely holds: behind,
 // each order seen joining at that size counts whole, an order seen joining larger may have been
 // several (one of them this size), and the volume behind not seen joining counts as orders of
-// the mean size; ahead, the volume counts as orders of the mean size. An order seen joining at
-// that size goes from the list once it is the likelier of all.
+// the usual size; ahead, the volume counts as orders of the usual size. The usual size is the
+// median: sizes are heavy-tailed, and a mean that a few large orders inflate would count too few
+// orders in a volume. An order seen joining at that size goes from the list once it is the
+// likelier of all.
 void MyOrders::depart(Slot& slot, int64_t shares, int64_t behindTotal) const {
     MyOrder& o = slot.order;
     const double d = static_cast<double>(shares);
-    const double mean = meanOrderShares() > 0 ? meanOrderShares() : d;
-    const double likelihood = sizeLikelihood(shares);
+    const double usual = sizes_.samples() > 0 ? static_cast<double>(sizes_.medianShares()) : d;
+    const double likelihood = sizes_.likelihood(shares);
     int64_t known = 0;
     double exact = 0;
     double larger = 0;
@@ -267,18 +249,23 @@ void MyOrders::depart(Slot& slot, int64_t shares, int64_t behindTotal) const {
             exact += 1;
             newestExact = k;
         } else if (g > shares) {
-            larger += std::max(0.0, static_cast<double>(g) / mean - 1.0);
+            larger += std::max(0.0, static_cast<double>(g) / usual - 1.0);
         }
     }
-    const double unseen = static_cast<double>(std::max<int64_t>(behindTotal - known, 0)) / mean;
-    const double wAhead = o.ahead / mean * likelihood;
+    const double unseen = static_cast<double>(std::max<int64_t>(behindTotal - known, 0)) / usual;
+    const double wAhead = o.ahead / usual * likelihood;
     const double wBehind = exact + (unseen + larger) * likelihood;
-    double fromAhead = wAhead + wBehind > 0 ? d * wAhead / (wAhead + wBehind) : 0.0;
+    // The decrease is one whole order, or several: when an order seen joining behind at exactly
+    // its size is the likelier of all, that order left, and nothing of it came from ahead;
+    // otherwise each side gives up its likely share.
+    const bool leftBehind = newestExact >= 0 && exact / (wAhead + wBehind) > 0.5;
+    double fromAhead =
+        leftBehind || !(wAhead + wBehind > 0) ? 0.0 : d * wAhead / (wAhead + wBehind);
     // What the volume behind cannot hold came from ahead; no more than stood ahead did.
     fromAhead = std::clamp(fromAhead, std::max(0.0, d - static_cast<double>(behindTotal)),
                            std::max(0.0, o.ahead));
     o.ahead -= fromAhead;
-    if (newestExact >= 0 && exact / (wAhead + wBehind) > 0.5) {
+    if (leftBehind) {
         for (int k = newestExact; k + 1 < slot.behindCount; ++k)
             slot.behind[static_cast<std::size_t>(k)] = slot.behind[static_cast<std::size_t>(k + 1)];
         --slot.behindCount;
@@ -315,7 +302,8 @@ void MyOrders::step(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot
         rest -= part;
         if (front == 0) {
             for (int k = 0; k + 1 < slot.behindCount; ++k)
-                slot.behind[static_cast<std::size_t>(k)] = slot.behind[static_cast<std::size_t>(k + 1)];
+                slot.behind[static_cast<std::size_t>(k)] =
+                    slot.behind[static_cast<std::size_t>(k + 1)];
             --slot.behindCount;
         }
     }
@@ -364,7 +352,8 @@ void MyOrders::step(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot
     if (net > 0) {
         if (slot.behindCount == kBehindKnown) {
             for (int k = 0; k + 1 < kBehindKnown; ++k)
-                slot.behind[static_cast<std::size_t>(k)] = slot.behind[static_cast<std::size_t>(k + 1)];
+                slot.behind[static_cast<std::size_t>(k)] =
+                    slot.behind[static_cast<std::size_t>(k + 1)];
             --slot.behindCount;
         }
         slot.behind[static_cast<std::size_t>(slot.behindCount++)] = net;

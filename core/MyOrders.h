@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 
+#include "core/OrderSizes.h"
 #include "core/QuoteSnapshot.h"
 #include "core/TradeSplit.h"
 
@@ -123,8 +124,8 @@ public:
     const MyOrder* find(int id) const noexcept;
 
     // What was learnt: the sizes of the orders seen joining, in shares.
-    int64_t sizeSamples() const noexcept { return sizeSamples_; }
-    double meanOrderShares() const noexcept;
+    int64_t sizeSamples() const noexcept { return sizes_.samples(); }
+    double meanOrderShares() const noexcept { return sizes_.meanShares(); }
 
 private:
     struct Slot {
@@ -143,7 +144,6 @@ private:
     void depart(Slot& slot, int64_t shares, int64_t behindTotal) const;
     static void closingMatch(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot& now);
     void learn(const QuoteSnapshot& before, const QuoteSnapshot& now, const TradeSplit& split);
-    double sizeLikelihood(int64_t shares) const noexcept;
 
     std::array<Slot, kCapacity> slots_{};
     int count_ = 0;
@@ -151,10 +151,8 @@ private:
     QuoteSnapshot last_;
     bool haveLast_ = false;
 
-    // Sizes of the orders seen joining any shown level, in lots (the last bin takes the rest).
-    std::array<uint32_t, 1024> lotHistogram_{};
-    int64_t sizeSamples_ = 0;
-    double sizeSum_ = 0;
+    // Sizes of the orders seen joining any shown level.
+    OrderSizes sizes_;
 };
 
 }  // namespace duvanto

@@ -4,14 +4,12 @@
 #include <cmath>
 #include <utility>
 
+#include "core/Lot.h"
 #include "core/TradeSplit.h"
 #include "core/TradingDay.h"
 
 namespace duvanto {
 namespace {
-
-// A fact of the exchange: a board lot is 100 shares.
-constexpr int64_t kLot = 100;
 
 const std::array<SnapshotLevel, QuoteSnapshot::kLevels>& SideOf(const QuoteSnapshot& q, int side) {
     return side == 0 ? q.bid : q.ask;
@@ -21,7 +19,8 @@ const std::array<SnapshotLevel, QuoteSnapshot::kLevels>& SideOf(const QuoteSnaps
 
 // ---- OrderRun ------------------------------------------------------------------------------
 
-OrderRun::OrderRun(int capacity) : ring_(static_cast<std::size_t>(std::max(capacity, 1)), 0) {}
+OrderRun::OrderRun(int capacity)
+    : ring_(static_cast<std::size_t>(std::max(capacity, 1)), 0), madeUp_(ring_.size(), 0) {}
 
 std::vector<int64_t> OrderRun::sizes() const {
     std::vector<int64_t> out;
@@ -36,15 +35,17 @@ void OrderRun::clear() noexcept {
     total_ = 0;
 }
 
-void OrderRun::pushBack(int64_t shares) noexcept {
+void OrderRun::pushBack(int64_t shares, bool madeUp) noexcept {
     if (shares <= 0)
         return;
     total_ += shares;
     if (count_ == capacity()) {
         ring_[index(count_ - 1)] += shares;
+        madeUp_[index(count_ - 1)] |= madeUp ? 1 : 0;
         return;
     }
     ring_[index(count_)] = shares;
+    madeUp_[index(count_)] = madeUp ? 1 : 0;
     ++count_;
 }
 
@@ -74,7 +75,10 @@ void OrderRun::removeAt(int k) noexcept {
     if (k == 0) {
         head_ = (head_ + 1) % ring_.size();
     } else {
-        for (int m = k; m + 1 < count_; ++m) ring_[index(m)] = ring_[index(m + 1)];
+        for (int m = k; m + 1 < count_; ++m) {
+            ring_[index(m)] = ring_[index(m + 1)];
+            madeUp_[index(m)] = madeUp_[index(m + 1)];
+        }
     }
     --count_;
     if (count_ == 0)
@@ -116,12 +120,9 @@ void TradeAwareEstimator::restart(bool forgetLearnt) {
     started_ = false;
     lastFills_ = {};
     if (forgetLearnt) {
-        lotHistogram_.fill(0);
+        sizes_.clear();
         watched_ = {};
         grew_ = {};
-        sizeSamples_ = 0;
-        logSum_ = 0;
-        logSumSquares_ = 0;
     }
 }
 
@@ -136,32 +137,6 @@ bool TradeAwareEstimator::seenWhole(QueueSide side, int level) const noexcept {
     if (!started_ || level < 1 || level > 5)
         return false;
     return !levels_[static_cast<std::size_t>(side)][static_cast<std::size_t>(level - 1)].seeded;
-}
-
-int64_t TradeAwareEstimator::medianOrderShares() const noexcept {
-    if (sizeSamples_ == 0)
-        return 0;
-    const int64_t half = (sizeSamples_ + 1) / 2;
-    int64_t seen = 0;
-    for (std::size_t lots = 0; lots < lotHistogram_.size(); ++lots) {
-        seen += lotHistogram_[lots];
-        if (seen >= half)
-            return lots == 0 ? kLot : static_cast<int64_t>(lots) * kLot;
-    }
-    return static_cast<int64_t>(lotHistogram_.size() - 1) * kLot;
-}
-
-void TradeAwareEstimator::learn(int64_t shares) noexcept {
-    if (shares <= 0)
-        return;
-    const int64_t lots = (shares + kLot / 2) / kLot;
-    const std::size_t bin = static_cast<std::size_t>(
-        std::min<int64_t>(lots, static_cast<int64_t>(lotHistogram_.size()) - 1));
-    ++lotHistogram_[bin];
-    ++sizeSamples_;
-    const double lg = std::log(static_cast<double>(shares));
-    logSum_ += lg;
-    logSumSquares_ += lg * lg;
 }
 
 void TradeAwareEstimator::join(OrderRun& run, int64_t shares, bool learnIt) {
@@ -184,7 +159,9 @@ void TradeAwareEstimator::grow(Level& level, int side, std::size_t index, int64_
     const double share = static_cast<double>(grew) / static_cast<double>(watched_[s][index] + 1);
     const double rate = -std::log1p(-share);
     OrderRun& run = level.orders;
-    if (!(rate > 0)) {
+    // A level of one or two orders shows each order's change on its own: its growths are single
+    // orders, as the queue panel's rule reads them, and nothing is split off.
+    if (!(rate > 0) || run.count() <= 2) {
         join(run, shares, true);
         return;
     }
@@ -199,7 +176,8 @@ void TradeAwareEstimator::grow(Level& level, int side, std::size_t index, int64_
         level.hidden -= 1.0;
     }
     join(run, large, true);
-    for (int k = 0; k < pieces; ++k) run.pushBack(usual);
+    // The usual size stands in for orders not seen one by one.
+    for (int k = 0; k < pieces; ++k) run.pushBack(usual, true);
 }
 
 // Whole orders leave: the one whose size matches exactly (the newest such, so the front keeps
@@ -278,9 +256,8 @@ void TradeAwareEstimator::cancel(Level& level, int64_t shares) {
 // without that, a volume alone always reads as hundreds of orders of the usual size, although
 // one large order among a usual number is far likelier in a market whose queues hold tens.
 int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
-    const double n = static_cast<double>(sizeSamples_);
-    const double mu = logSum_ / n;
-    const double s2 = std::max(logSumSquares_ / n - mu * mu, 1e-9);
+    const double mu = sizes_.logMean();
+    const double s2 = std::max(sizes_.logVariance(), 1e-9);
     const double v = static_cast<double>(volume);
     const double lv = std::log(v);
     const double guess = v / std::exp(mu + s2 / 2);
@@ -300,9 +277,9 @@ int64_t TradeAwareEstimator::likeliestCount(int64_t volume) const {
         const double spread = -z * z / (2 * sk2) - std::log(v * kRootTwoPi * std::sqrt(sk2));
         const double others = (kk - 1) * usual;
         const double large = v - others;
-        const double jump = tailExponent_ > 0 && large >= std::max(others, tailFrom_)
-                                ? std::log(kk * tailShare_ * tailExponent_ / tailFrom_) -
-                                      (tailExponent_ + 1) * std::log(large / tailFrom_)
+        const double jump = tail_.exponent > 0 && large >= std::max(others, tail_.from)
+                                ? std::log(kk * tail_.share * tail_.exponent / tail_.from) -
+                                      (tail_.exponent + 1) * std::log(large / tail_.from)
                                 : -HUGE_VAL;
         const double away = countSpread_ > 0 ? (kk - typicalCount_) / countSpread_ : 0.0;
         const double w = std::max(spread, jump) - away * away / 2;
@@ -338,18 +315,18 @@ void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
     int64_t count = sizesKnown() ? likeliestCount(volume) : 1;
     count = std::clamp<int64_t>(count, 1, std::max(run.capacity() - run.count(), 1));
     if (count == 1 || median >= volume) {
-        run.pushBack(volume);
+        run.pushBack(volume, true);
         return;
     }
     // The sizes at quantiles of the learnt sizes spread over (0, 1) in a scattered order (the
     // golden-ratio sequence), so that small and larger orders alternate as they would.
-    std::array<int64_t, std::tuple_size_v<decltype(lotHistogram_)>> below{};
+    std::array<int64_t, OrderSizes::kBins> below{};
     int64_t seen = 0;
-    for (std::size_t b = 0; b < lotHistogram_.size(); ++b) below[b] = seen += lotHistogram_[b];
+    for (std::size_t b = 0; b < below.size(); ++b) below[b] = seen += sizes_.at(b);
     constexpr double kGolden = 0.6180339887498949;
     double p = 0.5;
     int64_t rest = volume - median;
-    run.pushBack(median);
+    run.pushBack(median, true);
     for (int64_t k = 2; k < count && rest > kLot; ++k) {
         p += kGolden;
         p -= std::floor(p);
@@ -363,29 +340,42 @@ void TradeAwareEstimator::appendMadeUp(OrderRun& run, int64_t volume) const {
         if (room < kLot)
             break;
         const int64_t size = lots * kLot <= room ? lots * kLot : kLot;
-        run.pushBack(size);
+        run.pushBack(size, true);
         rest -= size;
     }
-    run.pushBack(rest);
+    run.pushBack(rest, true);
 }
 
-void TradeAwareEstimator::seedUnknown(OrderRun& run, int64_t volume) const {
+// A queue never seen, made up for `volume` shares. At the best price fills take the front, and
+// they take a small order at once but stay on a large one for many intervals, so the front of a
+// queue that fills have been eating is most often a large order: there the large order the made-up
+// queue holds stands at the front rather than at the back.
+void TradeAwareEstimator::seedUnknown(OrderRun& run, int64_t volume, bool eatenByFills) {
     run.clear();
-    appendMadeUp(run, volume);
+    if (!eatenByFills) {
+        appendMadeUp(run, volume);
+        return;
+    }
+    rebuilt_.clear();
+    appendMadeUp(rebuilt_, volume);
+    const int n = rebuilt_.count();
+    if (n > 0)
+        run.pushBack(rebuilt_.at(n - 1), true);
+    for (int k = 0; k + 1 < n; ++k) run.pushBack(rebuilt_.at(k), true);
 }
 
 // The front order stood for a whole queue seen before any order size was known: it becomes
 // the queue it most likely was, ahead of the orders that joined behind it.
-void TradeAwareEstimator::splitFront(Level& level) {
+void TradeAwareEstimator::splitFront(Level& level, bool eatenByFills) {
     OrderRun& run = level.orders;
     const int64_t blob = run.count() > 0 ? std::min(level.unsplit, run.at(0)) : 0;
     level.unsplit = 0;
     if (blob <= 0 || !sizesKnown())
         return;
-    seedUnknown(rebuilt_, blob);
+    seedUnknown(split_, blob, eatenByFills);
     run.adjust(0, -blob);
-    for (int k = 0; k < run.count(); ++k) rebuilt_.pushBack(run.at(k));
-    std::swap(run, rebuilt_);
+    for (int k = 0; k < run.count(); ++k) split_.pushBack(run.at(k), run.madeUp(k));
+    std::swap(run, split_);
 }
 
 namespace {
@@ -472,7 +462,13 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
             Level& before = prev[static_cast<std::size_t>(k)];
             moved_[s][static_cast<std::size_t>(k)] = true;
             MoveQueue(level, before);
-            const int64_t fill = fillAt[static_cast<std::size_t>(k)];
+            // A level of one or two orders whose volume stayed as it was saw no change: fills
+            // there would need a join of exactly their size within the same interval, two
+            // changes where the quotes show none (the trades went elsewhere: to a price between
+            // the shown ones, or to the other side).
+            const int64_t fill = level.orders.count() <= 2 && level.volume == before.volume
+                                     ? 0
+                                     : fillAt[static_cast<std::size_t>(k)];
             // The order of fills and cancellations within the interval is unknown: when what
             // left beyond the fills is exactly an order the fills would have reached, it was
             // cancelled before they came.
@@ -529,7 +525,7 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
         } else {
             if (typicalCount_ <= 0)
                 estimateTypicalCount(now);
-            seedUnknown(level.orders, level.volume);
+            seedUnknown(level.orders, level.volume, i == 0);
             level.unsplit = sizesKnown() ? 0 : level.volume;
             level.seeded = true;
             level.hidden = 0;
@@ -537,7 +533,7 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
         // The queue holds exactly the level's volume, whatever misjudgement came before.
         const int64_t gap = level.volume - level.orders.total();
         if (gap > 0) {
-            level.orders.pushBack(gap);
+            level.orders.pushBack(gap, true);
         } else if (gap < 0) {
             cancel(level, -gap);
         }
@@ -548,9 +544,9 @@ void TradeAwareEstimator::updateSide(int side, const QuoteSnapshot& now, int64_t
     if (sizesKnown()) {
         if (typicalCount_ <= 0)
             estimateTypicalCount(now);
-        for (Level& level : prev) {
-            if (level.unsplit > 0)
-                splitFront(level);
+        for (std::size_t k = 0; k < prev.size(); ++k) {
+            if (prev[k].unsplit > 0)
+                splitFront(prev[k], k == 0);
         }
     }
 }
@@ -602,37 +598,6 @@ void TradeAwareEstimator::rememberLeaving(int side, const QuoteSnapshot& now) {
     }
 }
 
-// The tail of the sizes learnt, P(size >= x) = share * (x / from)^-exponent for x >= from: Hill's
-// estimate over the largest sizes (the square root of their number, the usual choice), against
-// the next largest. Taken over the largest only, as the law holds in the tail: whole lots and
-// the small sizes most orders have would bias an estimate over all of them. No tail (exponent
-// 0) when the largest sizes are all alike.
-void TradeAwareEstimator::estimateTail() noexcept {
-    tailExponent_ = 0;
-    const int64_t top =
-        std::max<int64_t>(std::llround(std::ceil(std::sqrt(static_cast<double>(sizeSamples_)))), 2);
-    int64_t taken = 0;
-    double logs = 0;
-    for (std::size_t lots = lotHistogram_.size() - 1; lots >= 1; --lots) {
-        const int64_t here = lotHistogram_[lots];
-        if (here == 0)
-            continue;
-        if (taken >= top) {
-            const double from = static_cast<double>(lots);
-            const double mean = logs / static_cast<double>(taken) - std::log(from);
-            if (mean > 0) {
-                tailExponent_ = 1.0 / mean;
-                tailFrom_ = from * static_cast<double>(kLot);
-                tailShare_ = static_cast<double>(taken) / static_cast<double>(sizeSamples_);
-            }
-            return;
-        }
-        const int64_t use = std::min(here, top - taken);
-        taken += use;
-        logs += static_cast<double>(use) * std::log(static_cast<double>(lots));
-    }
-}
-
 // How many orders a queue of this book holds, before its own volume is read. The orders at
 // neighbouring prices come from the same flow and rest about as long, so their counts are
 // alike, while their volumes differ by the few large orders among them: the median over the
@@ -645,11 +610,8 @@ void TradeAwareEstimator::estimateTypicalCount(const QuoteSnapshot& now) {
     countSpread_ = 0;
     if (!sizesKnown())
         return;
-    estimateTail();
-    const double n = static_cast<double>(sizeSamples_);
-    const double mu = logSum_ / n;
-    const double s2 = std::max(logSumSquares_ / n - mu * mu, 0.0);
-    const double meanSize = std::exp(mu + s2 / 2);
+    tail_ = sizes_.tail();
+    const double meanSize = std::exp(sizes_.logMean() + sizes_.logVariance() / 2);
     std::array<double, 2 * QuoteSnapshot::kLevels> counts{};
     std::size_t m = 0;
     for (int side = 0; side < 2; ++side) {

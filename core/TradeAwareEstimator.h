@@ -11,7 +11,10 @@
 //   most likely one large order and orders of the usual size, and the usual size is a median;
 // - a price beyond the five shown levels still holds its queue, and no fill reaches it while
 //   better prices stand, so a queue that slides out of view and comes back is the same queue;
-// - the service publishes less often than it is polled: a quote polled twice is no interval.
+// - the service publishes less often than it is polled: a quote polled twice is no interval;
+// - where the book carries no evidence for more, it reads what the queue panel reads: a level of
+//   one or two orders shows each order's change on its own (a growth is one order, a volume
+//   that stayed is no change), and what it makes up from a volume it never saw is marked so.
 //
 // Fed the typed snapshot of each completed refresh. Plain standard C++; it raises nothing and
 // allocates nothing once constructed but what the snapshot copy needs.
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OrderSizes.h"
 #include "core/QuoteSnapshot.h"
 
 namespace duvanto {
@@ -28,7 +32,9 @@ namespace duvanto {
 enum class QueueSide : int { Bid = 0, Ask = 1 };
 
 // The estimated order sizes of one price, in shares, front (oldest) first, held in a ring of
-// fixed capacity that is allocated once.
+// fixed capacity that is allocated once. Each order is either seen (its size is one the quotes
+// showed joining, or bounded by what they showed: a part of a growth, what fills left of an
+// order seen) or made up (a queue never seen to join, filled out with the sizes learnt).
 class OrderRun final {
 public:
     explicit OrderRun(int capacity);
@@ -38,11 +44,14 @@ public:
     int64_t total() const noexcept { return total_; }
     // The k-th order from the front, k = 0..count()-1.
     int64_t at(int k) const noexcept { return ring_[index(k)]; }
+    // Whether the k-th order was made up rather than seen.
+    bool madeUp(int k) const noexcept { return madeUp_[index(k)] != 0; }
     std::vector<int64_t> sizes() const;
 
     void clear() noexcept;
-    // A new order at the back; when the run is full it merges into the newest order instead.
-    void pushBack(int64_t shares) noexcept;
+    // A new order at the back; when the run is full it merges into the newest order instead
+    // (made up if either was).
+    void pushBack(int64_t shares, bool madeUp = false) noexcept;
     // Fills of `shares` from the front, oldest order first; returns what was taken.
     int64_t takeFront(int64_t shares) noexcept;
     // Removes the k-th order from the front entirely.
@@ -56,6 +65,7 @@ private:
     }
 
     std::vector<int64_t> ring_;
+    std::vector<uint8_t> madeUp_;  // beside ring_, position for position
     std::size_t head_ = 0;
     int count_ = 0;
     int64_t total_ = 0;
@@ -89,12 +99,12 @@ public:
     bool seenWhole(QueueSide side, int level) const noexcept;
 
     // What was learnt from the quotes: whole-order sizes seen (joins and exact cancellations).
-    int64_t sizeSamples() const noexcept { return sizeSamples_; }
+    int64_t sizeSamples() const noexcept { return sizes_.samples(); }
     // Whether enough sizes were seen for their median and the spread of their logarithm, the
     // statistics an unseen queue is made up from (both hold on heavy-tailed sizes, which a mean
     // does not).
-    bool sizesKnown() const noexcept { return sizeSamples_ >= kEnoughSizes; }
-    int64_t medianOrderShares() const noexcept;
+    bool sizesKnown() const noexcept { return sizes_.samples() >= kEnoughSizes; }
+    int64_t medianOrderShares() const noexcept { return sizes_.medianShares(); }
     // Shares of the last interval's trades judged to have hit each side's resting orders; 0
     // after a repeated quote.
     int64_t lastFills(QueueSide side) const noexcept { return lastFills_[static_cast<int>(side)]; }
@@ -129,18 +139,18 @@ private:
     void grow(Level& level, int side, std::size_t index, int64_t shares);
     void cancel(Level& level, int64_t shares);
     void appendMadeUp(OrderRun& run, int64_t volume) const;
-    void seedUnknown(OrderRun& run, int64_t volume) const;
+    void seedUnknown(OrderRun& run, int64_t volume, bool eatenByFills);
     int64_t likeliestCount(int64_t volume) const;
     void estimateTypicalCount(const QuoteSnapshot& now);
-    void estimateTail() noexcept;
-    void splitFront(Level& level);
-    void learn(int64_t shares) noexcept;
+    void splitFront(Level& level, bool eatenByFills);
+    void learn(int64_t shares) noexcept { sizes_.learn(shares); }
 
     std::array<SideLevels, 2> levels_;            // the last quote's levels, with their queues
     std::array<SideLevels, 2> scratch_;           // the next quote's, built beside them
     std::array<Remembered, 2> remembered_;        // queues beyond the fifth level, price 0 for none
     std::array<std::array<bool, 5>, 2> moved_{};  // which of levels_ went on into the next quote
-    OrderRun rebuilt_{kMaxOrdersPerLevel};
+    OrderRun rebuilt_{kMaxOrdersPerLevel};        // scratch of seedUnknown
+    OrderRun split_{kMaxOrdersPerLevel};          // scratch of splitFront
     bool started_ = false;
     QuoteSnapshot last_;  // the last quote fed
     std::array<int64_t, 2> lastFills_{};
@@ -151,20 +161,14 @@ private:
     std::array<std::array<int64_t, 5>, 2> watched_{};
     std::array<std::array<int64_t, 5>, 2> grew_{};
 
-    // Whole-order sizes seen, in lots (the last bin takes everything larger).
-    std::array<uint32_t, 1024> lotHistogram_{};
-    int64_t sizeSamples_ = 0;
+    // Whole-order sizes seen (joins and exact cancellations).
+    OrderSizes sizes_;
     // How many orders the queues of the quote being read typically hold, and how much that
     // varies from price to price; 0 when nothing is known.
     double typicalCount_ = 0;
     double countSpread_ = 0;
-    // The learnt tail of the sizes: P(size >= x) = tailShare_ * (x / tailFrom_)^-tailExponent_
-    // for x >= tailFrom_ (shares); exponent 0 for none.
-    double tailExponent_ = 0;
-    double tailFrom_ = 0;
-    double tailShare_ = 0;
-    double logSum_ = 0;  // of the natural log of the sizes
-    double logSumSquares_ = 0;
+    // The learnt tail of the sizes, as of the quote being read.
+    OrderSizes::Tail tail_;
 };
 
 }  // namespace duvanto

@@ -34,11 +34,12 @@ bool RecordedQuotes::next(QuoteSnapshot& quote, long long& localMilliseconds) {
             continue;
         const std::string text = DecodeQuoteBody(QByteArray::fromStdString(answer_.body),
                                                  QByteArray::fromStdString(answer_.contentType));
-        if (!StatementNamesSymbol(text, symbol_))
+        // The first statement read once: its name, then its record, as the live refresh does.
+        const QuoteStatement statement = ReadStatement(text);
+        if (!statement.namesSymbol(symbol_))
             continue;
         try {
-            const std::optional<QuoteFields> fields = ParseQuote(text);
-            if (!fields || !FillSnapshot(*fields, symbol_, quote))
+            if (!ParseQuoteInto(statement, fields_) || !FillSnapshot(fields_, symbol_, quote))
                 continue;
         } catch (const RuntimeError&) {
             continue;  // the refresh's error exit: nothing of that answer is shown

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "core/QuoteParser.h"
 #include "core/QuoteSnapshot.h"
 #include "core/RecordFile.h"
 
@@ -40,6 +41,7 @@ private:
     RecordReader reader_;
     std::string symbol_;
     RecordedAnswer answer_;
+    QuoteFields fields_;  // the record being read, its storage reused from answer to answer
     QString error_;
     bool tooLong_ = false;
 };

@@ -22,7 +22,7 @@
 #include "tests/support/ProcessUsage.h"
 #include "window/gkMain.h"
 #include "companion/CompanionWindow.h"
-#include "app/ReviewDesk.h"
+#include "app/WindowFeatures.h"
 
 
 int main(int argc, char* argv[]) {
@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
     duvanto::SetUpApplication(app);
     duvanto::Program program;
     duvanto::gkMain& window = program.window();
-    duvanto::review::ReviewDesk& desk = program.desk();
+    duvanto::review::WindowFeatures& desk = program.features();
 
     int refreshes = 0;
     int completed = 0;

@@ -21,7 +21,6 @@
 #include <memory>
 
 #include "app/Program.h"
-#include "app/ReviewDesk.h"
 #include "orders/OrderStore.h"
 #include "core/OuterInnerVolume.h"
 #include "core/QuoteParser.h"
@@ -96,7 +95,7 @@ private Q_SLOTS:
     void init() {
         server = std::make_unique<ScriptedServer>();
         // Each test's own sessions only: the day's recordings of the tests before it go.
-        QDir(duvanto::review::ReviewDesk::RecordsFolder()).removeRecursively();
+        QDir(duvanto::review::WindowFeatures::RecordsFolder()).removeRecursively();
         QSettings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
                   QStringLiteral("duvanto-program-tests"))
             .clear();
@@ -105,8 +104,8 @@ private Q_SLOTS:
 
     void theMenuItemOpensTheAlertsDialog() {
         auto program = makeProgram();
-        QAction* item = program->desk().actions().alertsAction();
-        QVERIFY(program->desk().actions().menu().actions().contains(item));
+        QAction* item = program->features().contextMenu().alertsAction();
+        QVERIFY(program->features().contextMenu().menu().actions().contains(item));
         QCOMPARE(item->text(), QStringLiteral("提醒…"));
         item->trigger();
         auto* dialog = program->window().findChild<duvanto::alerts::AlertDialog*>();
@@ -147,14 +146,14 @@ private Q_SLOTS:
         duvanto::ApplyStartAlerts(program->window(), program->alerts(), options);
         enqueue(day, 0, 10);
         pollAll(*program, 10);
-        auto& feed = program->desk().companion();
+        auto& feed = program->features().companion();
         auto* dialog = feed.openOrderDialog();
         for (int lots : {3, 7}) {
             dialog->side().setCurrentIndex(0);  // 买入, at the best bid it suggests
             dialog->lots().setValue(lots);
             QCOMPARE(dialog->submit(), QString());
         }
-        QCOMPARE(program->desk().orders().myOrders().count(), 2);
+        QCOMPARE(program->features().orders().myOrders().count(), 2);
         QSignalSpy fired(&program->alerts(), &duvanto::alerts::AlertDesk::alertFired);
         enqueue(day, 10, day.size());
         pollAll(*program, static_cast<int>(day.size()) - 10);
@@ -170,8 +169,8 @@ private Q_SLOTS:
                 fills << QString::fromStdString(event.quoteTime);
         }
         QStringList filledAt;
-        for (int k = 0; k < program->desk().orders().myOrders().count(); ++k) {
-            const auto& o = program->desk().orders().myOrders().at(k);
+        for (int k = 0; k < program->features().orders().myOrders().count(); ++k) {
+            const auto& o = program->features().orders().myOrders().at(k);
             if (o.state == duvanto::OrderState::Filled)
                 filledAt << QStringLiteral("%1:%2:%3")
                                 .arg(o.endedSeconds / 3600, 2, 10, QLatin1Char('0'))
@@ -190,13 +189,13 @@ private Q_SLOTS:
     void theHeadlinesOuterAndInnerVolumeAreTheDaysSplit() {
         const auto day = SimulatedDay(60, 3.0, 5);
         auto program = makeProgram();
-        program->desk().companion().show();
+        program->features().companion().show();
         enqueue(day, 0, day.size());
         pollAll(*program, static_cast<int>(day.size()));
         duvanto::OuterInnerVolume expected;
         for (const auto& a : day) expected.update(SnapshotOf(a));
         QVERIFY(expected.activeBuy() > 0 && expected.activeSell() > 0);
-        auto& companion = program->desk().companion().window();
+        auto& companion = program->features().companion().window();
         QCOMPARE(companion.volumeSplit(),
                  duvanto::review::CompanionWindow::VolumeSplitText(expected));
         // The simulated day opens at 09:30 with its auction already matched: not seen from
@@ -213,7 +212,7 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 0, 10);
             pollAll(*program, 10);
-            auto& feed = program->desk().companion();
+            auto& feed = program->features().companion();
             auto* dialog = feed.openOrderDialog();
             dialog->side().setCurrentIndex(0);  // 买入, at the best bid it suggests
             const auto bid = SnapshotOf(day[9]).bid[0].price;
@@ -221,10 +220,10 @@ private Q_SLOTS:
                      bid);
             dialog->lots().setValue(5);
             QCOMPARE(dialog->submit(), QString());
-            QCOMPARE(program->desk().orders().myOrders().count(), 1);
+            QCOMPARE(program->features().orders().myOrders().count(), 1);
             dialog->price().setText(QStringLiteral("abc"));
             QVERIFY(!dialog->submit().isEmpty());
-            QCOMPARE(program->desk().orders().myOrders().count(), 1);
+            QCOMPARE(program->features().orders().myOrders().count(), 1);
             feed.show();
             const auto estimate = feed.estimate();
             QCOMPARE(estimate.bid[0].mine.size(), std::size_t(1));
@@ -241,7 +240,7 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 10, 12);
             pollAll(*program, 2);
-            const auto& orders = program->desk().orders().myOrders();
+            const auto& orders = program->features().orders().myOrders();
             QCOMPARE(orders.count(), 1);
             QCOMPARE(orders.at(0).shares, int64_t(500));
             QCOMPARE(orders.at(0).state, duvanto::OrderState::Resting);
@@ -263,14 +262,14 @@ private Q_SLOTS:
             auto program = makeProgram();
             enqueue(day, 12, 13);
             pollAll(*program, 1);
-            QVERIFY2(program->desk().orders().myOrders().count() == 0, field);
+            QVERIFY2(program->features().orders().myOrders().count() == 0, field);
         }
         settings.setValue(duvanto::orders::OrdersKey(), QStringLiteral("junk"));
         settings.sync();
         auto program = makeProgram();
         enqueue(day, 12, 13);
         pollAll(*program, 1);
-        QCOMPARE(program->desk().orders().myOrders().count(), 0);
+        QCOMPARE(program->features().orders().myOrders().count(), 0);
     }
 
     // A replay is no market of now: a resting order of ours neither moves nor ends on its
@@ -281,8 +280,8 @@ private Q_SLOTS:
         enqueue(today, 0, 10);
         pollAll(*program, 10);
         const auto bid = SnapshotOf(today[9]).bid[0].price;
-        QVERIFY(program->desk().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
-        const duvanto::MyOrder before = program->desk().orders().myOrders().at(0);
+        QVERIFY(program->features().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        const duvanto::MyOrder before = program->features().orders().myOrders().at(0);
 
         // Another day's recording, replayed as fast as the window refreshes.
         std::vector<RecordedAnswer> other;
@@ -305,14 +304,14 @@ private Q_SLOTS:
             for (const auto& a : other) QVERIFY(writer.append(a));
             QVERIFY(writer.close());
         }
-        auto& replay = program->desk().replay();
+        auto& replay = program->features().replay();
         QSignalSpy finished(&replay, &duvanto::review::ReplaySource::finished);
         QCOMPARE(replay.start(path, duvanto::review::ReplaySpeed::Max), QString());
         QVERIFY(replay.running());
-        QVERIFY(!program->desk().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        QVERIFY(!program->features().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-        QCOMPARE(program->desk().orders().myOrders().count(), 1);
-        const duvanto::MyOrder& after = program->desk().orders().myOrders().at(0);
+        QCOMPARE(program->features().orders().myOrders().count(), 1);
+        const duvanto::MyOrder& after = program->features().orders().myOrders().at(0);
         QCOMPARE(after.state, duvanto::OrderState::Resting);
         QCOMPARE(after.date, before.date);
         QCOMPARE(after.aheadShares(), before.aheadShares());
@@ -344,7 +343,7 @@ private Q_SLOTS:
             if (!gap || i < 60 || i >= 100)
                 kept.push_back(i);
         auto program = makeProgram();
-        const QString path = program->desk().actions().suggestedRecordPath();
+        const QString path = program->features().contextMenu().suggestedRecordPath();
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         if (recorded) {
             duvanto::RecordWriter writer;
@@ -354,8 +353,8 @@ private Q_SLOTS:
         }
         enqueue(day, 150, 160);
         pollAll(*program, 10);
-        const auto& series = program->desk().companion().chart().series();
-        const auto& volume = program->desk().companion().chart().outerInner();
+        const auto& series = program->features().companion().chart().series();
+        const auto& volume = program->features().companion().chart().outerInner();
         QCOMPARE(series.lastQuote().time, SnapshotOf(day[159]).time);
         // What a program that had watched the same answers would hold.
         duvanto::OuterInnerVolume watched;

@@ -47,7 +47,7 @@
 #include "companion/CompanionWindow.h"
 #include "companion/QueueEstimate.h"
 #include "companion/QueueView.h"
-#include "app/ReviewDesk.h"
+#include "app/WindowFeatures.h"
 #include "orders/MyOrderDialog.h"
 #include "qtsupport/ProgramSettings.h"
 #include "app/ReviewOptions.h"
@@ -55,7 +55,7 @@
 using namespace std::chrono_literals;
 using duvanto::RecordedAnswer;
 using duvanto::review::ReplaySpeed;
-using duvanto::review::ReviewDesk;
+using duvanto::review::WindowFeatures;
 using duvanto::testing::ScriptedResponse;
 using duvanto::testing::ScriptedServer;
 using duvanto::testing::SimulatedDay;
@@ -157,7 +157,7 @@ private:
     // A window and the desk built on it, as the program puts them together; the desk goes first.
     struct Session {
         std::unique_ptr<duvanto::WindowFeed> fed;
-        std::unique_ptr<ReviewDesk> desk;
+        std::unique_ptr<WindowFeatures> desk;
     };
     std::vector<Session> windows;
     QStringList messages;
@@ -169,7 +169,7 @@ private:
         }
         qFatal("a window without a desk");
     }
-    ReviewDesk& deskOf(duvanto::gkMain& window) { return *sessionOf(window).desk; }
+    WindowFeatures& featuresOf(duvanto::gkMain& window) { return *sessionOf(window).desk; }
     duvanto::RefreshController& controllerOf(duvanto::gkMain& window) {
         return sessionOf(window).fed->controller();
     }
@@ -181,17 +181,17 @@ private:
         Session session;
         session.fed = std::make_unique<duvanto::WindowFeed>(settings, opener.get());
         session.desk =
-            std::make_unique<ReviewDesk>(session.fed->window(), session.fed->controller());
+            std::make_unique<WindowFeatures>(session.fed->window(), session.fed->controller());
         windows.push_back(std::move(session));
         duvanto::gkMain& window = windows.back().fed->window();
-        deskOf(window).actions().setMessenger([this](const QString& title, const QString& text) {
+        featuresOf(window).contextMenu().setMessenger([this](const QString& title, const QString& text) {
             messages << title + QLatin1Char('|') + text;
         });
         window.show();
         return window;
     }
     QAction* action(duvanto::gkMain& window, const char* name) {
-        auto* a = deskOf(window).actions().findChild<QAction*>(QString::fromLatin1(name));
+        auto* a = featuresOf(window).contextMenu().findChild<QAction*>(QString::fromLatin1(name));
         if (!a)
             qFatal("no action %s", name);
         return a;
@@ -245,7 +245,7 @@ private Q_SLOTS:
         server = std::make_unique<ScriptedServer>();
         opener = std::make_unique<CountingOpener>();
         messages.clear();
-        QDir(ReviewDesk::RecordsFolder()).removeRecursively();
+        QDir(WindowFeatures::RecordsFolder()).removeRecursively();
     }
     void cleanup() {
         windows.clear();
@@ -355,7 +355,7 @@ private Q_SLOTS:
     void rightButtonOpensTheMenuLeftButtonOnALabelStillOpensTheHomePage() {
         duvanto::gkMain& window = makeWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QMenu& menu = deskOf(window).actions().menu();
+        QMenu& menu = featuresOf(window).contextMenu().menu();
         QSignalSpy shown(&menu, &QMenu::aboutToShow);
         // A Label1 cell, a disabled designed button, a queue text box, the input controls: the
         // menu, and no browser.
@@ -383,7 +383,7 @@ private Q_SLOTS:
     void menuItemsAndShortcutsDoWhatTheySay() {
         duvanto::gkMain& window = makeWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QMenu& menu = deskOf(window).actions().menu();
+        QMenu& menu = featuresOf(window).contextMenu().menu();
         // The items, with their shortcuts shown.
         QStringList items;
         for (QAction* a : menu.actions()) {
@@ -403,12 +403,12 @@ private Q_SLOTS:
         QTRY_VERIFY(menu.isVisible());
         QTest::mouseClick(&menu, Qt::LeftButton, {},
                           menu.actionGeometry(action(window, "actionCompanion")).center());
-        QTRY_VERIFY(deskOf(window).companion().hasWindow() && deskOf(window).companion().window().isVisible());
-        deskOf(window).companion().window().close();
+        QTRY_VERIFY(featuresOf(window).companion().hasWindow() && featuresOf(window).companion().window().isVisible());
+        featuresOf(window).companion().window().close();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_G, Qt::ControlModifier);
-        QTRY_VERIFY(deskOf(window).companion().window().isVisible());
+        QTRY_VERIFY(featuresOf(window).companion().window().isVisible());
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_F1);
@@ -417,18 +417,18 @@ private Q_SLOTS:
         QVERIFY(messages[0].contains(QStringLiteral("MIT")));
         QVERIFY(messages[0].contains(QString::fromStdString(server->base())));
         // Recording by the shortcut: the item turns into 停止记录.
-        deskOf(window).actions().setFileChooser(
-            [this](duvanto::review::ReviewActions::FilePurpose purpose, const QString& suggested) {
-                return purpose == duvanto::review::ReviewActions::FilePurpose::Record &&
+        featuresOf(window).contextMenu().setFileChooser(
+            [this](duvanto::review::ContextMenu::FilePurpose purpose, const QString& suggested) {
+                return purpose == duvanto::review::ContextMenu::FilePurpose::Record &&
                                suggested.endsWith(QStringLiteral(".duvrec"))
                            ? file("shortcut.duvrec")
                            : QString();
             });
         QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
-        QVERIFY(deskOf(window).recording().recording());
+        QVERIFY(featuresOf(window).recording().recording());
         QCOMPARE(action(window, "actionRecord")->text(), QStringLiteral("停止记录"));
         QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
-        QVERIFY(!deskOf(window).recording().recording());
+        QVERIFY(!featuresOf(window).recording().recording());
         QCOMPARE(action(window, "actionRecord")->text(), QStringLiteral("记录行情…"));
         // 我的委托 from the main window's menu too, the same dialog as the companion's.
         window.activateWindow();
@@ -461,9 +461,9 @@ private Q_SLOTS:
         r.contentType = "application/javascript; charset=utf-8";
         server->setDefault(r);
         duvanto::gkMain& window = makeWindow();
-        deskOf(window).companion().show();
+        featuresOf(window).companion().show();
         pollLive(window, 1);
-        const QString headline = deskOf(window).companion().window().headline();
+        const QString headline = featuresOf(window).companion().window().headline();
         QVERIFY2(headline.startsWith(QStringLiteral("瑞泰科技  sz002066   2026-12-22 10:15:02")),
                  qPrintable(headline));
     }
@@ -473,16 +473,16 @@ private Q_SLOTS:
         q.time = "10:15:02";
         server->setDefault(ScriptedResponse::record(duvanto::testing::SampleStatementGbk(q)));
         duvanto::gkMain& window = makeWindow();
-        deskOf(window).companion().show();
-        auto& companion = deskOf(window).companion().window();
-        QSignalSpy updated(&deskOf(window).companion(), &duvanto::review::Companion::updated);
+        featuresOf(window).companion().show();
+        auto& companion = featuresOf(window).companion().window();
+        QSignalSpy updated(&featuresOf(window).companion(), &duvanto::review::Companion::updated);
         pollLive(window, 2);
         QVERIFY(updated.count() >= 2);
         QVERIFY2(companion.headline().contains(QStringLiteral("sz002066")),
                  qPrintable(companion.headline()));
         QVERIFY(companion.headline().contains(QStringLiteral("10:15:02")));
         QVERIFY(companion.headline().startsWith(QStringLiteral("瑞泰科技  sz002066")));
-        QCOMPARE(deskOf(window).companion().chart().series().lastMinute(), 45);
+        QCOMPARE(featuresOf(window).companion().chart().series().lastMinute(), 45);
         QCOMPARE(companion.queues().estimate().bid[0].orders.size(), std::size_t(1));
 
         // A size the screen holds (the offscreen screen is 800 wide) comes back as it was left.
@@ -557,7 +557,7 @@ private Q_SLOTS:
                                                    QString::fromStdString(outcome.detail));
                     });
             pollLive(window, static_cast<int>(std::size(polls)));
-            const duvanto::review::IntradaySeries& series = deskOf(window).companion().chart().series();
+            const duvanto::review::IntradaySeries& series = featuresOf(window).companion().chart().series();
             for (int m = 0; m <= series.lastMinute(); ++m) {
                 const auto& b = series.bucket(m);
                 s.buckets << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
@@ -604,13 +604,13 @@ private Q_SLOTS:
         }
         server->setDefault(ScriptedResponse::record(day.back().body));
         duvanto::gkMain& live = makeWindow();
-        deskOf(live).actions().setFileChooser(
-            [this](duvanto::review::ReviewActions::FilePurpose, const QString&) { return file("roundtrip.duvrec"); });
+        featuresOf(live).contextMenu().setFileChooser(
+            [this](duvanto::review::ContextMenu::FilePurpose, const QString&) { return file("roundtrip.duvrec"); });
         action(live, "actionRecord")->trigger();
-        QVERIFY(deskOf(live).recording().recording());
+        QVERIFY(featuresOf(live).recording().recording());
         pollLive(live, 45);
         action(live, "actionRecord")->trigger();
-        QVERIFY(!deskOf(live).recording().recording());
+        QVERIFY(!featuresOf(live).recording().recording());
         const QStringList liveFace = Face(live);
 
         std::string error;
@@ -623,9 +623,9 @@ private Q_SLOTS:
 
         duvanto::gkMain& replay = makeWindow();
         const QStringList before = Face(replay);
-        QSignalSpy progress(&deskOf(replay).replay(), &duvanto::review::ReplaySource::progress);
-        QSignalSpy ended(&deskOf(replay).replay(), &duvanto::review::ReplaySource::ended);
-        QVERIFY(deskOf(replay).actions().replayFile(file("roundtrip.duvrec"), ReplaySpeed::Max));
+        QSignalSpy progress(&featuresOf(replay).replay(), &duvanto::review::ReplaySource::progress);
+        QSignalSpy ended(&featuresOf(replay).replay(), &duvanto::review::ReplaySource::ended);
+        QVERIFY(featuresOf(replay).contextMenu().replayFile(file("roundtrip.duvrec"), ReplaySpeed::Max));
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 20000);
         const QStringList replayFace = Face(replay);
         QVERIFY(replayFace != before);
@@ -644,11 +644,11 @@ private Q_SLOTS:
         // carries into a replay, nor one replay into the next.
         const duvanto::review::QueueEstimate liveEstimate =
             duvanto::review::ShownQueueEstimate(controllerOf(live).session());
-        const auto& liveSeries = deskOf(live).companion().chart().series();
+        const auto& liveSeries = featuresOf(live).companion().chart().series();
         const int liveMinute = liveSeries.lastMinute();
         for (int round = 0; round < 2; ++round) {
-            QSignalSpy again(&deskOf(live).replay(), &duvanto::review::ReplaySource::ended);
-            QVERIFY(deskOf(live).actions().replayFile(file("roundtrip.duvrec"), ReplaySpeed::Max));
+            QSignalSpy again(&featuresOf(live).replay(), &duvanto::review::ReplaySource::ended);
+            QVERIFY(featuresOf(live).contextMenu().replayFile(file("roundtrip.duvrec"), ReplaySpeed::Max));
             QTRY_VERIFY_WITH_TIMEOUT(again.count() == 1, 20000);
             CompareFaces(Face(live), liveFace);
             QCOMPARE(liveSeries.lastMinute(), liveMinute);
@@ -739,7 +739,7 @@ private Q_SLOTS:
         server->setDefault(ScriptedResponse::record(day[0].body));
         duvanto::gkMain& window = makeWindow();
         pollLive(window, 1);
-        ReviewDesk& desk = deskOf(window);
+        WindowFeatures& desk = featuresOf(window);
         for (const Case& c : cases) {
             messages.clear();
             const long rssBefore = duvanto::testing::ResidentKib();
@@ -752,7 +752,7 @@ private Q_SLOTS:
             auto keep = connect(&desk.replay(), &duvanto::review::ReplaySource::changed, this,
                                 [&] { statuses << window.statusCell().text(); });
             const QStringList faceBefore = Face(window);
-            const bool started = desk.actions().replayFile(c.path, ReplaySpeed::Max);
+            const bool started = desk.contextMenu().replayFile(c.path, ReplaySpeed::Max);
             const qint64 answeredMs = clock.elapsed();
             if (c.played < 0) {
                 QVERIFY2(!started, qPrintable(c.path));
@@ -790,19 +790,19 @@ private Q_SLOTS:
         server->setDefault(ScriptedResponse::record(day[0].body));
         duvanto::gkMain& first = makeWindow();
         duvanto::gkMain& second = makeWindow();
-        QVERIFY(deskOf(first).actions().recordTo(file("shared.duvrec")));
+        QVERIFY(featuresOf(first).contextMenu().recordTo(file("shared.duvrec")));
         messages.clear();
-        QVERIFY(!deskOf(second).actions().recordTo(file("shared.duvrec")));
+        QVERIFY(!featuresOf(second).contextMenu().recordTo(file("shared.duvrec")));
         QCOMPARE(messages.size(), qsizetype(1));
         QVERIFY2(messages[0].contains(QStringLiteral("记录文件正被另一窗口使用")), qPrintable(messages[0]));
-        QVERIFY(!deskOf(second).recording().recording());
+        QVERIFY(!featuresOf(second).recording().recording());
         pollLive(second, 2);  // polling goes on, unrecorded
         pollLive(first, 3);
 
         // A replay in the recording window: 记录行情… cannot start another recording, and the
         // replay's answers do not reach the one under way, not even one out at its stop.
-        QVERIFY(deskOf(first).actions().replayFile(file("replayed.duvrec"), ReplaySpeed::Recorded));
-        QTRY_VERIFY(deskOf(first).replay().position() >= 3);
+        QVERIFY(featuresOf(first).contextMenu().replayFile(file("replayed.duvrec"), ReplaySpeed::Recorded));
+        QTRY_VERIFY(featuresOf(first).replay().position() >= 3);
         QVERIFY(action(first, "actionRecord")->isEnabled());  // 停止记录 still stops it
         QVERIFY(action(first, "actionRecord")->toolTip().contains(QStringLiteral("回放中不记录")));
         bool stoppedWithAnswerOut = false;
@@ -817,26 +817,26 @@ private Q_SLOTS:
         QTRY_VERIFY(stoppedWithAnswerOut);
         disconnect(once);
         QVERIFY(!controllerOf(first).busy());
-        QVERIFY(!deskOf(first).replay().running());
+        QVERIFY(!featuresOf(first).replay().running());
         pollLive(first, 2);
         action(first, "actionRecord")->trigger();
-        QVERIFY(!deskOf(first).recording().recording());
+        QVERIFY(!featuresOf(first).recording().recording());
         const auto recorded = duvanto::ReadAnswers(file("shared.duvrec").toStdString());
         QVERIFY(recorded);
         QVERIFY(recorded->size() >= 5);
         for (const RecordedAnswer& a : *recorded) QCOMPARE(a.body, day[0].body);  // live only
 
         // Not recording, during a replay: the item is disabled and says why; no file is made.
-        QVERIFY(deskOf(second).actions().replayFile(file("replayed.duvrec"), ReplaySpeed::Recorded));
+        QVERIFY(featuresOf(second).contextMenu().replayFile(file("replayed.duvrec"), ReplaySpeed::Recorded));
         QVERIFY(!action(second, "actionRecord")->isEnabled());
         QCOMPARE(action(second, "actionRecord")->toolTip(), QStringLiteral("回放中不记录行情"));
         messages.clear();
-        QVERIFY(!deskOf(second).actions().recordTo(file("during.duvrec")));
+        QVERIFY(!featuresOf(second).contextMenu().recordTo(file("during.duvrec")));
         QVERIFY(!QFile::exists(file("during.duvrec")));
         QVERIFY2(messages.value(0).contains(QStringLiteral("回放中不记录行情")), qPrintable(messages.value(0)));
-        deskOf(second).replay().stop();
+        featuresOf(second).replay().stop();
         // A missing folder is not made.
-        QVERIFY(!deskOf(second).actions().recordTo(file("no-such-folder/x.duvrec")));
+        QVERIFY(!featuresOf(second).contextMenu().recordTo(file("no-such-folder/x.duvrec")));
         QVERIFY(!QFileInfo::exists(file("no-such-folder")));
     }
 
@@ -859,7 +859,7 @@ private Q_SLOTS:
         QVERIFY(WriteRecording(file("failing.duvrec"), answers));
         server->setDefault(ScriptedResponse::record(day[0].body));
         duvanto::gkMain& window = makeWindow();
-        ReviewDesk& desk = deskOf(window);
+        WindowFeatures& desk = featuresOf(window);
         QStringList statuses;
         std::vector<StatusTone> tones;
         connect(&desk.replay(), &duvanto::review::ReplaySource::changed, this, [&] {
@@ -869,7 +869,7 @@ private Q_SLOTS:
         QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(desk.actions().replayFile(file("failing.duvrec"), ReplaySpeed::Recorded));
+        QVERIFY(desk.contextMenu().replayFile(file("failing.duvrec"), ReplaySpeed::Recorded));
         // Three and a half recorded hours take a few seconds.
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 10000);
         qInfo("a replay with a gap of 3.5 h at the recorded pace took %lld ms", clock.elapsed());
@@ -892,16 +892,16 @@ private Q_SLOTS:
             QSKIP("no /dev/full");
         server->setDefault(ScriptedResponse::record(duvanto::testing::SampleStatementGbk({})));
         duvanto::gkMain& window = makeWindow();
-        deskOf(window).companion().show();
-        QSignalSpy failed(&deskOf(window).recording(), &duvanto::review::RecordingSink::recordingFailed);
+        featuresOf(window).companion().show();
+        QSignalSpy failed(&featuresOf(window).recording(), &duvanto::review::RecordingSink::recordingFailed);
         QSignalSpy ended(&controllerOf(window), &duvanto::RefreshController::refreshEnded);
-        QVERIFY(deskOf(window).actions().recordTo(QStringLiteral("/dev/full")));
+        QVERIFY(featuresOf(window).contextMenu().recordTo(QStringLiteral("/dev/full")));
         QTest::mouseClick(child<QPushButton>(window, "Command1"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(failed.count() == 1, 10000);
         QVERIFY2(failed.first().at(0).toString().contains(QStringLiteral("/dev/full")),
                  qPrintable(failed.first().at(0).toString()));
-        QVERIFY(!deskOf(window).recording().recording());
-        QVERIFY(deskOf(window).companion().window().status().contains(QStringLiteral("记录已停止")));
+        QVERIFY(!featuresOf(window).recording().recording());
+        QVERIFY(featuresOf(window).companion().window().status().contains(QStringLiteral("记录已停止")));
         QTRY_VERIFY2(window.statusCell().text().contains(QStringLiteral("记录已停止")),
                      qPrintable(window.statusCell().text()));
         const auto refreshes = ended.count();
@@ -916,8 +916,8 @@ private Q_SLOTS:
         server->setDefault(ScriptedResponse::record(day[0].body));
         duvanto::gkMain& window = makeWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        ReviewDesk& desk = deskOf(window);
-        QVERIFY(desk.actions().replayFile(file("paced.duvrec"), ReplaySpeed::Recorded));
+        WindowFeatures& desk = featuresOf(window);
+        QVERIFY(desk.contextMenu().replayFile(file("paced.duvrec"), ReplaySpeed::Recorded));
         QTRY_VERIFY(desk.replay().position() >= 3);
         QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
         QVERIFY(desk.replay().paused());
@@ -971,7 +971,7 @@ private Q_SLOTS:
     // records folder is kept within its bound, the oldest days removed first and the user told
     // once; the menu turns it off.
     void sessionsAreRecordedByTheDayWithinTheFoldersBound() {
-        const QString folder = ReviewDesk::RecordsFolder();
+        const QString folder = WindowFeatures::RecordsFolder();
         QVERIFY(QDir().mkpath(folder));
         const QDate today = QDate::currentDate();
         const auto day = [&](int back, const char* stock, qint64 bytes) {
@@ -993,12 +993,12 @@ private Q_SLOTS:
         notes.close();
         {
             QSettings settings = duvanto::ProgramSettings();
-            settings.setValue(ReviewDesk::KeepBytesKey(), 4LL << 20);  // 4 MiB
+            settings.setValue(WindowFeatures::KeepBytesKey(), 4LL << 20);  // 4 MiB
         }
         server->setDefault(ScriptedResponse::record(SimulatedDay(1)[0].body));
         duvanto::gkMain& window = makeWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        ReviewDesk& desk = deskOf(window);
+        WindowFeatures& desk = featuresOf(window);
         QVERIFY(action(window, "actionRecordByDay")->isChecked());
         pollLive(window, 3);
         const QString todays = folder + QLatin1Char('/') +
@@ -1025,13 +1025,13 @@ private Q_SLOTS:
         // Turned off from the menu: nothing more is recorded, and the choice is kept.
         action(window, "actionRecordByDay")->trigger();
         QVERIFY(!desk.recording().recording());
-        QCOMPARE(duvanto::ProgramSettings().value(ReviewDesk::RecordByDayKey()).toBool(), false);
+        QCOMPARE(duvanto::ProgramSettings().value(WindowFeatures::RecordByDayKey()).toBool(), false);
         window.setStock(false, QStringLiteral("002066"));
         pollLive(window, 2);
         QCOMPARE(duvanto::SummariseRecord(todays.toStdString()).answers, 3);
         action(window, "actionRecordByDay")->trigger();  // on again for the tests after
-        QVERIFY(duvanto::ProgramSettings().value(ReviewDesk::RecordByDayKey()).toBool());
-        duvanto::ProgramSettings().remove(ReviewDesk::KeepBytesKey());
+        QVERIFY(duvanto::ProgramSettings().value(WindowFeatures::RecordByDayKey()).toBool());
+        duvanto::ProgramSettings().remove(WindowFeatures::KeepBytesKey());
     }
 
     // A replay that runs to its end says so in the status cell and the companion, and 恢复实时
@@ -1045,13 +1045,13 @@ private Q_SLOTS:
             "1701.00,1,1701.10,1,1701.20,1,1701.30,1,1701.40,2026-12-22,10:00:00,00\";\n"));
         duvanto::gkMain& window = makeWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        ReviewDesk& desk = deskOf(window);
+        WindowFeatures& desk = featuresOf(window);
         window.setStock(true, QStringLiteral("600519"));
         pollLive(window, 1);
         window.pressStart();  // polling when the replay is asked for
         QTRY_VERIFY(controllerOf(window).polling());
         QSignalSpy finished(&desk.replay(), &duvanto::review::ReplaySource::finished);
-        QVERIFY(desk.actions().replayFile(file("short.duvrec"), ReplaySpeed::Max));
+        QVERIFY(desk.contextMenu().replayFile(file("short.duvrec"), ReplaySpeed::Max));
         QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!controllerOf(window).polling());
         QCOMPARE(QString::fromStdString(window.askedSymbol()), QStringLiteral("sz002066"));
@@ -1080,10 +1080,10 @@ private Q_SLOTS:
         const std::vector<RecordedAnswer> day = SimulatedDay(12, 0.1);
         QVERIFY(WriteRecording(file("resumed.duvrec"), day));
         duvanto::gkMain& window = makeWindow();
-        ReviewDesk& desk = deskOf(window);
+        WindowFeatures& desk = featuresOf(window);
         const QTimer& timer = controllerOf(window).Timer1();
         QSignalSpy ended(&desk.replay(), &duvanto::review::ReplaySource::ended);
-        QVERIFY(desk.actions().replayFile(file("resumed.duvrec"), ReplaySpeed::Recorded));
+        QVERIFY(desk.contextMenu().replayFile(file("resumed.duvrec"), ReplaySpeed::Recorded));
         QTRY_VERIFY(desk.replay().position() >= 2);
         desk.replay().pause();
         QTRY_VERIFY(!controllerOf(window).busy());
@@ -1124,9 +1124,9 @@ private Q_SLOTS:
         QTRY_VERIFY(server->requestCount() >= 1);
         QVERIFY(controllerOf(window).busy());
 
-        QSignalSpy progress(&deskOf(window).replay(), &duvanto::review::ReplaySource::progress);
-        QSignalSpy ended(&deskOf(window).replay(), &duvanto::review::ReplaySource::ended);
-        QVERIFY(deskOf(window).actions().replayFile(file("other.duvrec"), ReplaySpeed::Max));
+        QSignalSpy progress(&featuresOf(window).replay(), &duvanto::review::ReplaySource::progress);
+        QSignalSpy ended(&featuresOf(window).replay(), &duvanto::review::ReplaySource::ended);
+        QVERIFY(featuresOf(window).contextMenu().replayFile(file("other.duvrec"), ReplaySpeed::Max));
         QTest::qWait(100);
         QCOMPARE(progress.count(), 0);  // nothing replayed while the live poll is out
         server->releaseStalled();
@@ -1172,8 +1172,8 @@ private Q_SLOTS:
             QVERIFY(line.run);
             QCOMPARE(line.options.review.recordPath, name);
             duvanto::gkMain& window = makeWindow();
-            QVERIFY(deskOf(window).actions().recordTo(line.options.review.recordPath));
-            deskOf(window).recording().stop();
+            QVERIFY(featuresOf(window).contextMenu().recordTo(line.options.review.recordPath));
+            featuresOf(window).recording().stop();
             struct stat info {};
             QVERIFY(::stat(name.constData(), &info) == 0);
             const QString missing = file("none") + QStringLiteral("/x.duvrec");
@@ -1189,11 +1189,11 @@ private Q_SLOTS:
             QCommandLineParser parser;
             duvanto::review::AddReviewOptions(parser);
             QVERIFY(parser.parse(QStringList(QStringLiteral("duvanto")) + c.args));
-            const QString error = duvanto::review::ApplyReviewOptions(parser, deskOf(window));
+            const QString error = duvanto::review::ApplyReviewOptions(parser, featuresOf(window));
             QVERIFY2(error.contains(c.error), qPrintable(error));
             QCoreApplication::processEvents();
-            QVERIFY(!deskOf(window).replay().running());
-            QVERIFY(!deskOf(window).recording().recording());
+            QVERIFY(!featuresOf(window).replay().running());
+            QVERIFY(!featuresOf(window).recording().recording());
         }
 
         // The program's own command line takes the same options.
@@ -1230,10 +1230,10 @@ private Q_SLOTS:
         QCOMPARE(replayLine.options.review.speed, ReplaySpeed::Twenty);
         {
             duvanto::gkMain& shown = makeWindow();
-            QSignalSpy shownEnded(&deskOf(shown).replay(), &duvanto::review::ReplaySource::ended);
-            duvanto::StartWhenShown(shown, deskOf(shown), replayLine.options);
-            QVERIFY(!deskOf(shown).replay().running());  // from the event loop, once shown
-            QTRY_VERIFY(deskOf(shown).replay().running() || shownEnded.count() == 1);
+            QSignalSpy shownEnded(&featuresOf(shown).replay(), &duvanto::review::ReplaySource::ended);
+            duvanto::StartWhenShown(shown, featuresOf(shown), replayLine.options);
+            QVERIFY(!featuresOf(shown).replay().running());  // from the event loop, once shown
+            QTRY_VERIFY(featuresOf(shown).replay().running() || shownEnded.count() == 1);
             QTRY_COMPARE_WITH_TIMEOUT(shownEnded.count(), qsizetype(1), 10000);
         }
 
@@ -1242,9 +1242,9 @@ private Q_SLOTS:
         duvanto::review::AddReviewOptions(recordLine);
         QVERIFY(recordLine.parse(
             {QStringLiteral("duvanto"), QStringLiteral("--record"), file("cli-out.duvrec")}));
-        QCOMPARE(duvanto::review::ApplyReviewOptions(recordLine, deskOf(recorder)), QString());
-        QVERIFY(deskOf(recorder).recording().recording());
-        QCOMPARE(deskOf(recorder).recording().path(), file("cli-out.duvrec"));
+        QCOMPARE(duvanto::review::ApplyReviewOptions(recordLine, featuresOf(recorder)), QString());
+        QVERIFY(featuresOf(recorder).recording().recording());
+        QCOMPARE(featuresOf(recorder).recording().path(), file("cli-out.duvrec"));
 
         duvanto::gkMain& window = makeWindow();
         QCommandLineParser parser;
@@ -1252,13 +1252,13 @@ private Q_SLOTS:
         QVERIFY(
             parser.parse({QStringLiteral("duvanto"), QStringLiteral("--replay"), file("cli.duvrec"),
                           QStringLiteral("--speed"), QStringLiteral("max")}));
-        QSignalSpy ended(&deskOf(window).replay(), &duvanto::review::ReplaySource::ended);
-        QCOMPARE(duvanto::review::ApplyReviewOptions(parser, deskOf(window)), QString());
-        QVERIFY(!deskOf(window).replay().running());  // it starts from the event loop, once shown
+        QSignalSpy ended(&featuresOf(window).replay(), &duvanto::review::ReplaySource::ended);
+        QCOMPARE(duvanto::review::ApplyReviewOptions(parser, featuresOf(window)), QString());
+        QVERIFY(!featuresOf(window).replay().running());  // it starts from the event loop, once shown
         QTRY_COMPARE(ended.count(), 1);
-        QCOMPARE(deskOf(window).replay().position(), 20);
+        QCOMPARE(featuresOf(window).replay().position(), 20);
         // The recorded answers' local times are their quotes' times.
-        QCOMPARE(deskOf(window).companion().chart().series().lastQuote().time,
+        QCOMPARE(featuresOf(window).companion().chart().series().lastQuote().time,
                  day.back().localTime.substr(11, 8));
     }
 
@@ -1266,11 +1266,11 @@ private Q_SLOTS:
         const std::vector<RecordedAnswer> day = SimulatedDay(9600);
         QVERIFY(WriteRecording(file("day.duvrec"), day));
         duvanto::gkMain& window = makeWindow();
-        deskOf(window).companion().show();
-        QSignalSpy ended(&deskOf(window).replay(), &duvanto::review::ReplaySource::ended);
+        featuresOf(window).companion().show();
+        QSignalSpy ended(&featuresOf(window).replay(), &duvanto::review::ReplaySource::ended);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(deskOf(window).actions().replayFile(file("day.duvrec"), ReplaySpeed::Max));
+        QVERIFY(featuresOf(window).contextMenu().replayFile(file("day.duvrec"), ReplaySpeed::Max));
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 120000);
         const qint64 ms = clock.elapsed();
         qInfo("a day of %zu answers replayed in %lld ms with the companion open", day.size(),
@@ -1279,9 +1279,9 @@ private Q_SLOTS:
         // build.
         if (!duvanto::testing::kAddressSanitizer)
             QVERIFY2(ms < 60000, qPrintable(QString::number(ms)));
-        QCOMPARE(deskOf(window).companion().chart().series().lastMinute(), 239);
+        QCOMPARE(featuresOf(window).companion().chart().series().lastMinute(), 239);
         QVERIFY(
-            deskOf(window).companion().window().status().startsWith(QStringLiteral("回放结束 9600/9600")));
+            featuresOf(window).companion().window().status().startsWith(QStringLiteral("回放结束 9600/9600")));
     }
 };
 

@@ -13,14 +13,17 @@
 #include <optional>
 #include <string>
 
-#include "core/QuoteSnapshot.h"
-#include "core/TradingDay.h"
 #include "companion/ChartGeometry.h"
 #include "companion/ChartWidget.h"
 #include "companion/CompanionWindow.h"
 #include "companion/IntradaySeries.h"
 #include "companion/QueueEstimate.h"
 #include "companion/QueueView.h"
+#include "core/QuoteSnapshot.h"
+#include "core/TradingDay.h"
+#include "panels/QuoteSession.h"
+#include "tests/support/NullCells.h"
+#include "tools/test-server/ScriptedServer.h"
 
 using duvanto::review::ChartColours;
 using duvanto::review::ChartWidget;
@@ -35,7 +38,8 @@ IntradaySeries Day(const std::string& symbol, double prevClose, double peak, int
     double volume = 0;
     for (int m = from; m <= to; ++m) {
         const double t = static_cast<double>(m - from) / std::max(1, to - from);
-        const double price = std::round((prevClose + (peak - prevClose) * std::sin(t * 3.14159)) * 100) / 100;
+        const double price =
+            std::round((prevClose + (peak - prevClose) * std::sin(t * 3.14159)) * 100) / 100;
         volume += 1000.0 * (m + 1);
         duvanto::QuoteSnapshot quote;
         quote.symbol = symbol;
@@ -91,8 +95,8 @@ private Q_SLOTS:
         // down as well.
         QTest::newRow("limit up") << QStringLiteral("sz002066") << 10.0 << 11.0 << true << true;
         // 9.87 x 1.1 = 10.857, shown as 10.86; 9.87 x 0.9 = 8.883, shown as 8.88: both inside.
-        QTest::newRow("rounded limits") << QStringLiteral("sz002066") << 9.87 << 10.86 << true
-                                        << true;
+        QTest::newRow("rounded limits")
+            << QStringLiteral("sz002066") << 9.87 << 10.86 << true << true;
         // A stock with wider limits beyond 10%: both lines well inside.
         QTest::newRow("past ten percent")
             << QStringLiteral("sz300750") << 10.0 << 11.6 << true << true;
@@ -117,9 +121,9 @@ private Q_SLOTS:
         };
         // Most of the row is the limit's colour (the day's lines cross it in a few places).
         const double width = areas.price.width();
-        QCOMPARE(RowCount(image, areas.price, rowOf(limits.up), ChartColours::limitUp()) >
-                     width * 0.5,
-                 upShown);
+        QCOMPARE(
+            RowCount(image, areas.price, rowOf(limits.up), ChartColours::limitUp()) > width * 0.5,
+            upShown);
         QCOMPARE(RowCount(image, areas.price, rowOf(limits.down), ChartColours::limitDown()) >
                      width * 0.5,
                  downShown);
@@ -196,13 +200,14 @@ private Q_SLOTS:
         QCOMPARE(top, duvanto::review::VolumeScaleTop(series.maxMinuteVolume()));
         QVERIFY(top >= series.maxMinuteVolume());
         // The tallest bar (the last minute) ends where its share of the scale puts it.
-        const double x = duvanto::review::MinuteCentreX(150, areas.volume.left(), areas.volume.width());
+        const double x =
+            duvanto::review::MinuteCentreX(150, areas.volume.left(), areas.volume.width());
         const QColor bar = PixelAt(image, x, areas.volume.bottom() - 2);
         QVERIFY(bar == ChartColours::up() || bar == ChartColours::down());
         int y = static_cast<int>(areas.volume.bottom()) - 2;
         while (y > areas.volume.top() && image.pixelColor(static_cast<int>(x), y - 1) == bar) --y;
-        const double expected = areas.volume.bottom() - series.maxMinuteVolume() / top *
-                                                             (areas.volume.height() - 1);
+        const double expected =
+            areas.volume.bottom() - series.maxMinuteVolume() / top * (areas.volume.height() - 1);
         QVERIFY2(std::abs(y - expected) <= 1.5,
                  qPrintable(QStringLiteral("bar top %1, expected %2").arg(y).arg(expected)));
         // Labels left of the pane: some ink in the label column beside its top.
@@ -227,10 +232,10 @@ private Q_SLOTS:
             std::optional<int> minute;
         };
         const Step steps[] = {
-            {Qt::Key_Left, 130},   // the first key shows it at the latest minute
-            {Qt::Key_Left, 129},   {Qt::Key_Right, 130}, {Qt::Key_Right, 130},  // not past it
-            {Qt::Key_Home, 5},     {Qt::Key_Left, 5},                          // nor before the first
-            {Qt::Key_Right, 6},    {Qt::Key_End, 130},   {Qt::Key_Escape, std::nullopt},
+            {Qt::Key_Left, 130},  // the first key shows it at the latest minute
+            {Qt::Key_Left, 129},  {Qt::Key_Right, 130}, {Qt::Key_Right, 130},  // not past it
+            {Qt::Key_Home, 5},    {Qt::Key_Left, 5},  // nor before the first
+            {Qt::Key_Right, 6},   {Qt::Key_End, 130},   {Qt::Key_Escape, std::nullopt},
             {Qt::Key_Right, 130},
         };
         for (const Step& s : steps) {
@@ -243,10 +248,10 @@ private Q_SLOTS:
         const QImage image = chart.grab().toImage();
         const auto areas = chart.areas();
         const auto scale = duvanto::review::MakePriceScale(10.0, series.low(), series.high());
-        const double y = std::round(duvanto::review::PriceToY(series.bucket(6).close, scale,
-                                                              areas.price.top(),
-                                                              areas.price.height()));
-        QVERIFY(RowCount(image, areas.price, y, ChartColours::crosshair()) > areas.price.width() / 4);
+        const double y = std::round(duvanto::review::PriceToY(
+            series.bucket(6).close, scale, areas.price.top(), areas.price.height()));
+        QVERIFY(RowCount(image, areas.price, y, ChartColours::crosshair()) >
+                areas.price.width() / 4);
         QVERIFY(chart.crosshairText(6).startsWith(QStringLiteral("09:36  价 ")));
         // The mouse takes it over; leaving the chart hides the mouse's crosshair.
         QTest::mouseMove(&chart, areas.price.center().toPoint());
@@ -255,6 +260,55 @@ private Q_SLOTS:
         const auto before = chart.crosshairMinute();
         QTest::keyClick(&chart, Qt::Key_Left, Qt::ControlModifier);
         QCOMPARE(chart.crosshairMinute(), before);
+    }
+
+    // A queue first seen whole holds orders nobody saw join: the view draws it as a hatched
+    // volume written 约, not as an order of that size; the order seen joining behind it is a bar
+    // of its own size.
+    void aQueueNeverSeenIsDrawnAsAVolumeNotAsOrders() {
+        using namespace duvanto;
+        QuoteSession session;
+        testing::NullCells cells;
+        session.Load(cells);
+        testing::SampleQuote q;
+        q.time = "10:15:00";
+        session.processResponse(testing::SampleStatementUtf8(q), cells);
+        q.time = "10:15:03";
+        q.bidVolume[0] += 500;
+        session.processResponse(testing::SampleStatementUtf8(q), cells);
+
+        review::QueueView view;
+        view.resize(800, 300);
+        view.setEstimate(review::TradeAwareQueueEstimate(session));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int bid1 = 5;
+        const review::QueueLevel& level = view.levelOfRow(bid1);
+        const QRectF area = view.barArea(bid1);
+        const auto bars = review::QueueBarRects(
+            level.orders, area, review::QueuePixelsPerShare(view.estimate(), area.width()));
+        QCOMPARE(bars.size(), std::size_t{2});
+        const QString unseen = view.toolTipAt(bars[0].center());
+        QVERIFY2(
+            unseen.contains(QStringLiteral("约")) && unseen.contains(QStringLiteral("未见其加入")),
+            qPrintable(unseen));
+        QCOMPARE(view.toolTipAt(bars[1].center()), QStringLiteral("第2笔  5手"));
+
+        // Hatched: along the unseen block both the side's colour and the pale ground show;
+        // the order seen is solid.
+        const QImage image = view.grab().toImage();
+        const QRgb bid = review::QueueColours::bid().rgb();
+        int coloured = 0, pale = 0;
+        const int y = static_cast<int>(bars[0].top()) + 3;
+        for (int x = static_cast<int>(bars[0].left()) + 2; x < bars[0].right() - 2; ++x) {
+            const QRgb c = image.pixel(x, y);
+            coloured += c == bid ? 1 : 0;
+            pale += c == review::QueueColours::estimated().rgb() ? 1 : 0;
+        }
+        QVERIFY2(coloured > 0 && pale > coloured,
+                 qPrintable(QStringLiteral("%1 %2").arg(coloured).arg(pale)));
+        QCOMPARE(image.pixel(static_cast<int>(bars[1].left()) + 1, y), bid);
+        session.Unload();
     }
 
     void theCompanionSavesTheChartAndTheQueueViewAsShown() {

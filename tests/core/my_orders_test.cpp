@@ -84,23 +84,65 @@ TEST(MyOrders, ADecreaseOfExactlyTheSizeOfAnOrderThatJoinedBehindLeavesFromBehin
     EXPECT_NEAR(static_cast<double>(orders.find(id)->aheadShares()), 800, 10);
 }
 
+// A large order leaves the order's price, no trade among it: one that stood there before the
+// order was placed comes from ahead, one seen joining behind it from behind, whole.
+struct LargeCancelCase {
+    const char* what;
+    bool joinedBehind;
+    int64_t ahead;
+};
+
+class MyOrdersLargeCancel : public ::testing::TestWithParam<LargeCancelCase> {};
+
+TEST_P(MyOrdersLargeCancel, ALargeCancellationLeavesFromWhereThatOrderStood) {
+    Tape tape;
+    MyOrders orders;
+    // The sizes the book shows joining: mostly two lots.
+    orders.update(tape.next(0, {{10'000, 1'000}, {9'990, 2'000}}));
+    for (int k = 0; k < 20; ++k)
+        orders.update(tape.next(0, {{10'000, 1'000}, {9'990, 2'000 + 200 * (k + 1)}}));
+    // 20,000 shares rest at 10.00 before the order (joined in view), or join behind it.
+    int64_t level = 1'000;
+    if (!GetParam().joinedBehind) {
+        level += 20'000;
+        orders.update(tape.next(0, {{10'000, level}, {9'990, 6'000}}));
+    }
+    const int id = *orders.place(BidAt(10'000, 300, false));
+    level += 400;  // two orders of the usual size join behind it
+    orders.update(tape.next(0, {{10'000, level}, {9'990, 6'000}}));
+    if (GetParam().joinedBehind) {
+        level += 20'000;
+        orders.update(tape.next(0, {{10'000, level}, {9'990, 6'000}}));
+    }
+    level -= 20'000;
+    orders.update(tape.next(0, {{10'000, level}, {9'990, 6'000}}));
+    EXPECT_EQ(orders.find(id)->aheadShares(), GetParam().ahead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MyOrdersLargeCancel,
+                         ::testing::Values(LargeCancelCase{"StoodAhead", false, 1'000},
+                                           LargeCancelCase{"JoinedBehind", true, 1'000}),
+                         [](const ::testing::TestParamInfo<LargeCancelCase>& c) {
+                             return c.param.what;
+                         });
+
 TEST(MyOrders, ALevelBeyondTheFiveShownKeepsItsEstimateUntilItReturns) {
     Tape tape;
     MyOrders orders;
     const Book five = {{10'000, 500}, {9'990, 500}, {9'980, 500}, {9'970, 500}, {9'960, 900}};
     orders.update(tape.next(0, five));
     const int id = *orders.place(BidAt(9'960, 100));
-    orders.update(tape.next(0, {{10'000, 500}, {9'990, 500}, {9'980, 500}, {9'970, 500},
-                                {9'960, 1'000}}));
+    orders.update(
+        tape.next(0, {{10'000, 500}, {9'990, 500}, {9'980, 500}, {9'970, 500}, {9'960, 1'000}}));
     EXPECT_EQ(orders.find(id)->aheadShares(), 900);
     // A better bid pushes 9.96 beyond the fifth level: unseen, its estimate stays.
-    orders.update(tape.next(0, {{10'005, 300}, {10'000, 500}, {9'990, 500}, {9'980, 500},
-                                {9'970, 500}}));
+    orders.update(
+        tape.next(0, {{10'005, 300}, {10'000, 500}, {9'990, 500}, {9'980, 500}, {9'970, 500}}));
     EXPECT_EQ(orders.find(id)->aheadShares(), 900);
     EXPECT_EQ(orders.find(id)->state, OrderState::Resting);
     // It returns 400 shares lighter, none of which was seen joining behind: from ahead.
-    orders.update(tape.next(0, {{10'000, 500}, {9'990, 500}, {9'980, 500}, {9'970, 500},
-                                {9'960, 600}}));
+    orders.update(
+        tape.next(0, {{10'000, 500}, {9'990, 500}, {9'980, 500}, {9'970, 500}, {9'960, 600}}));
     EXPECT_EQ(orders.find(id)->aheadShares(), 500);
 }
 
@@ -159,26 +201,40 @@ TEST(MyOrders, TheClosingAuctionFillsByPriceThenFromTheFrontAtTheClose) {
         OrderState state;
     };
     const Case cases[] = {
-        {"priced better than the close: filled whole", 9'990, {{9'990, 2'000}}, 300,
+        {"priced better than the close: filled whole",
+         9'990,
+         {{9'990, 2'000}},
+         300,
          OrderState::Filled},
-        {"priced worse than the close: nothing", 10'010, {{10'000, 1'000}}, 0,
+        {"priced worse than the close: nothing", 10'010, {{10'000, 1'000}}, 0, OrderState::Expired},
+        {"at the close, the match took 500 of its queue: 100 of its own",
+         10'000,
+         {{10'000, 500}, {9'990, 2'000}},
+         100,
          OrderState::Expired},
-        {"at the close, the match took 500 of its queue: 100 of its own", 10'000,
-         {{10'000, 500}, {9'990, 2'000}}, 100, OrderState::Expired},
-        {"at the close, the match took all but the 300 behind it", 10'000,
-         {{10'000, 300}, {9'990, 2'000}}, 300, OrderState::Filled},
-        {"at the close, the match took 200: not as far as the order", 10'000,
-         {{10'000, 800}, {9'990, 2'000}}, 0, OrderState::Expired},
+        {"at the close, the match took all but the 300 behind it",
+         10'000,
+         {{10'000, 300}, {9'990, 2'000}},
+         300,
+         OrderState::Filled},
+        {"at the close, the match took 200: not as far as the order",
+         10'000,
+         {{10'000, 800}, {9'990, 2'000}},
+         0,
+         OrderState::Expired},
         {"at the close, its price sold out", 10'000, {{9'990, 2'000}}, 300, OrderState::Filled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MyOrders orders;
-        orders.update(Quote("14:56:00", 1'000'000, 10'000'000'000, {{10'000, 400}}, {{10'010, 500}}));
+        orders.update(
+            Quote("14:56:00", 1'000'000, 10'000'000'000, {{10'000, 400}}, {{10'010, 500}}));
         const int id = *orders.place(BidAt(10'000, 300));
-        orders.update(Quote("14:56:03", 1'000'000, 10'000'000'000, {{10'000, 1'000}}, {{10'010, 500}}));
+        orders.update(
+            Quote("14:56:03", 1'000'000, 10'000'000'000, {{10'000, 1'000}}, {{10'010, 500}}));
         ASSERT_EQ(orders.find(id)->aheadShares(), 400);
-        QuoteSnapshot closed = Quote("15:00:00", 1'050'000, 10'500'000'000, c.bidsAfter, {{10'020, 500}});
+        QuoteSnapshot closed =
+            Quote("15:00:00", 1'050'000, 10'500'000'000, c.bidsAfter, {{10'020, 500}});
         closed.last = c.close;
         orders.update(closed);
         EXPECT_EQ(orders.find(id)->filled, c.filled);
@@ -205,13 +261,13 @@ std::vector<QuoteSnapshot> BusyTape(int quotes, int from = 10 * 3600) {
         second = std::max<int64_t>(second, 100);
         volume += sold;
         turnover += sold * 10'000;
-        seconds = seconds + 3 == TradingDay::kMorningClose ? TradingDay::kAfternoonOpen
-                                                           : seconds + 3;
+        seconds =
+            seconds + 3 == TradingDay::kMorningClose ? TradingDay::kAfternoonOpen : seconds + 3;
         char time[16];
         std::snprintf(time, sizeof time, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
                       seconds % 60);
-        tape.push_back(Quote(time, volume, turnover, {{10'000, best}, {9'990, second}},
-                             {{10'010, 30'000}}));
+        tape.push_back(
+            Quote(time, volume, turnover, {{10'000, best}, {9'990, second}}, {{10'010, 30'000}}));
     }
     return tape;
 }
@@ -227,8 +283,8 @@ TEST(OrderCatchUp, AnOrderCaughtUpStandsWhereItWouldStandHadItBeenPlacedLive) {
     for (const auto& [price, counted] : {std::pair{10'000, true}, std::pair{10'000, false},
                                          std::pair{9'990, true}, std::pair{9'990, false}}) {
         for (const int k : {0, 57, 200, 247}) {
-            SCOPED_TRACE(::testing::Message() << "at " << price << " after quote " << k
-                                              << ", counted " << counted);
+            SCOPED_TRACE(::testing::Message()
+                         << "at " << price << " after quote " << k << ", counted " << counted);
             // Live: the set took every quote, the order placed after quote k.
             const MyOrders::Placement placement{BookSide::Bid, price, 1'500, counted};
             MyOrders live;
@@ -281,7 +337,8 @@ TEST(OrderCatchUp, ARecordingAPollBehindTheWindowEndsOnTheNewestQuote) {
     OrderCatchUp catchUp(placement, tape[30].seconds + 1, tape.back());
     for (std::size_t i = 0; i + 1 < tape.size(); ++i) catchUp.feed(tape[i], LocalOf(tape[i]));
     ASSERT_EQ(catchUp.finish().outcome, OrderCatchUp::Outcome::Placed);
-    EXPECT_EQ(catchUp.orders().find(*catchUp.id())->aheadShares(), live.find(*liveId)->aheadShares());
+    EXPECT_EQ(catchUp.orders().find(*catchUp.id())->aheadShares(),
+              live.find(*liveId)->aheadShares());
     EXPECT_EQ(catchUp.orders().find(*catchUp.id())->filled, live.find(*liveId)->filled);
     ASSERT_GT(live.find(*liveId)->filled + live.find(*liveId)->aheadShares(), 0);
 }
@@ -326,7 +383,8 @@ TEST(OrderCatchUp, ATimeTheRecordingDoesNotCoverIsRefused) {
          Outcome::NoQuotes},
         {"a recording that starts after the time", at,
          [&](OrderCatchUp& c) {
-             for (std::size_t i = 60; i < morning.size(); ++i) c.feed(morning[i], LocalOf(morning[i]));
+             for (std::size_t i = 60; i < morning.size(); ++i)
+                 c.feed(morning[i], LocalOf(morning[i]));
          },
          Outcome::StartsAfter},
         {"two minutes unrecorded after the time", at,

@@ -422,6 +422,52 @@ INSTANTIATE_TEST_SUITE_P(
         BetweenCase{"MadeUpTheLargest", false, {500, 300, 900}, 400, {500, 300, 500}}),
     [](const ::testing::TestParamInfo<BetweenCase>& c) { return c.param.what; });
 
+// Books whose every change is one order's, where the queue panel's rule (a growth is one order at
+// the back, a decrease leaves the front) reads the queue exactly: the trade-aware estimate reads
+// it the same, even where its level has lately grown in nearly every interval (growths that
+// elsewhere hold several orders). The back order of two cancelled: exactly that order goes.
+struct SingleOrderCase {
+    const char* what;
+    std::vector<std::pair<int64_t, int64_t>> steps;  // (change of the level, shares sold into it)
+    Sizes expected;
+};
+
+class TradeAwareSingle : public TradeAware,
+                         public ::testing::WithParamInterface<SingleOrderCase> {};
+
+TEST_P(TradeAwareSingle, ALevelOfOneOrTwoOrdersReadsAsTheQueuePanelReadsIt) {
+    Quote q = Book(100, 5'000);
+    for (auto& ask : q.asks) ask.first += 20;  // a spread of three ticks
+    Hold(q);
+    // One-lot orders join 9.99 in every interval: the best level grows nearly always.
+    for (int k = 0; k < 40; ++k) {
+        q.bids[0].second += 100;
+        Feed(q);
+    }
+    ASSERT_TRUE(estimator.sizesKnown());
+    // A bid of 800 at 10.00, inside the spread the last quote showed empty: one order.
+    q.bids.insert(q.bids.begin(), {kBid + 10, 800});
+    q.bids.pop_back();
+    Feed(q);
+    ASSERT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{800}));
+    for (const auto& [change, sold] : GetParam().steps) {
+        q.trade(sold, kBid + 10);
+        q.bids[0].second += change;
+        Feed(q);
+    }
+    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TradeAwareSingle,
+    ::testing::Values(SingleOrderCase{"AnOrderJoins", {{5'000, 0}}, {800, 5'000}},
+                      SingleOrderCase{"PartlyFilled", {{-300, 300}}, {500}},
+                      SingleOrderCase{
+                          "JoinedThenFilledPastTheFront", {{5'000, 0}, {-1'000, 1'000}}, {4'800}},
+                      SingleOrderCase{"TheFrontOneCancelled", {{5'000, 0}, {-800, 0}}, {5'000}},
+                      SingleOrderCase{"TheBackOneCancelled", {{5'000, 0}, {-5'000, 0}}, {800}}),
+    [](const ::testing::TestParamInfo<SingleOrderCase>& c) { return c.param.what; });
+
 TEST_F(TradeAware, AnOrderTheFillsWouldReachWasCancelledBeforeThem) {
     Quote q = BuildBestBid({500, 300, 200, 400});
     // In one interval 600 shares sold into the best bid and the 300 order cancelled: had the

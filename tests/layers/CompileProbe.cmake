@@ -5,14 +5,15 @@
 #                   or fails for another reason such as an error inside the header) fails the check,
 #                   so a broken probe cannot pass for a refused include.
 # Run by CTest: cmake -DCOMPILER=... -DINCLUDES=a|b|c -DHEADER=panels/Panels.h -DEXPECT=missing
-#                     -DWORK_DIR=... -P CompileProbe.cmake
-foreach(var COMPILER HEADER EXPECT WORK_DIR)
+#                     -DLAYER=core -DWORK_DIR=... -P CompileProbe.cmake
+foreach(var COMPILER HEADER EXPECT LAYER WORK_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "CompileProbe: ${var} is not set")
   endif()
 endforeach()
 
-string(MAKE_C_IDENTIFIER "${HEADER}_${EXPECT}" probe_name)
+# One file per room and header: the probes of one header for several rooms run side by side.
+string(MAKE_C_IDENTIFIER "${LAYER}_${HEADER}_${EXPECT}" probe_name)
 set(probe ${WORK_DIR}/${probe_name}.cpp)
 file(WRITE ${probe} "#include \"${HEADER}\"\n")
 

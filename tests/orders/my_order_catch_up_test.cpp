@@ -22,7 +22,6 @@
 #include <optional>
 
 #include "app/Program.h"
-#include "app/ReviewDesk.h"
 #include "core/MyOrders.h"
 #include "core/QuoteParser.h"
 #include "core/RecordFile.h"
@@ -102,7 +101,7 @@ private:
     }
     // Places a bid of `lots` at `price` in the dialog at `time`: "" when placed, else why not.
     static QString place(duvanto::Program& program, int64_t price, int lots, const QString& time) {
-        auto* dialog = program.desk().companion().openOrderDialog();
+        auto* dialog = program.features().companion().openOrderDialog();
         dialog->side().setCurrentIndex(0);
         dialog->price().setText(QString::number(static_cast<double>(price) / 1000, 'f', 2));
         dialog->lots().setValue(lots);
@@ -139,7 +138,7 @@ private Q_SLOTS:
         settings.clear();
         // The recordings here are the tests' own, made as the user would with 记录行情…: not
         // the program's recording by the day, which would add the live answers to them.
-        settings.setValue(duvanto::review::ReviewDesk::RecordByDayKey(), false);
+        settings.setValue(duvanto::review::WindowFeatures::RecordByDayKey(), false);
     }
     void cleanup() { server.reset(); }
 
@@ -148,7 +147,7 @@ private Q_SLOTS:
     void anOrderCaughtUpOverTheWindowsRecordingStandsWhereALiveOneWould() {
         auto program = makeProgram();
         const QString path = settingsDir.path() + QStringLiteral("/session.duvrec");
-        QVERIFY(program->desk().actions().recordTo(path));
+        QVERIFY(program->features().contextMenu().recordTo(path));
         poll(*program, 0, 200);
         const duvanto::QuoteSnapshot placedBefore = SnapshotOf(day[170]);
         const int at = placedBefore.seconds + 1;
@@ -157,12 +156,12 @@ private Q_SLOTS:
         const int64_t third = placedBefore.bid[2].price;
         QCOMPARE(place(*program, best, 30, Clock(at)), QString());
         QCOMPARE(place(*program, third, 30, Clock(at)), QString());
-        auto& feed = program->desk().companion();
-        QCOMPARE(program->desk().orders().myOrders().count(), 2);
+        auto& feed = program->features().companion();
+        QCOMPARE(program->features().orders().myOrders().count(), 2);
         QVERIFY2(feed.openOrderDialog()->time().text().isEmpty(), "the next order is placed now");
         const auto compare = [&](std::size_t n) {
             for (int k = 0; k < 2; ++k) {
-                const duvanto::MyOrder& caught = program->desk().orders().myOrders().at(k);
+                const duvanto::MyOrder& caught = program->features().orders().myOrders().at(k);
                 const duvanto::MyOrder expected =
                     LivePlace(day, n, {duvanto::BookSide::Bid, caught.price, 3'000, true}, at);
                 QCOMPARE(caught.aheadShares(), expected.aheadShares());
@@ -175,7 +174,7 @@ private Q_SLOTS:
             return;
         // Both stand in their queues, neither at its front nor at the back it joined.
         for (int k = 0; k < 2; ++k) {
-            const duvanto::MyOrder& o = program->desk().orders().myOrders().at(k);
+            const duvanto::MyOrder& o = program->features().orders().myOrders().at(k);
             QVERIFY(o.state == duvanto::OrderState::Resting && o.aheadShares() > 0);
             QVERIFY(o.aheadShares() < (k == 0 ? placedBefore.bid[0] : placedBefore.bid[2]).volume);
         }
@@ -239,7 +238,7 @@ private Q_SLOTS:
         };
         auto program = makeProgram();
         poll(*program, 0, 120);
-        const QString path = program->desk().actions().suggestedRecordPath();
+        const QString path = program->features().contextMenu().suggestedRecordPath();
         write(path, std::vector<RecordedAnswer>(day.begin(), day.begin() + 120));
         QVERIFY(first < inside && inside < latest);
         for (const Case& c : cases) {
@@ -248,8 +247,8 @@ private Q_SLOTS:
             const QString why = place(*program, SnapshotOf(day[119]).bid[0].price, 10, c.time);
             QVERIFY2(why.contains(c.says),
                      qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.what), why)));
-            QCOMPARE(program->desk().companion().openOrderDialog()->error(), why);
-            QCOMPARE(program->desk().orders().myOrders().count(), 0);
+            QCOMPARE(program->features().companion().openOrderDialog()->error(), why);
+            QCOMPARE(program->features().orders().myOrders().count(), 0);
         }
         QFile::remove(path);
         program->window().close();
@@ -270,7 +269,7 @@ private Q_SLOTS:
         recorded.insert(recorded.begin() + 21, faulting);
         QByteArray cut = QByteArray::fromStdString(duvanto::FormatAnswer(day[119]));
         cut.chop(25);
-        const QString path = program->desk().actions().suggestedRecordPath();
+        const QString path = program->features().contextMenu().suggestedRecordPath();
         write(path, recorded, cut);
         poll(*program, 0, 120);
         const int at = SnapshotOf(day[100]).seconds + 1;
@@ -279,7 +278,7 @@ private Q_SLOTS:
         const duvanto::MyOrder expected =
             LivePlace(day, 120, {duvanto::BookSide::Bid, price, 2'000, true}, at);
         QVERIFY(expected.aheadShares() > 0 || expected.filled > 0);
-        const duvanto::MyOrder& caught = program->desk().orders().myOrders().at(0);
+        const duvanto::MyOrder& caught = program->features().orders().myOrders().at(0);
         QCOMPARE(caught.aheadShares(), expected.aheadShares());
         QCOMPARE(caught.filled, expected.filled);
         QFile::remove(path);

@@ -95,16 +95,36 @@ std::optional<MarketParams> RegimeParams(const std::string& name) {
         p.marketableRate *= 2.5;
         return p;
     }
+    if (!classic) {
+        for (const auto& [member, text] : MarketFamily()) {
+            if (member == name && text != name)
+                return ParseRegime(text);
+        }
+    }
     return std::nullopt;
 }
 
 bool SetFlowParameter(MarketParams& params, const std::string& key, const std::string& value) {
     char* end = nullptr;
     const double x = std::strtod(value.c_str(), &end);
-    // Bounded so that a session stays a few hundred thousand events an hour.
-    if (value.empty() || *end != '\0' || !(x > 0) || x > 1000)
+    if (value.empty() || *end != '\0')
         return false;
-    if (key == "limit") {
+    if (key == "round" || key == "fleeting") {
+        if (!(x >= 0) || x > 1)
+            return false;
+        (key == "round" ? params.roundShare : params.quickCancelShare) = x;
+        return true;
+    }
+    // Bounded so that a session stays a few hundred thousand events an hour.
+    if (!(x > 0) || x > 1000)
+        return false;
+    if (key == "step") {
+        if (x != std::floor(x) || x > 100)
+            return false;
+        params.priceStep = static_cast<int>(x);
+    } else if (key == "from") {
+        params.sizeFromLots = x;
+    } else if (key == "limit") {
         params.limitRate = x;
     } else if (key == "marketable") {
         params.marketableRate = x;
@@ -122,6 +142,26 @@ bool SetFlowParameter(MarketParams& params, const std::string& key, const std::s
         return false;
     }
     return true;
+}
+
+std::vector<std::pair<std::string, std::string>> MarketFamily() {
+    return {
+        {"normal", "normal"},
+        {"thin", "thin"},
+        {"busy", "busy"},
+        // A dear stock's book: orders spread over ten ticks, most of them large, so a level
+        // holds one to three orders and the spread is often several ticks wide.
+        {"sparse", "thin:step=10:from=5"},
+        {"sparse-busy", "normal:step=10:from=5"},
+        {"light-tail", "normal:tail=2.5:round=0"},
+        {"light-tail-round", "normal:tail=2.5:round=0.6"},
+        {"heavy-tail", "normal:tail=1.05:round=0"},
+        {"heavy-tail-round", "normal:tail=1.05:round=0.6"},
+        {"short-lived", "normal:rest=60"},
+        {"long-lived", "normal:rest=900"},
+        {"fleeting-fifth", "normal:fleeting=0.2"},
+        {"fleeting-half", "normal:fleeting=0.5"},
+    };
 }
 
 std::optional<MarketParams> ParseRegime(const std::string& text) {
@@ -252,8 +292,8 @@ std::optional<QueuePlace> OrderBook::place(uint64_t id) const {
     const auto it = where_.find(id);
     if (it == where_.end())
         return std::nullopt;
-    const Level& level = it->second.side == Side::Bid ? bids_.at(it->second.price)
-                                                      : asks_.at(it->second.price);
+    const Level& level =
+        it->second.side == Side::Bid ? bids_.at(it->second.price) : asks_.at(it->second.price);
     QueuePlace place;
     for (const Order& o : level.orders) {
         if (o.id == id) {
@@ -406,6 +446,11 @@ Market::Market(StockSpec spec, uint64_t seed, std::chrono::sys_days date, double
     advanceBy(std::clamp(start, 0.0, kSessionSeconds));
 }
 
+int Market::priceStep() const {
+    // Dearer stocks spread their orders over more ticks, as real books do.
+    return params_.priceStep > 0 ? params_.priceStep : std::max(1, prevClose_ / 1000);
+}
+
 int Market::clampPrice(int price) const {
     return std::clamp(price, limitDown_, limitUp_);
 }
@@ -434,7 +479,7 @@ void Market::openDay() {
     // Orders left from the auction, queued at 09:15-09:25.
     for (int k = 0; k < kSeedLevels; ++k) {
         for (const Side side : {Side::Bid, Side::Ask}) {
-            const int gap = std::max(1, prevClose_ / 1000);
+            const int gap = priceStep();
             const int price = side == Side::Bid ? open_ - 1 - k * gap : open_ + k * gap;
             if (price < limitDown_ || price > limitUp_)
                 continue;
@@ -470,9 +515,9 @@ long long Market::drawShares() {
 }
 
 long long Market::drawPowerLawShares() {
-    // Pareto from one lot, whole lots; an order holds at most 10,000 lots (1,000,000 shares,
-    // the exchanges' bound on one order).
-    const double x = std::pow(1.0 - rng_.uniform(), -1.0 / params_.sizeTail);
+    // Pareto from `sizeFromLots` (one lot by default), whole lots; an order holds at most 10,000
+    // lots (1,000,000 shares, the exchanges' bound on one order).
+    const double x = params_.sizeFromLots * std::pow(1.0 - rng_.uniform(), -1.0 / params_.sizeTail);
     long long lots = std::clamp<long long>(static_cast<long long>(std::floor(x)), 1, 10000);
     // People type round numbers: 5, 10, 20, 50, 100, 500 lots.
     if (lots >= 5 && rng_.chance(params_.roundShare)) {
@@ -508,8 +553,7 @@ void Market::addLimit() {
     const Side side = rng_.chance(0.5) ? Side::Bid : Side::Ask;
     const auto bestBid = book_.best(Side::Bid);
     const auto bestAsk = book_.best(Side::Ask);
-    // Dearer stocks spread their orders over more ticks, as real books do.
-    const int spread = std::max(1, prevClose_ / 1000);
+    const int spread = priceStep();
     const int depth = std::min(rng_.geometric(0.28), kMaxDepthTicks) * spread +
                       static_cast<int>(rng_.below(static_cast<uint64_t>(spread)));
     int price;
@@ -537,7 +581,7 @@ void Market::addMarketable() {
     const auto target = book_.best(side == Side::Bid ? Side::Ask : Side::Bid);
     if (!target)
         return;
-    const int reach = std::min(rng_.geometric(0.6), 3) * std::max(1, prevClose_ / 1000);
+    const int reach = std::min(rng_.geometric(0.6), 3) * priceStep();
     const int price = clampPrice(side == Side::Bid ? *target + reach : *target - reach);
     // The unfilled rest stays in the book at the order's limit.
     record(book_.add(side, price, drawShares() * 2, now_), side);
@@ -547,9 +591,8 @@ void Market::addMarketable() {
 void Market::step() {
     const double limitRate = spec_.activity * params_.limitRate;
     const double marketableRate = spec_.activity * params_.marketableRate;
-    const double cancelRate = params_.realistic
-                                  ? 0.0
-                                  : params_.cancelPerOrder * static_cast<double>(book_.orderCount());
+    const double cancelRate =
+        params_.realistic ? 0.0 : params_.cancelPerOrder * static_cast<double>(book_.orderCount());
     const double pick = rng_.uniform() * (limitRate + marketableRate + cancelRate);
     if (pick < limitRate) {
         addLimit();

@@ -133,22 +133,36 @@ struct MarketParams {
     double quickCancelSeconds = 4.0;
     // Realistic: seconds between two publications of the quote (0: a quote as of every request).
     double publishSeconds = 3.0;
+    // Realistic sizes start at this many lots (the power law above holds for x / this).
+    double sizeFromLots = 1.0;
+    // Ticks between the prices orders spread over; 0: a thousandth of the previous close, at
+    // least one (dearer stocks spread their orders over more ticks).
+    int priceStep = 0;
 };
 
 // The realistic "normal" market.
 MarketParams RealisticMarket();
 
 // Named regimes: the realistic "normal" (the defaults), "thin" (a third of the flow, orders
-// resting longer) and "busy" (2.5 times the flow), and the classic market's "classic-normal",
-// "classic-thin" and "classic-busy" built the same way. nullopt for another name.
+// resting longer) and "busy" (2.5 times the flow), the classic market's "classic-normal",
+// "classic-thin" and "classic-busy" built the same way, and the other members of MarketFamily()
+// by their names. nullopt for another name.
 std::optional<MarketParams> RegimeParams(const std::string& name);
 // A regime with some of its parameters changed: "busy:size=8:rest=60", keys limit, marketable
 // (orders per second), rest (seconds), size (median lots), sigma, tail (the realistic sizes'
-// exponent) and publish (seconds); nullopt for a bad text.
+// exponent), publish (seconds), round and fleeting (shares from 0 to 1: of the orders placed at
+// round lots, of those cancelled within seconds), from (the realistic sizes' first lot) and
+// step (ticks between the prices orders spread over); nullopt for a bad text.
 std::optional<MarketParams> ParseRegime(const std::string& text);
 // Sets one of those parameters by key from its text: false for an unknown key or a value that
-// is not a number in (0, 1000].
+// is not a number in (0, 1000] (for the shares, in [0, 1]; for step, a whole number).
 bool SetFlowParameter(MarketParams& params, const std::string& key, const std::string& value);
+
+// The family of markets an estimate is judged on, each a regime text for ParseRegime: the three
+// realistic regimes, sparse books (one to three orders a level, large orders, spreads of several
+// ticks), light to very heavy size tails with and without round lots, orders resting one minute
+// to a quarter of an hour, fleeting shares of a fifth to a half.
+std::vector<std::pair<std::string, std::string>> MarketFamily();
 
 struct ShownLevel {
     int price = 0;              // cents; 0 when the side has fewer levels
@@ -160,8 +174,8 @@ struct ShownLevel {
 // trades at once as far as its price crosses) and is never cancelled.
 struct TrackedOrder {
     Side side = Side::Bid;
-    int price = 0;          // cents
-    long long shares = 0;   // whole lots
+    int price = 0;         // cents
+    long long shares = 0;  // whole lots
 };
 
 // "bid:10.05:20:100" (side, price in yuan, whole lots, the poll after which it joins) as the
@@ -228,6 +242,7 @@ private:
     void record(const std::vector<Trade>& trades, Side taker);
     void scheduleCancel(uint64_t id);
     int clampPrice(int price) const;
+    int priceStep() const;
     Snapshot current() const;
     void runUntil(double end);
 

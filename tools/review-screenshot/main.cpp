@@ -31,7 +31,7 @@
 #include "companion/ChartWidget.h"
 #include "companion/CompanionWindow.h"
 #include "orders/MyOrderDialog.h"
-#include "app/ReviewDesk.h"
+#include "app/WindowFeatures.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ int main(int argc, char* argv[]) {
     duvanto::WindowFeed fed(settings, &browser);
     duvanto::gkMain& window = fed.window();
     window.show();
-    duvanto::review::ReviewDesk desk(window, fed.controller());
-    desk.actions().setMessenger([](const QString&, const QString& text) {
+    duvanto::review::WindowFeatures desk(window, fed.controller());
+    desk.contextMenu().setMessenger([](const QString&, const QString& text) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     });
     desk.companion().show();
@@ -101,7 +101,7 @@ int main(int argc, char* argv[]) {
                 Save(window, out.filePath(QStringLiteral("window-%1.png").arg(n)));
             // The context menu as it opens over the window, right-clicked near the volume.
             QPixmap picture = window.grab();
-            QMenu& menu = desk.actions().menu();
+            QMenu& menu = desk.contextMenu().menu();
             menu.ensurePolished();
             menu.adjustSize();
             {
@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
     };
     int ended = 0;
     if (live) {
-        if (!desk.actions().recordTo(out.filePath(QStringLiteral("live.duvrec"))))
+        if (!desk.contextMenu().recordTo(out.filePath(QStringLiteral("live.duvrec"))))
             return 1;
         QObject::connect(&fed.controller(), &duvanto::RefreshController::refreshEnded, &app,
                          [&](bool) {
@@ -154,7 +154,7 @@ int main(int argc, char* argv[]) {
                                  finish("replay");
                              }
                          });
-        if (!desk.actions().replayFile(args[1], duvanto::review::ReplaySpeed::Max))
+        if (!desk.contextMenu().replayFile(args[1], duvanto::review::ReplaySpeed::Max))
             return 1;
     }
     QTimer::singleShot(240000, &app, [&] {

@@ -24,8 +24,24 @@ TEST(Regime, NamesAndChangedParameters) {
     EXPECT_DOUBLE_EQ(changed->sizeSigma, 0.5);
     EXPECT_FALSE(ParseRegime("classic-normal")->realistic);
     EXPECT_TRUE(ParseRegime("normal")->realistic);
-    for (const char* bad : {"", "calm", "classic-", "classic-calm", "busy:", "busy:size", "busy:size=0", "busy:size=-2",
-                            "busy:size=abc", "busy:colour=3", "busy:limit=1e9"}) {
+    // Shares from 0 to 1, whole ticks.
+    const auto shares = ParseRegime("normal:round=0:fleeting=1:step=4:from=5");
+    ASSERT_TRUE(shares);
+    EXPECT_DOUBLE_EQ(shares->roundShare, 0);
+    EXPECT_DOUBLE_EQ(shares->quickCancelShare, 1);
+    EXPECT_EQ(shares->priceStep, 4);
+    EXPECT_DOUBLE_EQ(shares->sizeFromLots, 5);
+    // Every member of the family is a realistic market by its name.
+    for (const auto& [name, text] : MarketFamily()) {
+        const auto byName = RegimeParams(name);
+        ASSERT_TRUE(byName) << name;
+        EXPECT_TRUE(byName->realistic) << name;
+        EXPECT_TRUE(ParseRegime(text)) << text;
+    }
+    for (const char* bad :
+         {"", "calm", "classic-", "classic-calm", "classic-sparse", "busy:", "busy:size",
+          "busy:size=0", "busy:size=-2", "busy:size=abc", "busy:colour=3", "busy:limit=1e9",
+          "busy:round=1.5", "busy:fleeting=-0.1", "busy:step=2.5", "busy:step=0"}) {
         EXPECT_FALSE(ParseRegime(bad)) << bad;
     }
 }
@@ -35,11 +51,12 @@ TEST(Regime, NamesAndChangedParameters) {
 struct Flow {
     long long traded = 0;
     double meanShown = 0;
+    double ordersPerLevel = 0;
 };
 
 Flow RunHalfAnHour(const MarketParams& params) {
     Flow flow;
-    long long shares = 0, orders = 0;
+    long long shares = 0, orders = 0, levels = 0;
     for (uint64_t seed = 1; seed <= 3; ++seed) {
         Market market(*ParseStockSpec("sz002066"), seed,
                       std::chrono::sys_days{std::chrono::year{2024} / 3 / 15}, 0, params);
@@ -51,6 +68,7 @@ Flow RunHalfAnHour(const MarketParams& params) {
             const Snapshot s = market.snapshot();
             for (const auto* side : {&s.bid, &s.ask}) {
                 for (const ShownLevel& level : *side) {
+                    levels += level.orders.empty() ? 0 : 1;
                     for (const Order& o : level.orders) {
                         shares += o.shares;
                         ++orders;
@@ -61,6 +79,7 @@ Flow RunHalfAnHour(const MarketParams& params) {
         flow.traded += market.snapshot().volume - start;
     }
     flow.meanShown = static_cast<double>(shares) / static_cast<double>(orders);
+    flow.ordersPerLevel = static_cast<double>(orders) / static_cast<double>(levels);
     return flow;
 }
 
@@ -78,6 +97,11 @@ TEST(Regime, FlowAndSizesFollowTheParameters) {
     // A heavier tail, larger orders.
     const Flow realistic = RunHalfAnHour(*ParseRegime("normal"));
     EXPECT_GT(RunHalfAnHour(*ParseRegime("normal:tail=0.8")).meanShown, 2 * realistic.meanShown);
+    // A sparse book: fewer, larger orders a level.
+    const Flow sparse = RunHalfAnHour(*RegimeParams("sparse"));
+    EXPECT_LT(sparse.ordersPerLevel, 5);
+    EXPECT_GT(realistic.ordersPerLevel, 3 * sparse.ordersPerLevel);
+    EXPECT_GT(sparse.meanShown, 2 * realistic.meanShown);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/ReviewDesk.h"
+#include "app/WindowFeatures.h"
 
 #include <QAction>
 #include <QDate>
@@ -18,15 +18,15 @@
 
 namespace duvanto::review {
 
-ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
+WindowFeatures::WindowFeatures(QuoteWindow& window, RefreshController& controller)
     : window_(window),
       controller_(controller),
       replay_(controller),
       recording_(controller),
       orders_(controller),
       companion_(window, controller, orders_),
-      actions_(window, controller, replay_, recording_, companion_) {
-    setObjectName(QStringLiteral("reviewDesk"));
+      contextMenu_(window, controller, replay_, recording_, companion_) {
+    setObjectName(QStringLiteral("windowFeatures"));
     // The window's own Stop ends the replay.
     connect(&window_, &QuoteWindow::stopPressed, &replay_, &ReplaySource::stop);
     // The code box shows the stock the replay is on, as it showed the user's while recording.
@@ -35,8 +35,8 @@ ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
                 if (ComposeStockSymbol(shanghai, code.toStdString()) != window_.askedSymbol())
                     window_.setStock(shanghai, code);
             });
-    connect(&replay_, &ReplaySource::changed, this, &ReviewDesk::showStatus);
-    connect(&recording_, &RecordingSink::changed, this, &ReviewDesk::showStatus);
+    connect(&replay_, &ReplaySource::changed, this, &WindowFeatures::showStatus);
+    connect(&recording_, &RecordingSink::changed, this, &WindowFeatures::showStatus);
     // The live session a replay leaves, and how the replay ended: the window says so until
     // the user goes back (恢复实时, or 获取数据 on a stock of their choosing).
     connect(&replay_, &ReplaySource::starting, this, [this] {
@@ -48,16 +48,16 @@ ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
         ended_ = replay_.position() >= replay_.total()
                      ? QStringLiteral("回放结束 %1/%1").arg(replay_.total())
                      : QStringLiteral("回放已停止 %1/%2").arg(replay_.position()).arg(replay_.total());
-        actions_.resumeLiveAction()->setEnabled(liveBefore_.has_value());
+        contextMenu_.resumeLiveAction()->setEnabled(liveBefore_.has_value());
         showStatus();
     });
-    connect(actions_.resumeLiveAction(), &QAction::triggered, this, [this] { resumeLive(); });
+    connect(contextMenu_.resumeLiveAction(), &QAction::triggered, this, [this] { resumeLive(); });
     connect(&controller_, &RefreshController::pollingChanged, this, [this](bool polling) {
         // Live polling again, however it was started: the replay's end is no longer the state.
         if (polling && !replay_.running() && (ended_ || liveBefore_)) {
             ended_.reset();
             liveBefore_.reset();
-            actions_.resumeLiveAction()->setEnabled(false);
+            contextMenu_.resumeLiveAction()->setEnabled(false);
             showStatus();
         }
     });
@@ -81,32 +81,32 @@ ReviewDesk::ReviewDesk(QuoteWindow& window, RefreshController& controller)
 
     // Recording by the day: on unless the user turned it off; the folder kept within its bound
     // at each day's file opened (a new day, another stock).
-    connect(actions_.recordByDayAction(), &QAction::toggled, this, &ReviewDesk::setRecordByDay);
+    connect(contextMenu_.recordByDayAction(), &QAction::toggled, this, &WindowFeatures::setRecordByDay);
     connect(&recording_, &RecordingSink::dayFileOpened, this, [this] { pruneRecords(); });
     const bool byDay = ProgramSettings().value(RecordByDayKey(), true).toBool();
     {
-        const QSignalBlocker quiet(actions_.recordByDayAction());
-        actions_.recordByDayAction()->setChecked(byDay);
+        const QSignalBlocker quiet(contextMenu_.recordByDayAction());
+        contextMenu_.recordByDayAction()->setChecked(byDay);
     }
     recording_.setDayFolder(byDay ? RecordsFolder() : QString());
 }
 
-QString ReviewDesk::RecordsFolder() {
+QString WindowFeatures::RecordsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/records");
 }
 
-void ReviewDesk::setRecordByDay(bool on) {
+void WindowFeatures::setRecordByDay(bool on) {
     ProgramSettings().setValue(RecordByDayKey(), on);
-    if (actions_.recordByDayAction()->isChecked() != on) {
-        const QSignalBlocker quiet(actions_.recordByDayAction());
-        actions_.recordByDayAction()->setChecked(on);
+    if (contextMenu_.recordByDayAction()->isChecked() != on) {
+        const QSignalBlocker quiet(contextMenu_.recordByDayAction());
+        contextMenu_.recordByDayAction()->setChecked(on);
     }
     recording_.setDayFolder(on ? RecordsFolder() : QString());
     showStatus();
 }
 
-QStringList ReviewDesk::pruneRecords() {
+QStringList WindowFeatures::pruneRecords() {
     // The settings are the user's to edit: read within sane bounds.
     QSettings settings = ProgramSettings();
     RecordsBound bound;
@@ -120,7 +120,7 @@ QStringList ReviewDesk::pruneRecords() {
     const QStringList removed = PruneRecords(RecordsFolder(), bound, QDate::currentDate());
     if (!removed.isEmpty() && !toldPruned_) {
         toldPruned_ = true;
-        actions_.inform(
+        contextMenu_.inform(
             QStringLiteral("已删除旧的行情记录"),
             QStringLiteral("为了不占满磁盘，已删除最早几天的自动行情记录：%1。\n"
                            "自动记录保留最近 %2 天、总共不超过 %3 MiB（设置 %4、%5）；"
@@ -133,15 +133,15 @@ QStringList ReviewDesk::pruneRecords() {
     return removed;
 }
 
-ReviewDesk::~ReviewDesk() = default;
+WindowFeatures::~WindowFeatures() = default;
 
-bool ReviewDesk::resumeLive() {
+bool WindowFeatures::resumeLive() {
     if (replay_.running() || !liveBefore_)
         return false;
     const Live live = *liveBefore_;
     liveBefore_.reset();
     ended_.reset();
-    actions_.resumeLiveAction()->setEnabled(false);
+    contextMenu_.resumeLiveAction()->setEnabled(false);
     if (live.symbol.size() == 8)
         window_.setStock(live.symbol.rfind("sh", 0) == 0,
                          QString::fromStdString(live.symbol.substr(2)));
@@ -154,7 +154,7 @@ bool ReviewDesk::resumeLive() {
 // The status cell: while a replay runs it tells the replay's place instead of the polling's
 // state; a recording that stopped on an error leaves a notice until the next recording. The
 // companion's status line tells both.
-void ReviewDesk::showStatus() {
+void WindowFeatures::showStatus() {
     StatusModel& model = window_.statusCell().model();
     if (replay_.running()) {
         StatusOverride shown;

@@ -27,13 +27,13 @@ namespace duvanto::review {
 class Companion;
 class RecordingSink;
 
-class ReviewActions final : public QObject {
+class ContextMenu final : public QObject {
     Q_OBJECT
 
 public:
-    ReviewActions(QuoteWindow& window, RefreshController& controller, ReplaySource& replay,
+    ContextMenu(QuoteWindow& window, RefreshController& controller, ReplaySource& replay,
                   RecordingSink& recording, Companion& companion);
-    ~ReviewActions() override;
+    ~ContextMenu() override;
 
     // Seams for tests: the file dialogs and the message boxes. A chooser returns "" for cancel.
     enum class FilePurpose { Record, Replay };

@@ -1,8 +1,8 @@
 #pragma once
 
-// Everything the main window offers besides its designed face, put together: the context menu's
-// actions, the companion window, the user's orders, recording and replay. The desk is built on the window's own
-// interface; the window knows nothing of it. It also tells the status cell and the companion's
+// Everything the main window offers besides its designed face, put together: the context menu,
+// the companion window, the user's orders, recording and replay. They are built on the window's
+// own interface and its feed; the window knows nothing of them. It also tells the status cell and the companion's
 // status line what the recording and the replay are doing.
 
 #include <QObject>
@@ -16,7 +16,7 @@
 #include "orders/OrderTracker.h"
 #include "recording/RecordingSink.h"
 #include "recording/ReplaySource.h"
-#include "menu/ReviewActions.h"
+#include "menu/ContextMenu.h"
 
 namespace duvanto {
 class QuoteWindow;
@@ -25,19 +25,19 @@ class RefreshController;
 
 namespace duvanto::review {
 
-class ReviewDesk final : public QObject {
+class WindowFeatures final : public QObject {
     Q_OBJECT
 
 public:
     // Lives no longer than `window` and `controller`, the window's feed.
-    ReviewDesk(QuoteWindow& window, RefreshController& controller);
-    ~ReviewDesk() override;
+    WindowFeatures(QuoteWindow& window, RefreshController& controller);
+    ~WindowFeatures() override;
 
     ReplaySource& replay() { return replay_; }
     RecordingSink& recording() { return recording_; }
     orders::OrderTracker& orders() { return orders_; }
     Companion& companion() { return companion_; }
-    ReviewActions& actions() { return actions_; }
+    ContextMenu& contextMenu() { return contextMenu_; }
 
     // After a replay (at its end or stopped): the live session back as it was before it, the
     // stock it showed and, if it was polling, polling again. False when there is none to go
@@ -64,7 +64,7 @@ private:
     RecordingSink recording_;
     orders::OrderTracker orders_;
     Companion companion_;
-    ReviewActions actions_;  // after the parts it acts on
+    ContextMenu contextMenu_;  // after the parts it acts on
     // The live session as the replay found it, kept until the user goes back to it.
     struct Live {
         std::string symbol;

@@ -1,4 +1,4 @@
-#include "menu/ReviewActions.h"
+#include "menu/ContextMenu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,7 +18,7 @@
 
 namespace duvanto::review {
 
-ReviewActions::ReviewActions(QuoteWindow& window, RefreshController& controller,
+ContextMenu::ContextMenu(QuoteWindow& window, RefreshController& controller,
                              ReplaySource& replay, RecordingSink& recording,
                              Companion& companion)
     : window_(window),
@@ -26,7 +26,7 @@ ReviewActions::ReviewActions(QuoteWindow& window, RefreshController& controller,
       replay_(replay),
       recording_(recording),
       companion_(companion) {
-    setObjectName(QStringLiteral("reviewActions"));
+    setObjectName(QStringLiteral("contextMenu"));
     companionAction_ =
         make("actionCompanion", QStringLiteral("走势与队列"), QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(companionAction_, &QAction::triggered, &companion_, &Companion::show);
@@ -44,7 +44,7 @@ ReviewActions::ReviewActions(QuoteWindow& window, RefreshController& controller,
         QStringLiteral("把看过的每只股票每天的行情记到数据文件夹的 records 里（保留最近的天数和总大小有上限）"));
     replayAction_ =
         make("actionReplay", QStringLiteral("回放记录…"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(replayAction_, &QAction::triggered, this, &ReviewActions::chooseReplay);
+    connect(replayAction_, &QAction::triggered, this, &ContextMenu::chooseReplay);
     pauseAction_ =
         make("actionPauseReplay", QStringLiteral("暂停回放"), QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(pauseAction_, &QAction::triggered, this, [this] {
@@ -89,18 +89,18 @@ ReviewActions::ReviewActions(QuoteWindow& window, RefreshController& controller,
     connect(aboutAction_, &QAction::triggered, this,
             [this] { tell(QStringLiteral("关于 Duvanto"), aboutText()); });
 
-    connect(&replay_, &ReplaySource::changed, this, &ReviewActions::updateActions);
-    connect(&recording_, &RecordingSink::changed, this, &ReviewActions::updateActions);
+    connect(&replay_, &ReplaySource::changed, this, &ContextMenu::updateActions);
+    connect(&recording_, &RecordingSink::changed, this, &ContextMenu::updateActions);
     connect(&window_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { menu().popup(window_.mapToGlobal(at)); });
     updateActions();
 }
 
-ReviewActions::~ReviewActions() {
+ContextMenu::~ContextMenu() {
     delete menu_.data();
 }
 
-QAction* ReviewActions::make(const char* objectName, const QString& text,
+QAction* ContextMenu::make(const char* objectName, const QString& text,
                              const QKeySequence& keys) {
     auto* action = new QAction(text, this);
     action->setObjectName(QString::fromLatin1(objectName));
@@ -110,7 +110,7 @@ QAction* ReviewActions::make(const char* objectName, const QString& text,
     return action;
 }
 
-QMenu& ReviewActions::menu() {
+QMenu& ContextMenu::menu() {
     if (!menu_) {
         menu_ = new QMenu(&window_);
         menu_->setObjectName(QStringLiteral("reviewMenu"));
@@ -136,7 +136,7 @@ QMenu& ReviewActions::menu() {
     return *menu_;
 }
 
-void ReviewActions::updateActions() {
+void ContextMenu::updateActions() {
     const bool replaying = replay_.running();
     if (replaying)
         speed_ = replay_.speed();
@@ -161,7 +161,7 @@ void ReviewActions::updateActions() {
     }
 }
 
-QString ReviewActions::suggestedRecordPath() const {
+QString ContextMenu::suggestedRecordPath() const {
     std::string symbol = controller_.stockSymbol();
     if (symbol.empty())
         symbol = window_.askedSymbol();
@@ -171,13 +171,13 @@ QString ReviewActions::suggestedRecordPath() const {
            QString::fromStdString(symbol) + QStringLiteral(".duvrec");
 }
 
-QString ReviewActions::aboutText() const {
+QString ContextMenu::aboutText() const {
     return QStringLiteral("Duvanto %1\n许可：MIT\n行情地址：%2")
         .arg(QString::fromLatin1(DUVANTO_VERSION),
              QString::fromStdString(controller_.settings().quoteServiceBase));
 }
 
-void ReviewActions::tell(const QString& title, const QString& text) {
+void ContextMenu::tell(const QString& title, const QString& text) {
     if (messenger_) {
         messenger_(title, text);
         return;
@@ -189,11 +189,11 @@ void ReviewActions::tell(const QString& title, const QString& text) {
     box->show();
 }
 
-bool ReviewActions::recordTo(const QString& path) {
+bool ContextMenu::recordTo(const QString& path) {
     return recordTo(QFile::encodeName(path));
 }
 
-bool ReviewActions::recordTo(const QByteArray& path) {
+bool ContextMenu::recordTo(const QByteArray& path) {
     const QString why = recording_.start(path);
     if (!why.isEmpty()) {
         tell(QStringLiteral("记录行情"), QStringLiteral("无法记录：%1").arg(why));
@@ -202,11 +202,11 @@ bool ReviewActions::recordTo(const QByteArray& path) {
     return true;
 }
 
-bool ReviewActions::replayFile(const QString& path, ReplaySpeed speed) {
+bool ContextMenu::replayFile(const QString& path, ReplaySpeed speed) {
     return replayFile(QFile::encodeName(path), speed);
 }
 
-bool ReviewActions::replayFile(const QByteArray& path, ReplaySpeed speed) {
+bool ContextMenu::replayFile(const QByteArray& path, ReplaySpeed speed) {
     const QString why = replay_.start(path, speed);
     if (!why.isEmpty()) {
         tell(QStringLiteral("回放记录"), why);
@@ -215,7 +215,7 @@ bool ReviewActions::replayFile(const QByteArray& path, ReplaySpeed speed) {
     return true;
 }
 
-void ReviewActions::chooseRecording() {
+void ContextMenu::chooseRecording() {
     const QString suggested = suggestedRecordPath();
     QString path;
     if (chooser_) {
@@ -230,7 +230,7 @@ void ReviewActions::chooseRecording() {
         recordTo(path);
 }
 
-void ReviewActions::chooseReplay() {
+void ContextMenu::chooseReplay() {
     const QString folder = QFileInfo(suggestedRecordPath()).absolutePath();
     QString path;
     if (chooser_) {
