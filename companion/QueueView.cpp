@@ -216,9 +216,16 @@ QRectF QueueView::markRect(int row, const MyOrderMark& mark) const {
 QString QueueView::CountsToolTip(const QueueLevel& level) {
     QStringList lines;
     lines << QStringLiteral("%1手：这一档挂着的总量").arg(QString::fromStdString(LotsText(level.volume)));
-    if (level.estimated)
-        lines << QStringLiteral("%1笔：估计排在这一档的委托笔数（按两次行情之间的成交和挂单增减推算）")
-                     .arg(level.orderCount);
+    if (level.estimated) {
+        // As the row writes it: 约 where some of the queue was never seen joining.
+        const auto segments = QueueSegments(level.orders);
+        const bool anyMadeUp = std::any_of(segments.begin(), segments.end(),
+                                           [](const QueueSegment& s) { return s.madeUp; });
+        lines << QStringLiteral("%1%2笔：估计排在这一档的委托笔数（按两次行情之间的成交和挂单增减推算%3）")
+                     .arg(anyMadeUp ? QStringLiteral("约") : QString())
+                     .arg(level.orderCount)
+                     .arg(anyMadeUp ? QStringLiteral("；没看到进来的部分按挂单量估计") : QString());
+    }
     if (level.panelEstimated)
         lines << QStringLiteral("(%1)：主窗口队列栏估计的笔数（只按挂单量增减），供对比")
                      .arg(level.panelCount);
