@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QFontMetrics>
 #include <QTest>
 #include <QVariantMap>
 
@@ -430,6 +431,23 @@ private Q_SLOTS:
     }
 
     // --- The dialog and the settings ------------------------------------------------------
+
+    // An empty table (the first 提醒…, or after importing into one) still has a 条件 column as
+    // wide as its longest choice, in the dialog's font.
+    void theConditionColumnFitsItsLongestChoice() {
+        AlertDialog dialog(QStringLiteral("sz002066"), {}, {}, false);
+        QFont big = dialog.font();
+        big.setPointSize(big.pointSize() + 6);
+        dialog.setFont(big);
+        int longest = 0;
+        for (int k = 0; k < duvanto::alerts::kKinds; ++k)
+            longest = std::max(longest, QFontMetrics(dialog.table().font())
+                                            .horizontalAdvance(QString::fromStdString(
+                                                duvanto::alerts::KindLabel(
+                                                    static_cast<duvanto::alerts::Kind>(k)))));
+        QVERIFY2(dialog.table().columnWidth(AlertDialog::ConditionColumn) > longest,
+                 qPrintable(QString::number(dialog.table().columnWidth(AlertDialog::ConditionColumn))));
+    }
 
     void theDialogRefusesAMalformedValueWithTheReason() {
         AlertDialog dialog(QStringLiteral("sz002066"), Conditions({QStringLiteral("price>=10.05")}),

@@ -309,6 +309,11 @@ private Q_SLOTS:
         QCOMPARE(replay.start(path, duvanto::review::ReplaySpeed::Max), QString());
         QVERIFY(replay.running());
         QVERIFY(!program->features().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        // The live order has no place in a replayed queue: no mark in any level while it runs.
+        QTRY_VERIFY(replay.position() > 0);
+        const auto replayed = program->features().companion().estimate();
+        for (const auto* side : {&replayed.bid, &replayed.ask})
+            for (const auto& level : *side) QVERIFY(level.mine.empty());
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
         QCOMPARE(program->features().orders().myOrders().count(), 1);
         const duvanto::MyOrder& after = program->features().orders().myOrders().at(0);
