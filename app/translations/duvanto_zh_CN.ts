@@ -19,17 +19,17 @@ Options:
   -s, --start         press 获取数据 once the window is shown
   --record FILE       record every answer of the session to FILE
   --replay FILE       replay the recording FILE once the window is shown
-  --speed 1|5|20|max  the replay's pace: as recorded, 5 or 20 times as fast, or
+  --speed 1|5|20|max  the replay&apos;s pace: as recorded, 5 or 20 times as fast, or
                       as fast as the window refreshes (1 when not given)
   --alert CONDITION   an alert (提醒) on the stock given, for this session;
-                      repeatable: 'price&gt;=10.05', 'price&lt;=9.90',
-                      'change&gt;=2%', 'change&lt;=-2%'
+                      repeatable: &apos;price&gt;=10.05&apos;, &apos;price&lt;=9.90&apos;,
+                      &apos;change&gt;=2%&apos;, &apos;change&lt;=-2%&apos;
   -h, --help          show this help and exit
   -v, --version       show the version and exit
 
 Environment:
   DUVANTO_QUOTE_SERVICE  address of another quote service (ends in /list=)
-  QT_LOGGING_RULES       e.g. "duvanto.net.warning=false" or "duvanto.*=false"
+  QT_LOGGING_RULES       e.g. &quot;duvanto.net.warning=false&quot; or &quot;duvanto.*=false&quot;
 
 Without arguments the window starts with code 002066 on SZ and waits.
 A malformed command line exits with status 2 and opens no window.
@@ -52,14 +52,14 @@ A malformed command line exits with status 2 and opens no window.
   --speed 1|5|20|max  回放速度：按记录时的节奏、快 5 倍、快 20 倍，
                       或者窗口刷新得多快就放多快（不给时为 1）
   --alert 条件        给所选股票加一条提醒，只在这次运行有效；可以给多条：
-                      'price&gt;=10.05'（最新价 ≥ 10.05）、'price&lt;=9.90'、
-                      'change&gt;=2%'（涨跌幅 ≥ 2%）、'change&lt;=-2%'
+                      &apos;price&gt;=10.05&apos;（最新价 ≥ 10.05）、&apos;price&lt;=9.90&apos;、
+                      &apos;change&gt;=2%&apos;（涨跌幅 ≥ 2%）、&apos;change&lt;=-2%&apos;
   -h, --help          显示这段帮助后退出
   -v, --version       显示版本号后退出
 
 环境变量：
   DUVANTO_QUOTE_SERVICE  换用另一个行情服务的地址（以 /list= 结尾）
-  QT_LOGGING_RULES       例如 "duvanto.net.warning=false" 或 "duvanto.*=false"
+  QT_LOGGING_RULES       例如 &quot;duvanto.net.warning=false&quot; 或 &quot;duvanto.*=false&quot;
 
 不带参数时，窗口以深圳 002066 打开，等你按 获取数据。
 命令行写错时以状态码 2 退出，不打开窗口。
@@ -67,10 +67,10 @@ A malformed command line exits with status 2 and opens no window.
     </message>
     <message>
         <source>%1: %2
-Try '%1 --help'.
+Try &apos;%1 --help&apos;.
 </source>
         <translation>%1：%2
-请运行 '%1 --help' 查看用法。
+请运行 &apos;%1 --help&apos; 查看用法。
 </translation>
     </message>
     <message>
@@ -78,7 +78,7 @@ Try '%1 --help'.
         <translation>--start 和 --replay 都会启动窗口，只能给一个</translation>
     </message>
     <message>
-        <source>the folder of the --record file '%1' does not exist: make it first</source>
+        <source>the folder of the --record file &apos;%1&apos; does not exist: make it first</source>
         <translation>--record 的文件“%1”所在的文件夹不存在，请先建好</translation>
     </message>
     <message>
@@ -86,19 +86,19 @@ Try '%1 --help'.
         <translation>--market 给了不止一次</translation>
     </message>
     <message>
-        <source>unknown market '%1': use SH or SZ</source>
+        <source>unknown market &apos;%1&apos;: use SH or SZ</source>
         <translation>不认识的市场“%1”，请用 SH（上海）或 SZ（深圳）</translation>
     </message>
     <message>
-        <source>one stock at a time: '%1'</source>
+        <source>one stock at a time: &apos;%1&apos;</source>
         <translation>一次只能看一只股票，这里给了“%1”</translation>
     </message>
     <message>
-        <source>'%1' is not a stock: give six digits, or sh or sz and six digits (600519, sh600519, sz002066)</source>
+        <source>&apos;%1&apos; is not a stock: give six digits, or sh or sz and six digits (600519, sh600519, sz002066)</source>
         <translation>“%1”不是股票代码，请给六位数字，或 sh、sz 加六位数字（600519、sh600519、sz002066）</translation>
     </message>
     <message>
-        <source>'%1' and --market %2 name two markets</source>
+        <source>&apos;%1&apos; and --market %2 name two markets</source>
         <translation>“%1”和 --market %2 说的是两个不同的市场</translation>
     </message>
     <message>
@@ -110,7 +110,7 @@ Try '%1 --help'.
         <translation>--speed 要和 --replay 一起用</translation>
     </message>
     <message>
-        <source>--speed must be 1, 5, 20 or max, not "%1"</source>
+        <source>--speed must be 1, 5, 20 or max, not &quot;%1&quot;</source>
         <translation>--speed 只能是 1、5、20 或 max，不能是“%1”</translation>
     </message>
 </context>
