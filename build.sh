@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   fonts-wqy-zenhei librsvg2-bin
   dbus-daemon
+  unicode-data bzip2
 )
 
 missing=()

@@ -8,8 +8,11 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+
+#include "core/WatchlistFile.h"
 
 #include "window/QuoteWindow.h"
 #include "alerts/AlertDesk.h"
@@ -37,7 +40,7 @@ QString HelpText(const QString& program) {
                "CommandLine",
                "Usage: %1 [CODE | sh600519 | sz002066] [--market SH|SZ] [--start]\n"
                "       %1 [--record FILE | --replay FILE [--speed 1|5|20|max]]\n"
-               "       %1 [--alert CONDITION]...\n"
+               "       %1 [--alert CONDITION]... [--watch SYMBOLS]\n"
                "\n"
                "Watches one Shanghai or Shenzhen stock in real time.\n"
                "\n"
@@ -55,11 +58,17 @@ QString HelpText(const QString& program) {
                "  --alert CONDITION   an alert (提醒) on the stock given, for this session;\n"
                "                      repeatable: 'price>=10.05', 'price<=9.90',\n"
                "                      'change>=2%', 'change<=-2%'\n"
+               "  --watch SYMBOLS     add stocks to the 自选股 list and open it: comma-separated,\n"
+               "                      sh600000,sz000001 or bare codes (600000: 6, 5 and 9 are\n"
+               "                      Shanghai's, 0, 1, 2 and 3 Shenzhen's)\n"
                "  -h, --help          show this help and exit\n"
                "  -v, --version       show the version and exit\n"
                "\n"
                "Environment:\n"
                "  DUVANTO_QUOTE_SERVICE  address of another quote service (ends in /list=)\n"
+               "  DUVANTO_SUGGEST_SERVICE  address of the stock suggestions (ends in /suggest/;\n"
+               "                         default: beside the quote service's)\n"
+               "  DUVANTO_STOCK_INDEX    the file of stocks the code box completes from offline\n"
                "  QT_LOGGING_RULES       e.g. \"duvanto.net.warning=false\" or "
                "\"duvanto.*=false\"\n"
                "\n"
@@ -172,6 +181,9 @@ CommandLine Parse(const QStringList& arguments, const QList<QByteArray>& raw, bo
     const QCommandLineOption alert(QStringLiteral("alert"), QStringLiteral("alert"),
                                    QStringLiteral("CONDITION"));
     parser.addOption(alert);
+    const QCommandLineOption watchOption(QStringLiteral("watch"), QStringLiteral("watch"),
+                                         QStringLiteral("SYMBOLS"));
+    parser.addOption(watchOption);
     review::AddReviewOptions(parser);
     for (const char* name : kQtWindowOptions) {
         QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
@@ -227,6 +239,33 @@ CommandLine Parse(const QStringList& arguments, const QList<QByteArray>& raw, bo
         return malformed;
     }
     options.alerts = alertArguments.conditions;
+
+    for (const QString& value : parser.values(watchOption)) {
+        options.openWatch = true;
+        for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            std::string symbol = item.trimmed().toStdString();
+            if (symbol.size() == 6) {
+                const std::string_view inferred = watch::InferMarket(symbol);
+                if (!inferred.empty()) symbol = std::string(inferred) + symbol;
+            }
+            const std::optional<std::string> normal = watch::Watchlist::Normalise(symbol);
+            if (!normal) {
+                return Malformed(program,
+                                 QCoreApplication::translate(
+                                     "CommandLine",
+                                     "--watch: '%1' is not a stock: give sh or sz and six digits, "
+                                     "or a code of either market (sh600000, sz000001, 600000)")
+                                     .arg(item.trimmed().left(20)));
+            }
+            if (std::find(options.watch.begin(), options.watch.end(), *normal) == options.watch.end())
+                options.watch.push_back(*normal);
+        }
+        if (options.watch.size() > watch::kMaxStocks) {
+            return Malformed(program, QCoreApplication::translate("CommandLine",
+                                                                  "--watch: more than %1 stocks")
+                                          .arg(watch::kMaxStocks));
+        }
+    }
 
     const QStringList markets = parser.values(market);
     if (markets.size() > 1) {

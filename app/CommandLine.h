@@ -2,7 +2,7 @@
 
 // The command line: duvanto [CODE | sh600519 | sz002066] [--market SH|SZ] [--start]
 //                            [--record FILE | --replay FILE [--speed 1|5|20|max]]
-//                            [--alert CONDITION]...
+//                            [--alert CONDITION]... [--watch SYMBOLS]
 // Parsed before the application object exists, so that a malformed one exits without a window
 // (and without a display).
 
@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/Alerts.h"
 #include "app/ReviewOptions.h"
@@ -33,6 +35,9 @@ struct StartOptions {
     bool start = false;            // press 获取数据 once the window is shown
     review::ReviewLaunch review;   // a recording or a replay
     std::vector<alerts::Condition> alerts;  // --alert, for the stock given, this session
+    // --watch: stocks added to the 自选股 list ("sh600000"), whose window then opens.
+    std::vector<std::string> watch;
+    bool openWatch = false;
 };
 
 struct CommandLine {

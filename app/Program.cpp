@@ -2,10 +2,15 @@
 
 #include <QStringList>
 
+#include "exchange/SuggestClient.h"
 #include "feed/RefreshController.h"
+#include "qtsupport/Logging.h"
+#include "search/StockCompleter.h"
+#include "search/StockDirectory.h"
 #include "window/StatusCell.h"
 #include "qtsupport/Translations.h"
 #include "alerts/AlertDesk.h"
+#include "watchlist/WatchDesk.h"
 
 namespace duvanto {
 
@@ -20,6 +25,15 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
       orderWatches_(features_->orders().myOrders(),
                     [this](int id) { return features_->orders().fillNotifies(id); }) {
     RefreshController& controller = windowFeed_.controller();
+    {
+        // The list polls the same service as the window, with its bounds.
+        watch::WatchOptions options;
+        const RefreshSettings& main = controller.settings();
+        options.feed.serviceBase = main.quoteServiceBase;
+        options.feed.timeout = main.requestTimeout;
+        options.feed.trustedCaFile = main.trustedCaFile;
+        watch_ = std::make_unique<watch::WatchDesk>(options);
+    }
     alerts_->setSymbolSource([this] { return window_.askedSymbol(); });
     alerts_->setOrderWatches(
         [this](const QuoteSnapshot& quote) { return orderWatches_.watch(quote); });
@@ -33,10 +47,50 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
                      &alerts::AlertDesk::onPollingChanged);
     QObject::connect(features_->contextMenu().alertsAction(), &QAction::triggered, alerts_,
                      [this] { alerts_->openDialog(); });
+    QObject::connect(features_->contextMenu().watchlistAction(), &QAction::triggered, watch_.get(),
+                     [this] { watch_->openWindow(); });
+    QObject::connect(features_->contextMenu().addToWatchlistAction(), &QAction::triggered, watch_.get(),
+                     [this] {
+                         watch_->openWindow();
+                         watch_->add(window_.askedSymbol());
+                     });
+    QObject::connect(watch_.get(), &watch::WatchDesk::switchRequested, &window_,
+                     [this](const QString& symbol) { showStock(symbol); });
+    // The companion tells the holding of the stock it shows, at the main window's last price.
+    features_->companion().setHoldingLine([this](const QuoteSnapshot& quote) {
+        const int64_t price = quote.last > 0 ? quote.last : quote.prevClose;
+        return QString::fromStdString(watch_->holdingLine(quote.symbol, price));
+    });
+    QObject::connect(watch_.get(), &watch::WatchDesk::holdingsChanged, &features_->companion(),
+                     [this] { features_->companion().refreshHolding(); });
+    // A row's alert goes out as the window's do, named by its stock.
+    watch_->setAlertSink(
+        [this](const alerts::AlertEvent& event) { alerts_->notifier().notify(event); });
     QObject::connect(alerts_, &alerts::AlertDesk::statusLineChanged, &window_,
                      [this](const QString& line) {
                          window_.statusCell().model().setAlertLine(line.toStdString());
                          window_.statusCell().refresh();
+                     });
+
+    // Completion in the code box: the index of the stocks shown or listed, file
+    // DUVANTO_STOCK_INDEX or the data folder's; the suggestions of DUVANTO_SUGGEST_SERVICE, else
+    // of the service the quote address implies.
+    const QString indexPath = qEnvironmentVariableIsSet("DUVANTO_STOCK_INDEX")
+                                  ? qEnvironmentVariable("DUVANTO_STOCK_INDEX")
+                                  : search::StockDirectory::DefaultPath();
+    stocks_ = new search::StockDirectory(indexPath, &window_);
+    if (const QString why = stocks_->load(); !why.isEmpty())
+        qCWarning(lcRefresh).noquote() << why;
+    SuggestOptions suggest;
+    suggest.serviceBase = qEnvironmentVariableIsSet("DUVANTO_SUGGEST_SERVICE")
+                              ? qEnvironmentVariable("DUVANTO_SUGGEST_SERVICE").toStdString()
+                              : SuggestBaseFor(controller.settings().quoteServiceBase);
+    suggestions_ = new SuggestClient(std::move(suggest), &window_);
+    completer_ = search::InstallStockSearch(window_, *stocks_, suggestions_);
+    QObject::connect(&controller, &RefreshController::quoteShown, stocks_,
+                     [this](const ShownQuote& shown) {
+                         if (!shown.replayed())
+                             stocks_->noteShown(shown.quote.symbol, shown.quote.name);
                      });
 
     // The chart of a day and an order placed at an earlier time start from today's recording
@@ -69,10 +123,22 @@ void SetUpApplication(QApplication& app) {
     QGuiApplication::setDesktopFileName(QStringLiteral("example.duvanto.Duvanto"));
 }
 
+void Program::showStock(const QString& symbol) {
+    window_.setStock(symbol.startsWith(QStringLiteral("sh")), symbol.mid(2));
+    window_.raise();
+    window_.activateWindow();
+    // Stopped, the window starts polling the stock; polling, its next poll asks for it.
+    if (!windowFeed_.controller().polling()) window_.pressStart();
+}
+
 void Program::start(const StartOptions& options) {
     ApplyStartOptions(window_, options);
     ApplyStartAlerts(window_, *alerts_, options);
     window_.show();
+    if (options.openWatch) {
+        watch_->addAll(options.watch);
+        watch_->openWindow();
+    }
     StartWhenShown(window_, *features_, options);
 }
 

@@ -191,7 +191,7 @@ void WindowFeatures::showStatus() {
         shown.text = QString(*ended_ + QStringLiteral("\n右键菜单“恢复实时”回到实时行情")).toStdString();
         shown.tone = StatusTone::Stale;
         shown.toolTip = QStringLiteral("窗口显示的是回放的最后一帧，不是现在的行情。\n"
-                                       "恢复实时（Ctrl+L）：回到回放前的股票；回放前在刷新的，接着刷新。")
+                                       "恢复实时（Ctrl+Shift+L）：回到回放前的股票；回放前在刷新的，接着刷新。")
                             .toStdString();
         model.setOverride(std::move(shown));
     } else {
@@ -204,7 +204,7 @@ void WindowFeatures::showStatus() {
     if (replay_.running())
         parts << replay_.statusText();
     else if (ended_)
-        parts << *ended_ + QStringLiteral("：右键菜单“恢复实时”（Ctrl+L）回到实时行情");
+        parts << *ended_ + QStringLiteral("：右键菜单“恢复实时”（Ctrl+Shift+L）回到实时行情");
     else if (!shownSymbol_.empty())
         parts << QStringLiteral("实时 %1").arg(QString::fromStdString(shownSymbol_));
     if (recording_.recording())

@@ -94,6 +94,8 @@ function(duvanto_check_room_links room)
       set(other ${CMAKE_MATCH_1})
       if(other STREQUAL "links_desktop")
         set(other links)
+      elseif(other STREQUAL "pinyin_table")
+        set(other core)  # core's table of 拼音 initials, generated at build time
       endif()
       if(other STREQUAL room OR other IN_LIST arg_MAY)
         continue()

@@ -14,7 +14,8 @@
 #          unless given.
 #   else   a program whose exit status is the verdict, run with ARGS: one CTest, <room>.<name>.
 # Every test runs offscreen; a program other than GoogleTest's never goes through a proxy the
-# environment names (the servers the tests start are local), and ENVIRONMENT adds to that.
+# environment names (the servers the tests start are local), keeps its data in the build folder,
+# and ENVIRONMENT adds to that.
 function(duvanto_test name room)
   cmake_parse_arguments(PARSE_ARGV 2 arg "GTEST;OWN_MAIN;QTEST" "TIMEOUT"
                         "SOURCES;LINK;ARGS;LABELS;ENVIRONMENT")
@@ -63,8 +64,10 @@ function(duvanto_test name room)
     target_link_libraries(${name} PRIVATE Qt6::Test)
   endif()
   add_test(NAME ${room}.${name} COMMAND ${name} ${arg_ARGS})
+  # The program's data folder (the index of stocks it has shown) is the build's, not the user's.
   set(environment QT_QPA_PLATFORM=offscreen no_proxy=127.0.0.1,localhost
-                  NO_PROXY=127.0.0.1,localhost ${arg_ENVIRONMENT})
+                  NO_PROXY=127.0.0.1,localhost XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-data
+                  ${arg_ENVIRONMENT})
   set_tests_properties(${room}.${name} PROPERTIES ENVIRONMENT "${environment}" ${timeout})
   if(arg_LABELS)
     set_tests_properties(${room}.${name} PROPERTIES LABELS "${arg_LABELS}")

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/Board.h"
 #include "core/Convert.h"
 
 namespace duvanto::review {
@@ -56,12 +57,11 @@ double YToPrice(double y, const PriceScale& scale, double top, double height) {
     return scale.prevClose + (top + height / 2 - y) / (height / 2) * scale.halfRange;
 }
 
-LimitPrices LimitPricesOf(double prevClose) {
-    if (!(prevClose > 0) || !std::isfinite(prevClose) || prevClose > 1e9)
+LimitPrices LimitPricesOf(const QuoteSnapshot& quote) {
+    const auto limits = LimitsForSymbol(quote.symbol, quote.name, quote.prevClose);
+    if (!limits)
         return {};
-    // The window's own rounding of the same products, read back.
-    const auto shown = [](double value) { return std::strtod(Format00(value).c_str(), nullptr); };
-    return {shown(prevClose * 1.1), shown(prevClose * 0.9)};
+    return {static_cast<double>(limits->up) / 1000, static_cast<double>(limits->down) / 1000};
 }
 
 bool InsideScale(double price, const PriceScale& scale) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/QuoteSnapshot.h"
 #include "core/TradingDay.h"
 
 namespace duvanto::review {
@@ -39,13 +40,14 @@ PriceScale MakePriceScale(double prevClose, double low, double high);
 double PriceToY(double price, const PriceScale& scale, double top, double height);
 double YToPrice(double y, const PriceScale& scale, double top, double height);
 
-// The daily price limits as the window's summary shows them: the previous close times 1.1 and
-// 0.9, rounded to the cent. Zero without a previous close.
+// The daily price limits as the window's summary shows them (core/Board.h: by the stock's
+// board, name and previous close, to its tick), in yuan. Zero where the day has none or none is
+// known: no line is drawn then.
 struct LimitPrices {
     double up = 0;
     double down = 0;
 };
-LimitPrices LimitPricesOf(double prevClose);
+LimitPrices LimitPricesOf(const QuoteSnapshot& quote);
 // Whether a price falls within the scale's range (its lines are drawn only then).
 bool InsideScale(double price, const PriceScale& scale);
 

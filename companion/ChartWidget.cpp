@@ -161,7 +161,7 @@ void ChartWidget::paintFrame(QPainter& p, const ChartAreas& a, bool hasDay,
 
         // The day's limit prices, where the scale reaches them: a faint line each, named at its
         // right end, above the line for the limit up and below it for the limit down.
-        const LimitPrices limits = LimitPricesOf(prevClose);
+        const LimitPrices limits = LimitPricesOf(series_->lastQuote());
         const struct {
             double price;
             QColor colour;

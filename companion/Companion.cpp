@@ -86,6 +86,14 @@ void Companion::refreshWindow() {
     companion_->showRefresh(chart_.series(), estimate(), chart_.outerInner(),
                             controller_.origin() == QuoteOrigin::Replay ? none
                                                                         : orders_.myOrders());
+    refreshHolding();
+}
+
+void Companion::refreshHolding() {
+    if (companion_)
+        companion_->setHolding(holdingLine_ && !chart_.series().empty()
+                                   ? holdingLine_(chart_.series().lastQuote())
+                                   : QString());
 }
 
 void Companion::show() {

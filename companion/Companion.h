@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include "companion/ChartFeed.h"
 #include "companion/QueueEstimate.h"
 #include "panels/RefreshOutcome.h"
@@ -45,6 +47,12 @@ public:
     void close();
     // The line under its chart (recording or replay state), kept for a window made later.
     void setStatus(const QString& text);
+    // The user's holding of the stock shown, at its last price ("" when none): the line under
+    // the chart beside the orders (the watchlist keeps the holdings).
+    using HoldingLine = std::function<QString(const QuoteSnapshot& quote)>;
+    void setHoldingLine(HoldingLine line) { holdingLine_ = std::move(line); }
+    // The holdings changed: the line anew.
+    void refreshHolding();
 
     ChartFeed& chart() { return chart_; }
     const ChartFeed& chart() const { return chart_; }
@@ -71,6 +79,7 @@ private:
     QPointer<CompanionWindow> companion_;
     QPointer<orders::MyOrderDialog> dialog_;
     QString status_;
+    HoldingLine holdingLine_;
 };
 
 }  // namespace duvanto::review

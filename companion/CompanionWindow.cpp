@@ -80,6 +80,11 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     orders_->setTextFormat(Qt::PlainText);
     orders_->hide();
     layout->addWidget(orders_);
+    holding_ = new QLabel(this);
+    holding_->setObjectName(QStringLiteral("companionHolding"));
+    holding_->setTextFormat(Qt::PlainText);
+    holding_->hide();
+    layout->addWidget(holding_);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("companionStatus"));
     status_->setTextFormat(Qt::PlainText);
@@ -255,6 +260,15 @@ void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate es
 
 void CompanionWindow::setStatus(const QString& text) {
     status_->setText(text);
+}
+
+void CompanionWindow::setHolding(const QString& text) {
+    holding_->setText(text);
+    holding_->setVisible(!text.isEmpty());
+}
+
+QString CompanionWindow::holdingText() const {
+    return holding_->text();
 }
 
 QString CompanionWindow::headline() const {

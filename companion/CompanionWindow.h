@@ -37,6 +37,10 @@ public:
                      const MyOrders& orders = MyOrders());
     // The line under the chart: recording or replay state.
     void setStatus(const QString& text);
+    // The user's holding of the stock and its profit ("持仓 1000 股 · 成本 10.05 · 盈亏 …"); ""
+    // hides the line.
+    void setHolding(const QString& text);
+    QString holdingText() const;
 
     ChartWidget& chart() { return *chart_; }
     QueueView& queues() { return *queues_; }
@@ -97,6 +101,7 @@ private:
     QLabel* headline_ = nullptr;
     QLabel* volumeSplit_ = nullptr;
     QLabel* orders_ = nullptr;
+    QLabel* holding_ = nullptr;
     ChartWidget* chart_ = nullptr;
     QueueView* queues_ = nullptr;
     QSplitter* splitter_ = nullptr;

@@ -564,6 +564,8 @@ std::string Format0(double value) { return FixedHalfAway(value, 0); }
 
 std::string Format00(double value) { return FixedHalfAway(value, 2); }
 
+std::string Format000(double value) { return FixedHalfAway(value, 3); }
+
 std::string FormatPercent(double value) { return FixedHalfAway(value, 2, 2) + "%"; }
 
 std::optional<int64_t> ReadThousandths(std::string_view text) {

@@ -79,6 +79,7 @@ int32_t CheckedAdd32(int64_t a, int64_t b);
 // Format patterns, halves away from zero, no digit grouping.
 std::string Format0(double value);         // "0":     1234.5 -> "1235"
 std::string Format00(double value);        // "0.00":  0.5 -> "0.50"
+std::string Format000(double value);       // "0.000": a fund's price, 3.7059 -> "3.706"
 std::string FormatPercent(double value);   // "0.00%": 0.01234 -> "1.23%"
 // "h:m" of a time-of-day text such as "14:59:57" -> "14:59", "09:05:03" -> "9:5". A text
 // that is not a time of day (hour 0..23, minute 0..59, seconds optional) raises error 13.

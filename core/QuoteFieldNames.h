@@ -1,7 +1,8 @@
 #pragma once
 
 // The fields of a quote record that the program reads, by what they hold. The numbers are the
-// service's field order (zero-based); fields 7 and 32 onward are never read.
+// service's field order (zero-based); field 7 is never read, nor anything
+// past the status (32).
 
 #include <cstddef>
 
@@ -37,6 +38,9 @@ constexpr std::size_t AskPrice(int level) {
 
 inline constexpr std::size_t Date = 30;  // text
 inline constexpr std::size_t Time = 31;  // time of day, "h:m:s"
+// The trading status, "00" while the stock trades; read by the watchlist alone (the designed
+// panels read nothing past the time).
+inline constexpr std::size_t Status = 32;
 
 // The record's order, field after field, as the service sends it.
 static_assert(BidVolume(1) == Turnover + 1);

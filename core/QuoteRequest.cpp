@@ -1,5 +1,8 @@
 #include "core/QuoteRequest.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/Convert.h"
 
 namespace duvanto {
@@ -30,10 +33,12 @@ std::string PercentEncode(std::string_view text) {
     return out;
 }
 
-QuoteRequest ComposeQuoteRequest(std::string_view serviceBase, std::string_view stockSymbol) {
+namespace {
+
+QuoteRequest RequestFor(std::string url) {
     QuoteRequest request;
     request.method = "POST";
-    request.url = std::string(serviceBase) + PercentEncode(stockSymbol);
+    request.url = std::move(url);
     request.headers = {
         {"accept-language", "zh-cn"},
         {"accept", "text/html"},
@@ -41,6 +46,38 @@ QuoteRequest ComposeQuoteRequest(std::string_view serviceBase, std::string_view 
         {"Referer", "https://finance.sina.com.cn/"},
     };
     return request;
+}
+
+}  // namespace
+
+QuoteRequest ComposeQuoteRequest(std::string_view serviceBase, std::string_view stockSymbol) {
+    return RequestFor(std::string(serviceBase) + PercentEncode(stockSymbol));
+}
+
+std::vector<QuoteRequest> ComposeListRequests(std::string_view serviceBase,
+                                              const std::vector<std::string>& symbols,
+                                              std::size_t urlBound) {
+    std::vector<QuoteRequest> requests;
+    std::string url;
+    for (const std::string& symbol : symbols) {
+        const std::string encoded = PercentEncode(symbol);
+        const bool first = url.empty();
+        if (!first && url.size() + 1 + encoded.size() > urlBound) {
+            requests.push_back(RequestFor(std::move(url)));
+            url.clear();
+        }
+        if (url.empty()) {
+            url.reserve(std::min(urlBound, serviceBase.size() + 9 * symbols.size()));
+            url.assign(serviceBase);
+        } else {
+            url += ',';
+        }
+        url += encoded;
+    }
+    if (!url.empty()) {
+        requests.push_back(RequestFor(std::move(url)));
+    }
+    return requests;
 }
 
 }  // namespace duvanto

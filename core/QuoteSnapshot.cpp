@@ -64,12 +64,18 @@ bool FillSnapshot(const QuoteFields& fields, std::string_view symbol, QuoteSnaps
         out.name.clear();
         out.date.clear();
         out.time.clear();
+        out.status.clear();
         out.seconds = -1;
         return false;
     }
     DisplayNameInto(fields[Field::Name], out.name);
     DisplayNameInto(fields[Field::Date], out.date);
     DisplayNameInto(fields[Field::Time], out.time);
+    if (fields.size() > Field::Status) {
+        DisplayNameInto(fields[Field::Status], out.status);
+    } else {
+        out.status.clear();
+    }
     const std::optional<int> seconds = ReadTimeOfDay(fields[Field::Time]);
     out.seconds = seconds ? *seconds : -1;
     if (!ReadInto(fields[Field::Open], out.open) || !ReadInto(fields[Field::PrevClose], out.prevClose) ||
@@ -86,6 +92,13 @@ bool FillSnapshot(const QuoteFields& fields, std::string_view symbol, QuoteSnaps
         }
     }
     return true;
+}
+
+bool IsSuspended(const QuoteSnapshot& quote) noexcept {
+    if (!quote.status.empty() && quote.status != "00") return true;
+    constexpr int kContinuousOpen = 9 * 3600 + 30 * 60;
+    return quote.seconds >= kContinuousOpen && quote.open == 0 && quote.last == 0 &&
+           quote.volume == 0;
 }
 
 std::string QuoteClock(const QuoteSnapshot& quote) {

@@ -31,6 +31,9 @@ struct QuoteSnapshot {
     std::string date;    // field 30, as sent
     std::string time;    // field 31, as sent
     int seconds = -1;    // the quote time in seconds since midnight; -1 when it is no time of day
+    // The service's trading status after the time (field 32), cleaned as the name is: "00" while
+    // the stock trades, another code while it is halted; empty when the record ends at the time.
+    std::string status;
 
     int64_t open = 0;       // thousandths of a yuan
     int64_t prevClose = 0;  // thousandths of a yuan
@@ -57,6 +60,11 @@ struct QuoteSnapshot {
 // quote, and no feature should build on it; the symbol, texts and seconds, which need no exact
 // reading, are filled all the same. Never raises.
 bool FillSnapshot(const QuoteFields& fields, std::string_view symbol, QuoteSnapshot& out);
+
+// Whether the quote is of a stock that is not trading: the service's status says a halt (any
+// code but "00"), or the continuous session has opened (09:30) and the stock has not traded
+// once today (no open, no last price, no volume), as a suspended stock is quoted.
+bool IsSuspended(const QuoteSnapshot& quote) noexcept;
 
 // The quote time as the status tells it: "09:30:03" for the record's "9:30:03" (every form the
 // panels read gives the same text), the record's cleaned text when it is no time of day.

@@ -2,37 +2,17 @@
 
 #include <optional>
 
+#include "core/Board.h"
 #include "core/QuoteParser.h"
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
 #include "exchange/CurlExchange.h"
 #include "exchange/QuoteBody.h"
+#include "panels/Panels.h"
 
 namespace duvanto {
 namespace {
 
-RefreshCause ExchangeCause(QuoteAnswer::Failure failure) {
-    switch (failure) {
-        case QuoteAnswer::Failure::Resolve:
-            return RefreshCause::Resolve;
-        case QuoteAnswer::Failure::Connect:
-            return RefreshCause::Connect;
-        case QuoteAnswer::Failure::Timeout:
-            return RefreshCause::Timeout;
-        case QuoteAnswer::Failure::Tls:
-            return RefreshCause::Tls;
-        case QuoteAnswer::Failure::TooLarge:
-            return RefreshCause::TooLarge;
-        case QuoteAnswer::Failure::Redirect:
-            return RefreshCause::Redirect;
-        case QuoteAnswer::Failure::Library:
-            return RefreshCause::Library;
-        case QuoteAnswer::Failure::Proxy:
-            return RefreshCause::Proxy;
-        default:
-            return RefreshCause::Broken;
-    }
-}
 
 bool ErrorStatus(int status) {
     return status < 200 || status > 299;
@@ -91,6 +71,29 @@ private:
 };
 
 }  // namespace
+
+RefreshCause ExchangeCause(QuoteAnswer::Failure failure) {
+    switch (failure) {
+        case QuoteAnswer::Failure::Resolve:
+            return RefreshCause::Resolve;
+        case QuoteAnswer::Failure::Connect:
+            return RefreshCause::Connect;
+        case QuoteAnswer::Failure::Timeout:
+            return RefreshCause::Timeout;
+        case QuoteAnswer::Failure::Tls:
+            return RefreshCause::Tls;
+        case QuoteAnswer::Failure::TooLarge:
+            return RefreshCause::TooLarge;
+        case QuoteAnswer::Failure::Redirect:
+            return RefreshCause::Redirect;
+        case QuoteAnswer::Failure::Library:
+            return RefreshCause::Library;
+        case QuoteAnswer::Failure::Proxy:
+            return RefreshCause::Proxy;
+        default:
+            return RefreshCause::Broken;
+    }
+}
 
 std::string DefaultQuoteServiceBase() {
     const QString fromEnvironment = qEnvironmentVariable("DUVANTO_QUOTE_SERVICE");
@@ -217,11 +220,19 @@ void RefreshController::RefreshQuote() {
         return;  // never two requests in flight
     }
     Busy = -1;
-    // A recording asks for the stock it recorded; the network for the one the controls name.
+    // A recording asks for the stock it recorded; the network for the one the controls name, in
+    // the market its code belongs to.
     std::string recorded = source_ ? source_->stockSymbol() : std::string();
     StockSymbol = !recorded.empty()
                       ? std::move(recorded)
-                      : ComposeStockSymbol(controls_.shanghaiSelected(), controls_.stockCode());
+                      : ComposeAskedSymbol(controls_.shanghaiSelected(), controls_.stockCode());
+    // Another stock than the one on screen: until its first answer the window shows nothing of
+    // the old one (the comparisons start afresh as well: see QuoteSession).
+    if (!source_ && !session_.symbol().empty() && StockSymbol != session_.symbol() &&
+        StockSymbol != blankedFor_) {
+        ShowNoStock(cells_);
+        blankedFor_ = StockSymbol;
+    }
     const QuoteRequest request = ComposeQuoteRequest(settings_.quoteServiceBase, StockSymbol);
     outcome_ = RefreshOutcome{};
     outcome_.symbol = StockSymbol;

@@ -40,6 +40,10 @@ struct RefreshSettings {
     std::string trustedCaFile{};
 };
 
+// What a failed exchange comes to as a refresh's cause: the status cell's and the log's words
+// for it (the watchlist's polls name their failures the same way).
+RefreshCause ExchangeCause(QuoteAnswer::Failure failure);
+
 // The quote service address in force: DUVANTO_QUOTE_SERVICE when set, else the built-in one.
 std::string DefaultQuoteServiceBase();
 
@@ -170,6 +174,7 @@ private:
     RefreshOutcome outcome_;  // of the refresh under way
 
     std::string StockSymbol;  // market prefix and trimmed code of the last request ("sz002066")
+    std::string blankedFor_;  // the stock the window was last blanked for, before its answer
     int16_t Busy = 0;         // -1 while a request is in flight, else 0
     int16_t QueueDepth = 0;   // queue columns shown: 5, or 10 with 十档数据 ticked
     bool afreshPending_ = false;

@@ -82,9 +82,12 @@ ContextMenu::ContextMenu(QuoteWindow& window, RefreshController& controller,
         make("actionMyOrders", QStringLiteral("我的委托…"), QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(myOrdersAction_, &QAction::triggered, &companion_, &Companion::openOrderDialog);
     resumeLiveAction_ =
-        make("actionResumeLive", QStringLiteral("恢复实时"), QKeySequence(Qt::CTRL | Qt::Key_L));
+        make("actionResumeLive", QStringLiteral("恢复实时"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     resumeLiveAction_->setEnabled(false);
     resumeLiveAction_->setToolTip(QStringLiteral("回到回放前的股票；回放前在刷新的，接着刷新"));
+    watchlistAction_ =
+        make("actionWatchlist", QStringLiteral("自选股…"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    addToWatchlistAction_ = make("actionAddToWatchlist", QStringLiteral("加入自选"), QKeySequence());
     aboutAction_ = make("actionAbout", QStringLiteral("关于"), QKeySequence(Qt::Key_F1));
     connect(aboutAction_, &QAction::triggered, this,
             [this] { tell(QStringLiteral("关于 Duvanto"), aboutText()); });
@@ -130,6 +133,9 @@ QMenu& ContextMenu::menu() {
         menu_->addSeparator();
         menu_->addAction(alertsAction_);
         menu_->addAction(myOrdersAction_);
+        menu_->addSeparator();
+        menu_->addAction(watchlistAction_);
+        menu_->addAction(addToWatchlistAction_);
         menu_->addSeparator();
         menu_->addAction(aboutAction_);
     }

@@ -61,6 +61,10 @@ public:
     QAction* recordByDayAction() const { return recordByDayAction_; }
     // A message for the user, not modal (the messenger's, in tests).
     void inform(const QString& title, const QString& text) { tell(title, text); }
+    // 自选股… (Ctrl+L) and 加入自选 (the stock the window asks for): shown here, opened and done
+    // by the watchlist (the composition root connects them).
+    QAction* watchlistAction() const { return watchlistAction_; }
+    QAction* addToWatchlistAction() const { return addToWatchlistAction_; }
     // The suggested recording file: the data folder, named by date and symbol.
     QString suggestedRecordPath() const;
     QString aboutText() const;
@@ -91,6 +95,8 @@ private:
     QAction* myOrdersAction_ = nullptr;
     QAction* resumeLiveAction_ = nullptr;
     QAction* recordByDayAction_ = nullptr;
+    QAction* watchlistAction_ = nullptr;
+    QAction* addToWatchlistAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QActionGroup* speedGroup_ = nullptr;
     std::vector<QAction*> speedActions_;

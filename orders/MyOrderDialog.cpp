@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/Board.h"
 #include "core/Convert.h"
 #include "orders/OrderTracker.h"
 
@@ -30,6 +31,22 @@ std::optional<long long> MyOrderDialog::ParsePrice(const QString& text) {
     if (value <= 0)
         return std::nullopt;
     return value;
+}
+
+QString MyOrderDialog::PriceRefusal(const QuoteSnapshot& quote, long long price) {
+    const int decimals = PriceDecimalsOfSymbol(quote.symbol);
+    const auto shown = [decimals](long long thousandths) {
+        return QString::fromStdString(FormatThousandths(thousandths, decimals));
+    };
+    // Shares trade in whole cents, funds in tenths of a cent.
+    if (decimals == 2 && price % 10 != 0)
+        return QStringLiteral("价格 %1 无效：股票价格以 0.01 元为单位").arg(shown(price));
+    const auto limits = LimitsForSymbol(quote.symbol, quote.name, quote.prevClose);
+    if (limits && (price > limits->up || price < limits->down)) {
+        return QStringLiteral("价格 %1 超出今日涨跌停范围（跌停 %2，涨停 %3）")
+            .arg(shown(price), shown(limits->down), shown(limits->up));
+    }
+    return {};
 }
 
 MyOrderDialog::MyOrderDialog(OrderTracker& orders, QWidget* parent)
@@ -132,6 +149,9 @@ QString MyOrderDialog::submit() {
                   .arg(price_->text().left(16));
     } else if (!orders_.quoteInView()) {
         why = QStringLiteral("尚无行情：请先获取数据");
+    } else if (const QString refused = PriceRefusal(*orders_.quoteInView(), *price);
+               !refused.isEmpty()) {
+        why = refused;
     } else {
         MyOrders::Placement placement;
         placement.side = side_->currentIndex() == 0 ? BookSide::Bid : BookSide::Ask;

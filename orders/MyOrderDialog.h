@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "core/QuoteSnapshot.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -45,6 +47,9 @@ public:
 
     // A price as typed: up to three decimals, more than 0; nullopt otherwise.
     static std::optional<long long> ParsePrice(const QString& text);
+    // Why the stock of `quote` cannot be ordered at `price` (thousandths) today: a share's price
+    // off the cent, a price beyond the day's limits (core/Board.h). "" when it can.
+    static QString PriceRefusal(const QuoteSnapshot& quote, long long price);
 
     // The list anew, as the orders stand.
     void refill();

@@ -1,9 +1,11 @@
 #include <cstdint>
 
+#include "core/Board.h"
 #include "core/Convert.h"
 #include "core/QuoteFieldNames.h"
 #include "panels/CellNames.h"
 #include "panels/Colours.h"
+#include "panels/Layout.h"
 #include "panels/Panels.h"
 
 namespace duvanto {
@@ -62,7 +64,7 @@ float PriceChangeStep(const QuoteFields& fields) {
 }
 
 void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& book, CellSink& cells,
-                    bool sameStock) {
+                    bool sameStock, std::string_view symbol) {
     // The price change step has already read fields 2 and 3; the other fields are converted
     // where they are first used, so a bad one ends the panel at that point.
     const double prevClose = V(fields, Field::PrevClose);
@@ -92,15 +94,23 @@ void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& bo
              FormatPercent(CheckedDiv(static_cast<double>(priceChange), prevClose)));
     SetLabel(cells, SummaryCell::Change, SingleToText(priceChange));
 
-    // Limit prices, products in double precision.
-    SetLabel(cells, SummaryCell::LimitUp, Format00(CheckedMul(prevClose, 1.1)));
-    SetLabel(cells, SummaryCell::LimitDown, Format00(CheckedMul(prevClose, 0.9)));
+    // Limit prices by the stock's board, name and close, exact to the tick; "—" where the day
+    // has none or none is known (an index, a new listing, an unknown board).
+    const std::optional<int64_t> close = ReadThousandths(fields[Field::PrevClose]);
+    const std::optional<PriceLimits> limits =
+        close ? LimitsForSymbol(symbol, fields[Field::Name], *close) : std::nullopt;
+    SetLabel(cells, SummaryCell::LimitUp,
+             limits ? FormatThousandths(limits->up, limits->decimals) : std::string(kNoLimit));
+    SetLabel(cells, SummaryCell::LimitDown,
+             limits ? FormatThousandths(limits->down, limits->decimals) : std::string(kNoLimit));
 
-    // Average price (only when something traded), volume in lots, turnover in 10,000 yuan,
-    // then one colour for all three: red when the trade price is above the previous close.
+    // Average price (only when something traded; a fund's to its tick of 0.001), volume in
+    // lots, turnover in 10,000 yuan, then one colour for all three: red when the trade price is
+    // above the previous close.
     if (volume > 0) {
+        const double average = CheckedDiv(V(fields, Field::Turnover), volume);
         SetLabel(cells, SummaryCell::AveragePrice,
-                 Format00(CheckedDiv(V(fields, Field::Turnover), volume)));
+                 PriceDecimalsOfSymbol(symbol) == 3 ? Format000(average) : Format00(average));
     }
     SetLabel(cells, SummaryCell::Volume, Format0(CheckedDiv(volume, 100)));
     SetLabel(cells, SummaryCell::Turnover, Format00(CheckedDiv(V(fields, Field::Turnover), 10000)));
@@ -157,6 +167,39 @@ void ShowQuotePanel(const QuoteFields& fields, float priceChange, MarketBook& bo
     const OleColour imbalanceColour = UpOrDown(imbalance >= 0);
     SetLabelColour(cells, SummaryCell::Imbalance, imbalanceColour);
     SetLabelColour(cells, SummaryCell::ImbalanceRatio, imbalanceColour);
+}
+
+void ShowNoStock(CellSink& cells) {
+    cells.setWindowCaption(kFirstWindowCaption);
+    const auto restore = [&cells](CellArray array, int index) {
+        const layout::Cell* design = layout::FindCell(array, index);
+        if (!design) return;
+        if (IsTextBox(array)) {
+            cells.setText(array, index, design->caption);
+        } else {
+            cells.setCaption(array, index, design->caption);
+        }
+    };
+    for (const int index :
+         {SummaryCell::CurrentHand, SummaryCell::BidTotal, SummaryCell::AskTotal,
+          SummaryCell::LimitUp, SummaryCell::LimitDown, SummaryCell::Imbalance,
+          SummaryCell::ImbalanceRatio, SummaryCell::ChangePercent, SummaryCell::Change,
+          SummaryCell::Open, SummaryCell::PrevClose, SummaryCell::High, SummaryCell::Low,
+          SummaryCell::AveragePrice, SummaryCell::Volume, SummaryCell::Turnover,
+          SummaryCell::TradePrice}) {
+        restore(CellArray::Label1, index);
+    }
+    for (int index = QueueCountCell::First; index <= QueueCountCell::Last; ++index) {
+        restore(CellArray::Label1, index);
+    }
+    for (const CellArray array :
+         {CellArray::lblJIA, CellArray::lblSHOU, CellArray::lblzjSHOU, CellArray::lblBSHOU,
+          CellArray::Text7, CellArray::Text8, CellArray::Text9, CellArray::Text10,
+          CellArray::Text11, CellArray::Text12, CellArray::Text13, CellArray::Text14,
+          CellArray::Text15, CellArray::Label2, CellArray::Label3, CellArray::Label4,
+          CellArray::Label5}) {
+        for (int index = 0; index < 2 * kLevels; ++index) restore(array, index);
+    }
 }
 
 }  // namespace duvanto

@@ -121,7 +121,8 @@ bool QuoteSession::processResponse(const QuoteStatement& statement, std::string_
     const float priceChange = PriceChangeStep(fields);
     QuoteCaptionInto(fields, caption_);
     pending_.setWindowCaption(caption_);
-    ShowQuotePanel(fields, priceChange, nextBook_, pending_, sameStock);
+    ShowQuotePanel(fields, priceChange, nextBook_, pending_, sameStock,
+                   symbol.empty() ? std::string_view(symbol_) : symbol);
     UpdateLevelChanges(nextBook_, nextPrevious_, nextChanges_, pending_);
 
     const std::string now(QuoteTime(fields));

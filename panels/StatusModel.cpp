@@ -172,6 +172,8 @@ std::string StatusModel::CauseText(const RefreshOutcome& o) {
         case RefreshCause::Quote:
             return {};
         case RefreshCause::EmptyRecord:
+            // The service lists few of the Beijing exchange's stocks.
+            if (o.symbol.rfind("bj", 0) == 0) return "北交所股票：行情服务无此股记录，无法显示";
             return "空记录：无此代码或暂无数据";
         case RefreshCause::BadAddress:
             return "行情地址无效";

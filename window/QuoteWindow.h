@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+class QCompleter;
+
 namespace duvanto {
 
 class StatusCell;
@@ -36,6 +38,10 @@ public:
     virtual void setStock(std::optional<bool> shanghai, const std::optional<QString>& code) = 0;
     // 获取数据 as clicked: nothing while it is disabled (polling already).
     virtual void pressStart() = 0;
+    // Completion for the code box: the window installs `completer` on it (null removes it).
+    // The completer's popup and what a choice does are the caller's; the box stays the
+    // designed box.
+    virtual void setCodeCompleter(QCompleter* completer) = 0;
 
     // A refresh has ended: the cells it emptied show empty now (they are held back while it
     // runs).
@@ -51,6 +57,8 @@ Q_SIGNALS:
     void label1Clicked(int index);
     // The window is closing: the session ends with it.
     void closing();
+    // The user changed the code box's text by typing (not by setStock).
+    void codeEdited(const QString& text);
     // After closing(): the window is gone; its feed ends.
     void closed();
 };

@@ -21,6 +21,8 @@
 #include <functional>
 #include <utility>
 
+#include "core/Board.h"
+#include "core/Convert.h"
 #include "core/QuoteRequest.h"
 #include "core/RuntimeError.h"
 #include "links/VendorLinks.h"
@@ -372,6 +374,20 @@ void gkMain::buildInputControls() {
             Option1_1 = qobject_cast<QRadioButton*>(widget);
     }
     Q_ASSERT(Command1 && Command2 && Check1 && Text3_0 && Option1_0 && Option1_1);
+    // The market follows the code wherever its prefix tells it, so the buttons show the market
+    // the poll asks: a button clicked against the code goes back (a Beijing code has no button
+    // and leaves them as they are); 000xxx keeps the user's choice.
+    const auto follow = [this] {
+        const auto market = MarketFromCode(Trim(Text3_0->text().toStdString()));
+        if (market == StockMarket::Shanghai && !Option1_0->isChecked())
+            Option1_0->setChecked(true);
+        else if (market == StockMarket::Shenzhen && !Option1_1->isChecked())
+            Option1_1->setChecked(true);
+    };
+    connect(Text3_0, &QLineEdit::textChanged, this, follow);
+    connect(Option1_0, &QRadioButton::clicked, this, follow);
+    connect(Option1_1, &QRadioButton::clicked, this, follow);
+    connect(Text3_0, &QLineEdit::textEdited, this, &QuoteWindow::codeEdited);
 }
 
 void gkMain::buildLines() {
@@ -706,16 +722,21 @@ void gkMain::setStartEnabled(bool enabled) {
 }
 
 std::string gkMain::askedSymbol() const {
-    return ComposeStockSymbol(shanghaiSelected(), stockCode());
+    return ComposeAskedSymbol(shanghaiSelected(), stockCode());
+}
+
+void gkMain::setCodeCompleter(QCompleter* completer) {
+    Text3_0->setCompleter(completer);
 }
 
 void gkMain::setStock(std::optional<bool> shanghai, const std::optional<QString>& code) {
-    if (shanghai)
-        (*shanghai ? Option1_0 : Option1_1)->setChecked(true);
+    // The code first: the market it implies, then the one given (an ambiguous 000001's).
     if (code) {
         Text3_0->setText(*code);
         Text3_0->setCursorPosition(0);
     }
+    if (shanghai)
+        (*shanghai ? Option1_0 : Option1_1)->setChecked(true);
 }
 
 void gkMain::pressStart() {

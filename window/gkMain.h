@@ -51,6 +51,7 @@ public:
     std::string askedSymbol() const override;
     void setStock(std::optional<bool> shanghai, const std::optional<QString>& code) override;
     void pressStart() override;
+    void setCodeCompleter(QCompleter* completer) override;
     void showHeldClears() override;
 
     // CellSink. An element the window does not have raises error 9 (subscript out of range).

@@ -395,9 +395,10 @@ private Q_SLOTS:
             QStringList({QStringLiteral("走势与队列\tCtrl+G"), QStringLiteral("记录行情…\tCtrl+R"),
                          QStringLiteral("自动记录行情\t"),
                          QStringLiteral("回放记录…\tCtrl+O"), QStringLiteral("暂停回放\tCtrl+P"),
-                         QStringLiteral("停止回放\tCtrl+E"), QStringLiteral("恢复实时\tCtrl+L"),
+                         QStringLiteral("停止回放\tCtrl+E"), QStringLiteral("恢复实时\tCtrl+Shift+L"),
                          QStringLiteral("回放速度\t"), QStringLiteral("提醒…\tCtrl+T"),
-                         QStringLiteral("我的委托…\tCtrl+M"), QStringLiteral("关于\tF1")}));
+                         QStringLiteral("我的委托…\tCtrl+M"), QStringLiteral("自选股…\tCtrl+L"),
+                         QStringLiteral("加入自选\t"), QStringLiteral("关于\tF1")}));
         // Clicking the first item of the open menu opens the companion.
         menu.popup(window.mapToGlobal(QPoint(40, 40)));
         QTRY_VERIFY(menu.isVisible());

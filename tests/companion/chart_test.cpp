@@ -97,9 +97,12 @@ private Q_SLOTS:
         // 9.87 x 1.1 = 10.857, shown as 10.86; 9.87 x 0.9 = 8.883, shown as 8.88: both inside.
         QTest::newRow("rounded limits")
             << QStringLiteral("sz002066") << 9.87 << 10.86 << true << true;
-        // A stock with wider limits beyond 10%: both lines well inside.
-        QTest::newRow("past ten percent")
-            << QStringLiteral("sz300750") << 10.0 << 11.6 << true << true;
+        // ChiNext's limits are ±20 %: a day up 16 % stops short of both lines, one at the limit
+        // reaches both.
+        QTest::newRow("ChiNext short of its limits")
+            << QStringLiteral("sz300750") << 10.0 << 11.6 << false << false;
+        QTest::newRow("ChiNext at its limit")
+            << QStringLiteral("sz300750") << 10.0 << 12.0 << true << true;
     }
     void theLimitLinesShowWhereTheScaleReachesThem() {
         QFETCH(QString, symbol);
@@ -114,7 +117,7 @@ private Q_SLOTS:
         const QImage image = chart.grab().toImage();
         const auto areas = chart.areas();
         const auto scale = duvanto::review::MakePriceScale(prevClose, series.low(), series.high());
-        const auto limits = duvanto::review::LimitPricesOf(prevClose);
+        const auto limits = duvanto::review::LimitPricesOf(series.lastQuote());
         const auto rowOf = [&](double price) {
             return std::round(
                 duvanto::review::PriceToY(price, scale, areas.price.top(), areas.price.height()));

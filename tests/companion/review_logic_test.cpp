@@ -104,21 +104,31 @@ QuoteSnapshot Poll(const std::string& time, double last, double volume, double t
     return testing::ChartQuote(time, 10.0, last, volume, turnover, symbol, date);
 }
 
-TEST(ChartGeometry, LimitPricesAreTheWindowsRoundedToTheCent) {
+TEST(ChartGeometry, LimitPricesAreTheWindowsByBoardToTheTick) {
     struct Case {
-        double prevClose, up, down;
+        const char* symbol;
+        const char* name;
+        int64_t prevClose;  // thousandths
+        double up, down;
     };
     const Case cases[] = {
-        {10.00, 11.00, 9.00},
-        {9.87, 10.86, 8.88},   // 10.857 and 8.883
-        {3.35, 3.69, 3.02},    // 3.685 and 3.015, halves up as the window rounds them
-        {1.15, 1.27, 1.04},    // 1.265 and 1.035
-        {0, 0, 0},
+        {"sz002066", "瑞泰科技", 10000, 11.00, 9.00},
+        {"sz002066", "瑞泰科技", 9870, 10.86, 8.88},  // 10.857 and 8.883
+        {"sh600000", "浦发银行", 3350, 3.69, 3.02},   // 3.685 and 3.015, halves up
+        {"sz300750", "宁德时代", 180500, 216.60, 144.40},
+        {"sz000004", "*ST国华", 10000, 10.50, 9.50},
+        {"sh510300", "沪深300ETF", 3369, 3.706, 3.032},
+        {"sh000001", "上证指数", 3000000, 0, 0},       // an index has none
+        {"sz002066", "瑞泰科技", 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const LimitPrices limits = LimitPricesOf(c.prevClose);
-        EXPECT_DOUBLE_EQ(limits.up, c.up) << c.prevClose;
-        EXPECT_DOUBLE_EQ(limits.down, c.down) << c.prevClose;
+        QuoteSnapshot quote;
+        quote.symbol = c.symbol;
+        quote.name = c.name;
+        quote.prevClose = c.prevClose;
+        const LimitPrices limits = LimitPricesOf(quote);
+        EXPECT_DOUBLE_EQ(limits.up, c.up) << c.symbol << " " << c.prevClose;
+        EXPECT_DOUBLE_EQ(limits.down, c.down) << c.symbol << " " << c.prevClose;
     }
     const PriceScale scale{10.0, 1.0};
     EXPECT_TRUE(InsideScale(11.0, scale));

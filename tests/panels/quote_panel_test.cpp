@@ -101,7 +101,7 @@ TEST(ShowQuotePanelTest, GoldenSequenceOfFirstRefresh) {
     RecordingCells cells = FreshWindow();
     MarketBook book;
 
-    ShowQuotePanel(fields, PriceChangeStep(fields), book, cells);
+    ShowQuotePanel(fields, PriceChangeStep(fields), book, cells, true, "sz002066");
 
     const std::vector<std::string> expected = {
         "colour Label1(55) 0x0000FF", "caption Label1(55) 10.230",  "colour Label1(28) 0x0000FF",
@@ -168,7 +168,7 @@ TEST(ShowQuotePanelTest, CurrentHand) {
         cells.preset(CellArray::Label1, 53, c.shownVolume);
         cells.preset(CellArray::Label1, 28, "12");
         MarketBook book;
-        ShowQuotePanel(fields, PriceChangeStep(fields), book, cells);
+        ShowQuotePanel(fields, PriceChangeStep(fields), book, cells, true, "sz002066");
         EXPECT_EQ(cells.caption(CellArray::Label1, 28), c.hand.value_or("12"));
         EXPECT_EQ(Wrote(cells, "caption Label1(28) "), c.hand.has_value());
         EXPECT_EQ(cells.colours.at({CellArray::Label1, 28}), c.colour);
@@ -263,7 +263,7 @@ TEST(ShowQuotePanelTest, EdgeCases) {
             cells.preset(cell.first, cell.second, "old");
         }
         MarketBook book;
-        ShowQuotePanel(fields, PriceChangeStep(fields), book, cells);
+        ShowQuotePanel(fields, PriceChangeStep(fields), book, cells, true, "sz002066");
         for (const auto& [cell, caption] : c.captions) {
             const std::string name = RecordingCells::name(cell.first, cell.second);
             EXPECT_EQ(cells.caption(cell.first, cell.second), caption.value_or("old")) << name;
@@ -277,6 +277,42 @@ TEST(ShowQuotePanelTest, EdgeCases) {
     }
 }
 
+// 涨停价 and 跌停价 by the stock's board, name and close, to its tick; 均价 to the tick as well.
+// The writes stay where they were: right after the change cells.
+TEST(ShowQuotePanelTest, LimitsAndAverageByBoard) {
+    struct Case {
+        const char* symbol;
+        const char* name;
+        const char* close;
+        const char* turnover;  // of 2345600 shares
+        const char* up;
+        const char* down;
+        const char* average;
+    };
+    const Case cases[] = {
+        {"sz002066", "瑞泰科技", "10.050", "23667104.000", "11.06", "9.05", "10.09"},
+        {"sz300750", "宁德时代", "180.500", "423380800.000", "216.60", "144.40", "180.50"},
+        {"sh688981", "中芯国际", "88.880", "208476928.000", "106.66", "71.10", "88.88"},
+        {"sz000005", "*ST星源", "2.010", "4714656.000", "2.11", "1.91", "2.01"},
+        {"bj430047", "诺思兰德", "12.340", "28944704.000", "16.04", "8.64", "12.34"},
+        // A fund: three decimals (跌停 3.032, not 3.03; 均价 3.706, not 3.71).
+        {"sh510300", "沪深300ETF", "3.369", "8692559.040", "3.706", "3.032", "3.706"},
+        {"sh000001", "上证指数", "3000.000", "7036800000.000", "—", "—", "3000.00"},
+        {"sz301999", "N新股", "30.000", "70368000.000", "—", "—", "30.00"},
+        {"", "瑞泰科技", "10.050", "23667104.000", "—", "—", "10.09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const QuoteFields fields = Record({{0, c.name}, {2, c.close}, {9, c.turnover}});
+        RecordingCells cells = FreshWindow();
+        MarketBook book;
+        ShowQuotePanel(fields, PriceChangeStep(fields), book, cells, true, c.symbol);
+        EXPECT_EQ(cells.caption(CellArray::Label1, 31), c.up);
+        EXPECT_EQ(cells.caption(CellArray::Label1, 32), c.down);
+        EXPECT_EQ(cells.caption(CellArray::Label1, 52), c.average);
+    }
+}
+
 // A previous close of 0 divides by zero in the change percent: the refresh ends there, after
 // the trade price, the current hand and the two change colours.
 TEST(ShowQuotePanelTest, PreviousCloseZeroEndsAfterChangeColours) {
@@ -284,7 +320,7 @@ TEST(ShowQuotePanelTest, PreviousCloseZeroEndsAfterChangeColours) {
     RecordingCells cells = FreshWindow();
     MarketBook book;
     try {
-        ShowQuotePanel(fields, PriceChangeStep(fields), book, cells);
+        ShowQuotePanel(fields, PriceChangeStep(fields), book, cells, true, "sz002066");
         FAIL() << "expected a runtime error";
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.code(), 11);
@@ -321,7 +357,7 @@ TEST(ShowQuotePanelTest, BadFieldEndsAtItsFirstUse) {
         MarketBook book;
         const float priceChange = PriceChangeStep(fields);
         try {
-            ShowQuotePanel(fields, priceChange, book, cells);
+            ShowQuotePanel(fields, priceChange, book, cells, true, "sz002066");
             ADD_FAILURE() << "expected a runtime error";
         } catch (const RuntimeError& e) {
             EXPECT_EQ(e.code(), 13);
@@ -334,7 +370,8 @@ TEST(ShowQuotePanelTest, BadFieldEndsAtItsFirstUse) {
     MarketBook book;
     RecordingCells cells = FreshWindow();
     const QuoteFields fields = Record({{15, ""}});
-    EXPECT_THROW(ShowQuotePanel(fields, PriceChangeStep(fields), book, cells), RuntimeError);
+    EXPECT_THROW(ShowQuotePanel(fields, PriceChangeStep(fields), book, cells, true, "sz002066"),
+                 RuntimeError);
     const LevelArray bidPrice{0, 10.22f, 10.21f, 0, 0, 0};
     const LevelArray bidVolume{0, 12300, 4500, 8800, 0, 0};
     EXPECT_EQ(book.BidPrice, bidPrice);
@@ -347,9 +384,9 @@ TEST(ShowQuotePanelTest, SecondRefreshReadsBackVolumeCell) {
     RecordingCells cells = FreshWindow();
     MarketBook book;
     const QuoteFields first = Record();
-    ShowQuotePanel(first, PriceChangeStep(first), book, cells);
+    ShowQuotePanel(first, PriceChangeStep(first), book, cells, true, "sz002066");
     const QuoteFields second = Record({{8, "2350000"}, {9, "23921000"}});
-    ShowQuotePanel(second, PriceChangeStep(second), book, cells);
+    ShowQuotePanel(second, PriceChangeStep(second), book, cells, true, "sz002066");
     EXPECT_EQ(cells.caption(CellArray::Label1, 28), "44");
     EXPECT_EQ(cells.caption(CellArray::Label1, 53), "23500");
 }

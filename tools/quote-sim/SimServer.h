@@ -1,10 +1,14 @@
 #pragma once
 
 // The simulator's HTTP face. In market mode it answers GET and POST /list=<symbol>[,<symbol>..]
-// with one statement per symbol as of the simulated clock, GBK-encoded, and /truth/<symbol>
+// with one statement per symbol as of the simulated clock, GBK-encoded (each stock its own market
+// with its own seed and name; a symbol it does not simulate gets the empty statement the service
+// gives an unknown code), and /truth/<symbol>
 // with the true orders behind the last snapshot it served of that symbol. In replay and script
 // modes it serves a fixed list of answers in order, one per /list= request, the last one
-// repeating once the list is used up.
+// repeating once the list is used up. In every mode it also answers the vendor's suggestion
+// form, GET /suggest/type=&key=<typed>&name=<variable>, for its own stocks, ranked as the
+// program ranks them, so that completion can be tried without the network.
 
 #include <chrono>
 #include <cstdint>
@@ -13,11 +17,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/RecordFile.h"
+#include "core/StockSearch.h"
 #include "tools/quote-sim/Market.h"
 
 namespace httplib {
@@ -43,6 +49,8 @@ struct SimOptions {
     std::optional<TrackedOrder> tracked;
     long long trackedAfterPoll = 0;
     std::vector<RecordedAnswer> answers;  // non-empty: replay/script mode
+    // Stocks served as suspended: quoted with their previous close, no trade, status "03".
+    std::set<std::string> suspended;
 };
 
 // Seed of one stock's market, from the session seed and the symbol.
@@ -58,6 +66,9 @@ public:
 
     int port() const { return port_; }
     std::string base() const;  // "http://<host>:<port>/list="
+    std::string suggestBase() const;  // "http://<host>:<port>/suggest/"
+    // The answer to the suggestion form for the typed text (UTF-8), GBK.
+    std::string answerSuggest(const std::string& typed, const std::string& variable) const;
 
     // The answer to /list=<symbols> now, GBK: what a request would get (and it counts as one).
     std::string answerList(const std::string& symbols);
@@ -78,6 +89,7 @@ private:
     double advanced_ = 0;  // simulated seconds run so far
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::size_t nextAnswer_ = 0;
+    StockIndex names_;  // the simulated stocks, for the suggestion form
 
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;

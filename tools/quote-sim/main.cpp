@@ -32,7 +32,9 @@ void Usage(std::ostream& out) {
            "\n"
            "Serves GET and POST /list=<symbol>[,<symbol>...] in the quote service's form (one\n"
            "statement per symbol, GBK) from simulated limit order books, and /truth/<symbol>: the\n"
-           "true orders, front first, behind the ten levels of the last snapshot served.\n"
+           "true orders, front first, behind the ten levels of the last snapshot served. GET\n"
+           "/suggest/type=&key=<typed>&name=<variable> answers the vendor's suggestion form for\n"
+           "its stocks (by code, 拼音 initials or name), so that completion works offline.\n"
            "\n"
            "  --port N          port on 127.0.0.1 (default 8080; 0 picks a free one)\n"
            "  --host ADDRESS    address to listen on (default 127.0.0.1)\n"
@@ -44,6 +46,11 @@ void Usage(std::ostream& out) {
            "                    sh601398,sz300750); each SYMBOL or SYMBOL:NAME:PREVCLOSE, e.g.\n"
            "                    sz300001:特锐德:12.34; unknown symbols answer var "
            "hq_str_<s>=\"\";\n"
+           "                    each stock is its own market, with its own seed and name\n"
+           "  --symbols-file FILE  the same, one SYMBOL[:NAME:PREVCLOSE] per line (# comments):\n"
+           "                    a watchlist of hundreds of stocks; replaces --symbols\n"
+           "  --suspend LIST    comma-separated symbols among them quoted as suspended (their\n"
+           "                    previous close, no trade, status 03)\n"
            "  --date YYYY-MM-DD first trading day (default today)\n"
            "  --start HH:MM:SS  session time at which the clock starts (default 09:30:00)\n"
            "  --regime NAME     order flow: normal (default), thin (a third of the flow, orders\n"
@@ -180,6 +187,40 @@ int main(int argc, char* argv[]) {
                        if (!spec)
                            return "bad symbol " + item;
                        options.stocks.push_back(*spec);
+                       if (comma == std::string::npos)
+                           return {};
+                       start = comma + 1;
+                   }
+               })
+        .value("--symbols-file",
+               [&](const std::string& value) -> Verdict {
+                   std::ifstream in(value, std::ios::binary);
+                   if (!in)
+                       return "cannot read " + value;
+                   options.stocks.clear();
+                   std::size_t lines = 0;
+                   for (std::string line; std::getline(in, line);) {
+                       if (++lines > 100000)
+                           return value + " has more than 100000 lines";
+                       while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                           line.pop_back();
+                       if (line.empty() || line.front() == '#')
+                           continue;
+                       const auto spec = duvanto::sim::ParseStockSpec(line);
+                       if (!spec)
+                           return value + ":" + std::to_string(lines) + ": bad symbol " + line;
+                       options.stocks.push_back(*spec);
+                   }
+                   if (options.stocks.empty())
+                       return value + " names no stock";
+                   return {};
+               })
+        .value("--suspend",
+               [&](const std::string& value) -> Verdict {
+                   std::size_t start = 0;
+                   for (;;) {
+                       const std::size_t comma = value.find(',', start);
+                       options.suspended.insert(value.substr(start, comma - start));
                        if (comma == std::string::npos)
                            return {};
                        start = comma + 1;

@@ -77,7 +77,7 @@ std::string SampleRecordText(const SampleQuote& q) {
     }
     add(q.date);
     add(q.time);
-    add("00");
+    add(q.status);
     if (q.symbol.rfind("sh", 0) == 0)
         r += ',';
     return r;

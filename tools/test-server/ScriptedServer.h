@@ -145,6 +145,7 @@ struct SampleQuote {
     long long askVolume[5] = {3300, 600, 15000, 200, 7700};
     std::string date = "2024-03-15";
     std::string time = "14:59:57";
+    std::string status = "00";  // the trading status after the time: "03" for a suspended stock
 };
 
 // Thousandths of a yuan as the service writes them: 10020 -> "10.020", -5 -> "-0.005".
