@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/Board.h"
 #include "core/Convert.h"
 #include "core/QuoteParser.h"
 #include "core/Utf8.h"
@@ -71,19 +72,10 @@ std::string Shown(std::string_view line) {
 
 std::string_view InferMarket(std::string_view code) {
     if (code.size() != 6 || !IsDigits(code)) return {};
-    switch (code[0]) {
-    case '5':
-    case '6':
-    case '9':
-        return "sh";
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-        return "sz";
-    default:
-        return {};
-    }
+    // The list holds Shanghai and Shenzhen symbols only (alerts::IsSymbol), as the alerts do.
+    if (const auto market = MarketFromCode(code))
+        return *market == StockMarket::Beijing ? std::string_view{} : SymbolPrefix(*market);
+    return code.substr(0, 3) == "000" ? SymbolPrefix(StockMarket::Shenzhen) : std::string_view{};
 }
 
 ImportResult ParseImport(std::string_view text, MarketOfCode marketOf) {

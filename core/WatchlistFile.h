@@ -21,8 +21,9 @@ inline constexpr std::size_t kMaxImportLines = 10'000;
 
 // The market of a bare six-digit code: "sh", "sz", or empty when the code is of neither.
 using MarketOfCode = std::string_view (*)(std::string_view code);
-// Shanghai's codes begin with 5, 6 or 9 (funds, A and B shares), Shenzhen's with 0, 1, 2 or 3;
-// the rest (Beijing's 4 and 8) are of neither.
+// The market its prefix gives (MarketFromCode, the one reading of a code's market). A list is a
+// list of stocks, so the ambiguous 000xxx is read as the Shenzhen share, not the Shanghai index:
+// an index is listed with its prefix (sh000001). Beijing's codes are of neither here.
 std::string_view InferMarket(std::string_view code);
 
 struct ImportLine {

@@ -473,5 +473,16 @@ TEST(Stored, MergeKeepsWhatEachRunChanged) {
     EXPECT_EQ(Merge(base, ours, base), ours);
 }
 
+TEST(Import, ABareCodeTakesTheMarketItsPrefixGives) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"600000", "sh"}, {"688981", "sh"}, {"510300", "sh"}, {"900901", "sh"},
+        {"000001", "sz"},  // both an index and a share: a list means the share
+        {"300750", "sz"}, {"159915", "sz"}, {"002066", "sz"},
+        {"920001", ""},  {"830799", ""},  // Beijing: not listed here
+        {"60000", ""},   {"6000001", ""}, {"60000a", ""},
+    };
+    for (const auto& [code, market] : rows) EXPECT_EQ(InferMarket(code), market) << code;
+}
+
 }  // namespace
 }  // namespace duvanto::watch
