@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev libgl-dev libqt6svg6 qt6-translations-l10n
+  qt6-base-dev libgl-dev libqt6svg6 qt6-translations-l10n qt6-tools-dev qt6-l10n-tools
   libcurl4-openssl-dev ca-certificates nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   fonts-wqy-zenhei librsvg2-bin

@@ -15,21 +15,21 @@
 
 namespace duvanto::alerts {
 
-AlertArguments ParseAlertArguments(const QStringList& values) {
+AlertArguments ParseAlertArguments(const QStringList& values, bool chinese) {
     AlertArguments result;
     for (const QString& value : values) {
         const Parsed<Condition> parsed = ParseCondition(value.toStdString());
         if (!parsed) {
             result.conditions.clear();
-            result.error = QStringLiteral("--alert '%1': %2 (%3)")
-                               .arg(value.left(64), Q(parsed.error.zh), Q(parsed.error.en));
+            result.error = chinese ? QStringLiteral("--alert “%1”：%2").arg(value.left(64), Q(parsed.error.zh))
+                                   : QStringLiteral("--alert '%1': %2").arg(value.left(64), Q(parsed.error.en));
             return result;
         }
         if (result.conditions.size() >= kMaxConditions) {
             result.conditions.clear();
-            result.error = QStringLiteral("--alert: 提醒过多（每只股票最多 %1 条）(too many alerts, "
-                                          "%1 at most for one stock)")
-                               .arg(kMaxConditions);
+            result.error = chinese ? QStringLiteral("--alert：提醒过多（每只股票最多 %1 条）").arg(kMaxConditions)
+                                   : QStringLiteral("--alert: too many alerts, %1 at most for one stock")
+                                         .arg(kMaxConditions);
             return result;
         }
         result.conditions.push_back(*parsed.value);

@@ -36,12 +36,12 @@ class AlertDialog;
 
 // The values of the repeatable --alert option, each read as ParseCondition reads it. `error`,
 // when not empty, is the message for standard error (the option, the value and why, in Chinese
-// and in English), and the program exits with status 2.
+// when `chinese`, else in English), and the program exits with status 2.
 struct AlertArguments {
     std::vector<Condition> conditions;
     QString error;
 };
-AlertArguments ParseAlertArguments(const QStringList& values);
+AlertArguments ParseAlertArguments(const QStringList& values, bool chinese = false);
 
 // Why the session's --alert conditions cannot all be added to the alerts kept for `symbol`: one
 // given twice, one already kept, or more than kMaxConditions in all. Empty when they can; the

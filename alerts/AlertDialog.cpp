@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/AlertFile.h"
@@ -43,8 +45,7 @@ AlertDialog::AlertDialog(const QString& symbol, const std::vector<Condition>& co
     table_->setHorizontalHeaderLabels({QStringLiteral("条件"), QStringLiteral("值"),
                                        QStringLiteral("启用"), QStringLiteral("上次触发")});
     table_->verticalHeader()->setVisible(false);
-    table_->horizontalHeader()->setSectionResizeMode(ConditionColumn,
-                                                     QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(ConditionColumn, QHeaderView::Fixed);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(table_, 1);
@@ -113,8 +114,25 @@ AlertDialog::AlertDialog(const QString& symbol, const std::vector<Condition>& co
 
     for (std::size_t i = 0; i < conditions.size(); ++i)
         addRow(conditions[i], i < firedAt.size() ? firedAt[i] : QString());
-    resize(560, 360);
+    sizeConditionColumn();
+    resize(std::max(560, table_->columnWidth(ConditionColumn) + 360), 360);
     updateButtons();
+}
+
+void AlertDialog::sizeConditionColumn() {
+    // A box of every choice, as each row has, measured in the table's font: the combo's own
+    // hint is its longest item with the arrow and the frame.
+    QComboBox probe;
+    probe.setFont(table_->font());
+    for (int k = 0; k < kKinds; ++k) probe.addItem(Q(KindLabel(static_cast<Kind>(k))));
+    probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    table_->setColumnWidth(ConditionColumn, probe.sizeHint().width() + 4);
+}
+
+void AlertDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange && table_)
+        sizeConditionColumn();
 }
 
 void AlertDialog::addRow(const Condition& c, const QString& firedAt) {

@@ -45,7 +45,13 @@ public:
 
     void accept() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The 条件 column as wide as its longest choice in the dialog's font, whatever rows (none,
+    // after an import into an empty table) it holds.
+    void sizeConditionColumn();
     void showError(const QString& text);
     void checkRow(int row);
     void updateButtons();

@@ -1,12 +1,16 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "core/WatchlistFile.h"
 
@@ -14,6 +18,12 @@
 #include "alerts/AlertDesk.h"
 #include "recording/RecordingSink.h"
 #include "app/WindowFeatures.h"
+
+// The translations are compiled into a static library: their resources must be registered by
+// name, from outside any namespace.
+static void InitTranslationResources() {
+    Q_INIT_RESOURCE(duvanto_translations);
+}
 
 namespace duvanto {
 namespace {
@@ -26,7 +36,8 @@ constexpr const char* kQtWindowOptions[] = {
 };
 
 QString HelpText(const QString& program) {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "CommandLine",
                "Usage: %1 [CODE | sh600519 | sz002066] [--market SH|SZ] [--start]\n"
                "       %1 [--record FILE | --replay FILE [--speed 1|5|20|max]]\n"
                "       %1 [--alert CONDITION]... [--watch SYMBOLS]\n"
@@ -70,9 +81,58 @@ CommandLine Malformed(const QString& program, const QString& why) {
     CommandLine result;
     result.run = false;
     result.exitCode = 2;
-    result.err = QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(program, why);
+    result.err = QCoreApplication::translate("CommandLine", "%1: %2\nTry '%1 --help'.\n")
+                     .arg(program, why);
     return result;
 }
+
+// The command line's words in the user's language. The line is read before the application
+// object exists, so that --help and a malformed line need no display, and Qt translates only
+// through an application object: for the few runs that print something, a plain core
+// application is made for the reading, with the program's translation and Qt's own (the
+// parser's messages) installed, and taken down after. English where the user's language is not
+// one the program has.
+class Speaking final {
+public:
+    explicit Speaking(const QLocale& locale) {
+        InitTranslationResources();
+        if (!QCoreApplication::instance())
+            app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        if (own_.load(locale, QStringLiteral("duvanto"), QStringLiteral("_"),
+                      QStringLiteral(":/i18n")) ||
+            (locale.language() == QLocale::Chinese &&
+             own_.load(QStringLiteral(":/i18n/duvanto_zh_CN.qm"))))
+            QCoreApplication::installTranslator(&own_);
+        if (qt_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&qt_);
+    }
+    Speaking(const Speaking&) = delete;
+    Speaking& operator=(const Speaking&) = delete;
+    // The translators leave the application as they go, before it goes.
+    ~Speaking() {
+        QCoreApplication::removeTranslator(&qt_);
+        QCoreApplication::removeTranslator(&own_);
+    }
+
+    // Whether the program's own Chinese is in use.
+    bool chinese() const {
+        return !own_.isEmpty() && own_.language().startsWith(QStringLiteral("zh"));
+    }
+
+    // Whether the program has words of its own for `locale`: English needs none.
+    static bool Needed(const QLocale& locale) {
+        return locale.language() != QLocale::C && locale.language() != QLocale::English;
+    }
+
+private:
+    int argc_ = 1;
+    char name_[8] = "duvanto";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+    QTranslator own_;
+    QTranslator qt_;
+};
 
 // The bytes of the value of --name in `raw`, found where `arguments` has it ("--name VALUE",
 // "-name VALUE" or "--name=VALUE"); `fallback` when the two lists do not match.
@@ -97,9 +157,9 @@ QByteArray RawValue(const QStringList& arguments, const QList<QByteArray>& raw, 
     return found;
 }
 
-}  // namespace
-
-CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArray>& raw) {
+// `chinese`: the messages that come in two languages from their reader (the --alert conditions)
+// are given in Chinese.
+CommandLine Parse(const QStringList& arguments, const QList<QByteArray>& raw, bool chinese) {
     const QString program =
         arguments.isEmpty() ? QStringLiteral("duvanto") : QFileInfo(arguments.first()).fileName();
 
@@ -157,26 +217,30 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
     }
     if (launch->replay && options.start) {
         return Malformed(program,
-                         QStringLiteral("--start and --replay both start the window: give one"));
+                         QCoreApplication::translate(
+                             "CommandLine", "--start and --replay both start the window: give one"));
     }
     options.review = *launch;
     if ((options.review.record && options.review.record->isEmpty()) ||
         (options.review.replay && options.review.replay->isEmpty())) {
-        return Malformed(program, QStringLiteral("--%1 needs a file name")
-                                      .arg(options.review.record ? QStringLiteral("record")
-                                                                 : QStringLiteral("replay")));
+        return Malformed(program,
+                         QCoreApplication::translate("CommandLine", "--%1 needs a file name")
+                             .arg(options.review.record ? QStringLiteral("record")
+                                                        : QStringLiteral("replay")));
     }
     if (options.review.record) {
         options.review.recordPath = RawValue(arguments, raw, "record", options.review.recordPath);
         if (!review::FolderOfExists(options.review.recordPath))
-            return Malformed(program, QStringLiteral("the folder of the --record file '%1' does "
-                                                     "not exist: make it first")
-                                          .arg(*options.review.record));
+            return Malformed(program,
+                             QCoreApplication::translate("CommandLine",
+                                                         "the folder of the --record file '%1' "
+                                                         "does not exist: make it first")
+                                 .arg(*options.review.record));
     }
     if (options.review.replay)
         options.review.replayPath = RawValue(arguments, raw, "replay", options.review.replayPath);
 
-    const alerts::AlertArguments alertArguments = alerts::ParseAlertArguments(parser.values(alert));
+    const alerts::AlertArguments alertArguments = alerts::ParseAlertArguments(parser.values(alert), chinese);
     if (!alertArguments.error.isEmpty()) {
         CommandLine malformed = Malformed(program, alertArguments.error);
         return malformed;
@@ -193,29 +257,34 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
             }
             const std::optional<std::string> normal = watch::Watchlist::Normalise(symbol);
             if (!normal) {
-                return Malformed(program, QStringLiteral("--watch: '%1' is not a stock: give sh or "
-                                                         "sz and six digits, or a code of either "
-                                                         "market (sh600000, sz000001, 600000)")
-                                              .arg(item.trimmed().left(20)));
+                return Malformed(program,
+                                 QCoreApplication::translate(
+                                     "CommandLine",
+                                     "--watch: '%1' is not a stock: give sh or sz and six digits, "
+                                     "or a code of either market (sh600000, sz000001, 600000)")
+                                     .arg(item.trimmed().left(20)));
             }
             if (std::find(options.watch.begin(), options.watch.end(), *normal) == options.watch.end())
                 options.watch.push_back(*normal);
         }
         if (options.watch.size() > watch::kMaxStocks) {
-            return Malformed(program, QStringLiteral("--watch: more than %1 stocks")
+            return Malformed(program, QCoreApplication::translate("CommandLine",
+                                                                  "--watch: more than %1 stocks")
                                           .arg(watch::kMaxStocks));
         }
     }
 
     const QStringList markets = parser.values(market);
     if (markets.size() > 1) {
-        return Malformed(program, QStringLiteral("--market given more than once"));
+        return Malformed(program,
+                         QCoreApplication::translate("CommandLine", "--market given more than once"));
     }
     if (markets.size() == 1) {
         const QString m = markets.first().toUpper();
         if (m != QStringLiteral("SH") && m != QStringLiteral("SZ")) {
-            return Malformed(
-                program, QStringLiteral("unknown market '%1': use SH or SZ").arg(markets.first()));
+            return Malformed(program, QCoreApplication::translate(
+                                          "CommandLine", "unknown market '%1': use SH or SZ")
+                                          .arg(markets.first()));
         }
         options.shanghai = m == QStringLiteral("SH");
     }
@@ -224,7 +293,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
     if (positional.size() > 1) {
         return Malformed(
             program,
-            QStringLiteral("one stock at a time: '%1'").arg(positional.join(QLatin1Char(' '))));
+            QCoreApplication::translate("CommandLine", "one stock at a time: '%1'")
+                .arg(positional.join(QLatin1Char(' '))));
     }
     if (positional.size() == 1) {
         static const QRegularExpression form(QStringLiteral("^(?:(sh|sz))?([0-9]{6})$"),
@@ -233,21 +303,38 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArra
         const QRegularExpressionMatch match = form.match(stock);
         if (!match.hasMatch()) {
             return Malformed(program,
-                             QStringLiteral("'%1' is not a stock: give six digits, or sh or sz "
-                                            "and six digits (600519, sh600519, sz002066)")
+                             QCoreApplication::translate(
+                                 "CommandLine",
+                                 "'%1' is not a stock: give six digits, or sh or sz and six "
+                                 "digits (600519, sh600519, sz002066)")
                                  .arg(stock));
         }
         options.code = match.captured(2);
         if (const QString prefix = match.captured(1).toLower(); !prefix.isEmpty()) {
             const bool shanghai = prefix == QStringLiteral("sh");
             if (options.shanghai && *options.shanghai != shanghai) {
-                return Malformed(program, QStringLiteral("'%1' and --market %2 name two markets")
-                                              .arg(stock, markets.first()));
+                return Malformed(program,
+                                 QCoreApplication::translate("CommandLine",
+                                                             "'%1' and --market %2 name two markets")
+                                     .arg(stock, markets.first()));
             }
             options.shanghai = shanghai;
         }
     }
     return result;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArray>& raw,
+                             const QLocale& locale) {
+    // A line that runs prints nothing and is read once, with no translation loaded; one that
+    // prints is read again in the user's language.
+    CommandLine result = Parse(arguments, raw, false);
+    if (result.run || !Speaking::Needed(locale))
+        return result;
+    const Speaking speaking(locale);
+    return Parse(arguments, raw, speaking.chinese());
 }
 
 void ApplyStartOptions(QuoteWindow& window, const StartOptions& options) {

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -53,7 +54,10 @@ struct CommandLine {
 // --record and --replay are taken from it unchanged, so that a name that is not UTF-8 reaches
 // the file system as it was typed. An explicit --record file in a folder that does not exist
 // is a malformed line: no folder is made for it.
-CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArray>& raw = {});
+// The help and the messages are in the language of `locale` where the program has it (Chinese),
+// English otherwise.
+CommandLine ParseCommandLine(const QStringList& arguments, const QList<QByteArray>& raw = {},
+                             const QLocale& locale = QLocale());
 
 // Sets the code box and the market as a user would, before the window shows.
 void ApplyStartOptions(QuoteWindow& window, const StartOptions& options);

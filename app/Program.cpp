@@ -31,7 +31,8 @@ Program::Program(RefreshSettings settings, BrowserOpener* opener, alerts::BusSou
       window_(windowFeed_.window()),
       features_(std::make_unique<review::WindowFeatures>(window_, windowFeed_.controller())),
       alerts_(new alerts::AlertDesk(&window_, &window_, std::move(bus))),
-      orderWatches_(features_->orders().myOrders()) {
+      orderWatches_(features_->orders().myOrders(),
+                    [this](int id) { return features_->orders().fillNotifies(id); }) {
     RefreshController& controller = windowFeed_.controller();
     {
         // The list polls the same service as the window, with its bounds.

@@ -1,6 +1,7 @@
 #include "app/ReviewOptions.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
 
@@ -51,13 +52,15 @@ std::optional<ReviewLaunch> ReadReviewOptions(const QCommandLineParser& parser, 
         launch.replayPath = QFile::encodeName(*launch.replay);
     }
     if (launch.record && launch.replay)
-        return fail(QStringLiteral(
+        return fail(QCoreApplication::translate(
+            "CommandLine",
             "--record and --replay cannot be used together: a replay is not recorded again"));
     if (parser.isSet(SpeedName()) && !launch.replay)
-        return fail(QStringLiteral("--speed goes with --replay"));
+        return fail(QCoreApplication::translate("CommandLine", "--speed goes with --replay"));
     const std::optional<ReplaySpeed> speed = ParseReplaySpeed(parser.value(SpeedName()));
     if (!speed)
-        return fail(QStringLiteral("--speed must be 1, 5, 20 or max, not \"%1\"")
+        return fail(QCoreApplication::translate("CommandLine",
+                                                "--speed must be 1, 5, 20 or max, not \"%1\"")
                         .arg(parser.value(SpeedName())));
     launch.speed = *speed;
     return launch;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include "core/WatchGaps.h"
 #include "feed/RefreshController.h"
 #include "recording/RecordedQuotes.h"
 
@@ -10,8 +11,9 @@ Q_LOGGING_CATEGORY(lcChart, "duvanto.companion")
 
 namespace duvanto::review {
 
-ChartFeed::ChartFeed(RefreshController& controller) {
+ChartFeed::ChartFeed(RefreshController& controller) : controller_(controller) {
     setObjectName(QStringLiteral("chartFeed"));
+    liveClock_.start();
     connect(&controller, &RefreshController::quoteShown, this, &ChartFeed::onQuote);
     // A session started afresh (a replay, the first live Start after one) draws a new day.
     connect(&controller, &RefreshController::sessionReset, this, [this] {
@@ -19,6 +21,8 @@ ChartFeed::ChartFeed(RefreshController& controller) {
         outerInner_.restart();
         daySymbol_.clear();
         dayDate_.clear();
+        lastShownSeconds_ = -1;
+        lastShownMs_ = -1;
     });
 }
 
@@ -39,13 +43,20 @@ int ChartFeed::fillFromRecording(const QByteArray& path) {
         return 0;
     }
     IntradaySeries filled;
+    OuterInnerVolume volume;
     QuoteSnapshot snapshot;
     long long local = -1;
+    int previousSeconds = -1;
+    long long previousLocal = -1;
     int taken = 0;
     while (recorded.next(snapshot, local)) {
         if (snapshot.date != date || snapshot.seconds < 0 || snapshot.seconds > until)
             continue;
-        if (filled.add(snapshot))
+        volume.update(snapshot,
+                      UnwatchedBetween(previousSeconds, previousLocal, snapshot.seconds, local));
+        previousSeconds = snapshot.seconds;
+        previousLocal = local;
+        if (filled.add(snapshot, local))
             ++taken;
     }
     if (recorded.tooLong()) {
@@ -60,9 +71,15 @@ int ChartFeed::fillFromRecording(const QByteArray& path) {
     if (taken == 0)
         return 0;
     // The live quotes seen so far come after the recorded ones (the live day is at most a quote
-    // old when this runs: it starts with the day's first quote).
+    // old when this runs: it starts with the day's first quote). The recording's clock is not
+    // the live one: the quote times alone tell whether nobody watched in between.
     if (!series_.empty())
         filled.add(series_.lastQuote());
+    if (outerInner_.started()) {
+        volume.update(outerInner_.last(),
+                      UnwatchedBetween(previousSeconds, -1, outerInner_.last().seconds, -1));
+        outerInner_ = volume;
+    }
     series_ = filled;
     qCInfo(lcChart).noquote() << "chart filled with" << taken << "recorded quotes from"
                               << QFile::decodeName(path);
@@ -87,10 +104,17 @@ void ChartFeed::onQuote(const ShownQuote& shown) {
         daySymbol_ = quote.symbol;
         dayDate_ = quote.date;
     }
-    series_.add(quote);
+    const PollSource* source = controller_.pollSource();
+    const long long receivedMs =
+        shown.replayed() ? (source ? source->answerReceivedMs() : -1) : liveClock_.elapsed();
+    const bool unwatched =
+        !newDay && UnwatchedBetween(lastShownSeconds_, lastShownMs_, quote.seconds, receivedMs);
+    lastShownSeconds_ = quote.seconds;
+    lastShownMs_ = receivedMs;
+    series_.add(quote, receivedMs);
+    outerInner_.update(quote, unwatched);
     if (newDay)
         startDay(quote);
-    outerInner_.update(quote);
 }
 
 }  // namespace duvanto::review

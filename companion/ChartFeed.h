@@ -2,12 +2,16 @@
 
 // The companion's chart of the day: the intraday series and the day's 外盘/内盘, built from every
 // quote a feed shows, replayed ones included. When the day of a stock starts (its first quote)
-// and a recording of the same stock and day exists, the chart is first filled from it, so that
-// a restart in the middle of the day still shows the day from its open. Only the chart: the
-// queue estimates, the 外盘/内盘 and the orders are the live session's own.
+// and a recording of the same stock and day exists, the chart and the 外盘/内盘 are first filled
+// from it, so that a restart in the middle of the day still shows the day from its open (as far
+// as the recording reaches back; the 外盘/内盘 say from when they count). The queue estimates
+// and the orders are the live session's own. A stretch nobody watched (no answer for over a
+// minute of trading, in the live session, the recording or a replay) is a gap in the chart and
+// unseen volume in the 外盘/内盘.
 
 #include <QByteArray>
 #include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,8 +62,14 @@ private:
     void onQuote(const ShownQuote& shown);
     void startDay(const QuoteSnapshot& quote);
 
+    RefreshController& controller_;
     IntradaySeries series_;
     OuterInnerVolume outerInner_;
+    // When each live answer arrived (the replayed ones say when they were recorded), and the
+    // quote time and arrival of the last one shown: what tells a stretch nobody watched.
+    QElapsedTimer liveClock_;
+    int lastShownSeconds_ = -1;
+    long long lastShownMs_ = -1;
     RecordPaths recordPaths_;
     std::string daySymbol_, dayDate_;  // the stock and day the chart has started
 };

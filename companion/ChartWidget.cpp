@@ -68,16 +68,31 @@ ChartAreas ChartWidget::areas() const {
     return ChartAreasFor(QSizeF(size()), labelWidth(), QFontMetricsF(font()).height());
 }
 
+QString ChartWidget::UnwatchedNote() {
+    return QStringLiteral("灰色斜线：无行情期间的成交，按时间均摊");
+}
+
 QString ChartWidget::crosshairText(int minute) const {
     if (!series_ || minute < 0 || minute >= kSessionMinutes)
         return {};
     const MinuteBucket& b = series_->bucket(minute);
-    if (!b.filled)
-        return Q(MinuteClock(minute));
-    return QStringLiteral("%1  价 %2  %3  均 %4  量 %5手")
-        .arg(Q(MinuteClock(minute)), Q(PriceText(b.close)),
-             Q(PercentText(b.close, series_->prevClose())), Q(PriceText(b.average)),
-             Q(LotsText(b.volume)));
+    QString text = Q(MinuteClock(minute));
+    if (b.filled)
+        text += QStringLiteral("  价 %1  %2  均 %3  量 %4手")
+                    .arg(Q(PriceText(b.close)), Q(PercentText(b.close, series_->prevClose())),
+                         Q(PriceText(b.average)), Q(LotsText(b.volume)));
+    if (b.unwatchedVolume > 0) {
+        const auto clock = [](int seconds) {
+            return QStringLiteral("%1:%2:%3")
+                .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        };
+        text += QStringLiteral("  %1–%2 无行情，其间共成交 %3手，本分钟约 %4手")
+                    .arg(clock(b.unwatchedFrom), clock(b.unwatchedTo),
+                         Q(LotsText(b.unwatchedTotal)), Q(LotsText(b.unwatchedVolume)));
+    }
+    return text;
 }
 
 // The part of the chart that only the size, the font and the price scale change: background,
@@ -208,43 +223,72 @@ void ChartWidget::paintEvent(QPaintEvent*) {
     const double slice = a.volume.width() / kSessionMinutes;
     const double maxVolume = std::max(1.0, volumeTop);
     double before = prevClose;
+    bool anyUnwatched = false;
+    const QBrush hatch(ChartColours::unwatched(), Qt::BDiagPattern);
     for (int m = 0; m < kSessionMinutes; ++m) {
         const MinuteBucket& b = series_->bucket(m);
-        if (!b.filled)
+        if (!b.filled && b.unwatchedVolume <= 0)
             continue;
         const double h = b.volume / maxVolume * (a.volume.height() - 1);
         const double x = MinuteLeftX(m, a.volume.left(), a.volume.width());
         const double w = std::max(1.0, slice * 0.7);
-        p.fillRect(QRectF(x + (slice - w) / 2, a.volume.bottom() - h, w, h),
-                   VolumeBarIsUp(b.close, before) ? ChartColours::up() : ChartColours::down());
-        before = b.close;
+        if (b.filled) {
+            p.fillRect(QRectF(x + (slice - w) / 2, a.volume.bottom() - h, w, h),
+                       VolumeBarIsUp(b.close, before) ? ChartColours::up() : ChartColours::down());
+            before = b.close;
+        }
+        // The minute's share of a stretch nobody watched, on top of what it was seen to trade:
+        // the full width of its slice, so that the stretch reads as one band.
+        if (b.unwatchedVolume > 0) {
+            anyUnwatched = true;
+            const double u = b.unwatchedVolume / maxVolume * (a.volume.height() - 1);
+            p.fillRect(QRectF(x, a.volume.bottom() - h - u, slice, u), hatch);
+        }
+    }
+    if (anyUnwatched) {
+        p.setPen(ChartColours::unwatched());
+        p.drawText(QRectF(a.volume.left() + 4, a.volume.top() + 1, a.volume.width() - 8,
+                          metrics.height()),
+                   Qt::AlignLeft | Qt::AlignTop, UnwatchedNote());
     }
 
-    // Last price and average price lines through the filled minutes. One-pixel cosmetic pens:
-    // the painter's fast antialiased stroker draws them, where a wider pen goes through the
-    // general path stroker at several times the cost.
+    // Last price and average price lines through the filled minutes, broken where a stretch
+    // nobody watched lies between two of them. One-pixel cosmetic pens: the painter's fast
+    // antialiased stroker draws them, where a wider pen goes through the general path stroker
+    // at several times the cost.
     QPolygonF pricePoints;
     QPolygonF averagePoints;
     pricePoints.reserve(kSessionMinutes);
     averagePoints.reserve(kSessionMinutes);
-    for (int m = 0; m < kSessionMinutes; ++m) {
-        const MinuteBucket& b = series_->bucket(m);
-        if (!b.filled)
-            continue;
-        const double x = MinuteCentreX(m, a.price.left(), a.price.width());
-        pricePoints << QPointF(x, PriceToY(b.close, scale, a.price.top(), a.price.height()));
-        averagePoints << QPointF(x, PriceToY(b.average, scale, a.price.top(), a.price.height()));
-    }
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setClipRect(a.price);
     QPen averagePen(ChartColours::average(), 1);
     averagePen.setCosmetic(true);
-    p.setPen(averagePen);
-    p.drawPolyline(averagePoints);
     QPen pricePen(ChartColours::price(), 1);
     pricePen.setCosmetic(true);
+    const auto drawLines = [&] {
+        p.setPen(averagePen);
+        p.drawPolyline(averagePoints);
+        p.setPen(pricePen);
+        p.drawPolyline(pricePoints);
+        // A minute alone between two stretches is a point of its own.
+        if (pricePoints.size() == 1)
+            p.drawEllipse(pricePoints.front(), 1.5, 1.5);
+        pricePoints.clear();
+        averagePoints.clear();
+    };
+    for (int m = 0; m < kSessionMinutes; ++m) {
+        const MinuteBucket& b = series_->bucket(m);
+        if (!b.filled)
+            continue;
+        if (b.afterGap)
+            drawLines();
+        const double x = MinuteCentreX(m, a.price.left(), a.price.width());
+        pricePoints << QPointF(x, PriceToY(b.close, scale, a.price.top(), a.price.height()));
+        averagePoints << QPointF(x, PriceToY(b.average, scale, a.price.top(), a.price.height()));
+    }
+    drawLines();
     p.setPen(pricePen);
-    p.drawPolyline(pricePoints);
     // The latest minute's price as a dot, so a day of one poll still shows.
     const int lastMinute = series_->lastMinute();
     const MinuteBucket& lastBucket = series_->bucket(lastMinute);

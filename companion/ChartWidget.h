@@ -4,7 +4,9 @@
 // symmetric about the previous close with prices on the left and percentages on the right,
 // per-minute volume bars below with their scale, the day's limit prices where the scale reaches
 // them, and a crosshair that follows the mouse or the arrow keys (minute by minute; Home and
-// End the day's first and last minute; Esc hides it).
+// End the day's first and last minute; Esc hides it). A stretch nobody watched is a break in
+// the lines, and what traded over it a hatched grey band over its minutes, named in the
+// crosshair's box and in a note at the volume pane's corner.
 
 #include <QColor>
 #include <QFont>
@@ -33,6 +35,9 @@ struct ChartColours {
     // The limit lines: the up and down colours, lighter, so the day's own lines stay in front.
     static QColor limitUp() { return QColor(0xf0, 0x90, 0x90); }
     static QColor limitDown() { return QColor(0x80, 0xc8, 0x98); }
+    // What traded while nobody watched, spread over the stretch: hatched grey, apart from the
+    // minutes' own bars.
+    static QColor unwatched() { return QColor(0x99, 0x99, 0x99); }
 };
 
 // Where the parts of the chart go in a widget of `size`.
@@ -55,8 +60,11 @@ public:
     std::optional<int> crosshairMinute() const { return hover_; }
     // The volume pane's top in shares, as its scale labels it.
     double volumeScaleTop() const;
-    // What the crosshair box says for a minute: time, price, percent, average, volume in lots.
+    // What the crosshair box says for a minute: time, price, percent, average, volume in lots,
+    // and for a minute of a stretch nobody watched, that stretch and what it traded.
     QString crosshairText(int minute) const;
+    // The note at the volume pane's corner while the day has a stretch nobody watched.
+    static QString UnwatchedNote();
 
     QSize sizeHint() const override { return {720, 380}; }
     QSize minimumSizeHint() const override { return {360, 200}; }

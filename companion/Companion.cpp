@@ -1,5 +1,7 @@
 #include "companion/Companion.h"
 
+#include <QScreen>
+
 #include <cmath>
 
 #include "window/QuoteWindow.h"
@@ -39,12 +41,22 @@ CompanionWindow& Companion::window() {
         companion_->setStatus(status_);
         connect(companion_, &CompanionWindow::myOrdersRequested, this,
                 &Companion::openOrderDialog);
+        // The first time, beside the main window where the screen has room, not over it.
+        if (!companion_->placeRestored()) {
+            if (const QScreen* screen = main_.screen())
+                companion_->setGeometry(CompanionWindow::besideWindow(
+                    main_.frameGeometry(), companion_->size(), screen->availableGeometry(),
+                    companion_->geometry()));
+        }
     }
     return *companion_;
 }
 
 QueueEstimate Companion::estimate() const {
     QueueEstimate estimate = ShownQueueEstimate(controller_.session());
+    // A replayed queue is another moment's: the live orders have no place in it.
+    if (controller_.origin() == QuoteOrigin::Replay)
+        return estimate;
     const MyOrders& orders = orders_.myOrders();
     for (int k = 0; k < orders.count(); ++k) {
         const MyOrder& o = orders.at(k);
@@ -69,7 +81,11 @@ QueueEstimate Companion::estimate() const {
 void Companion::refreshWindow() {
     if (!companion_)
         return;
-    companion_->showRefresh(chart_.series(), estimate(), chart_.outerInner(), orders_.myOrders());
+    // Nor are their lines under a replayed queue.
+    static const MyOrders none;
+    companion_->showRefresh(chart_.series(), estimate(), chart_.outerInner(),
+                            controller_.origin() == QuoteOrigin::Replay ? none
+                                                                        : orders_.myOrders());
     refreshHolding();
 }
 

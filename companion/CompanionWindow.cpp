@@ -8,8 +8,11 @@
 #include <QHideEvent>
 #include <QImageWriter>
 #include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QStringList>
 #include <QMenu>
 #include <QMessageBox>
 #include <QGuiApplication>
@@ -29,6 +32,16 @@
 namespace duvanto::review {
 
 namespace {
+
+// Seconds of the day as "10:42" or "10:42:03".
+QString ClockText(int seconds, bool withSeconds) {
+    QString text = QStringLiteral("%1:%2")
+                       .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                       .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'));
+    if (withSeconds)
+        text += QStringLiteral(":%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return text;
+}
 
 }  // namespace
 
@@ -50,11 +63,9 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     volumeSplit_->setObjectName(QStringLiteral("companionVolumeSplit"));
     volumeSplit_->setTextFormat(Qt::PlainText);
     volumeSplit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(headline_, 1);
-    top->addWidget(volumeSplit_);
-    layout->addLayout(top);
+    // Two lines: at any width the headline's figures and the 外盘/内盘 stay apart.
+    layout->addWidget(headline_);
+    layout->addWidget(volumeSplit_);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter_ = splitter;
     chart_ = new ChartWidget(splitter);
@@ -79,11 +90,11 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     status_->setTextFormat(Qt::PlainText);
     layout->addWidget(status_);
 
-    setMinimumSize(minimumCompanionSize());
+    setMinimumSize(minimumCompanionSize(font()));
     resize(760, 720);
     const QByteArray saved = ProgramSettings().value(geometryKey()).toByteArray();
     if (!saved.isEmpty())
-        restoreGeometry(saved);
+        placeRestored_ = restoreGeometry(saved);
     // Whatever was saved, the window opens on a screen and no larger than it.
     const QScreen* screen = QGuiApplication::screenAt(geometry().center());
     if (!screen)
@@ -100,6 +111,46 @@ QSize CompanionWindow::minimumCompanionSize() {
     // five time labels side by side, the queue view for its ten rows of levels (at 520 x 460 they
     // all but touch).
     return {560, 500};
+}
+
+QSize CompanionWindow::minimumCompanionSize(const QFont& font) {
+    const QFontMetrics m(font);
+    const int margins = 6 + 6;
+    // The longest texts each label can hold, in the shapes they take.
+    const int headline = m.horizontalAdvance(
+        QStringLiteral("平潭发展（测试名称长）  sz002066   2026-12-22 10:00:00   1234.56   +10.00%"));
+    const int split = m.horizontalAdvance(
+        QStringLiteral("自 10:42 起 外盘 1,234,567 手 · 内盘 1,234,567 手 · 外/内 12.34"));
+    // The queue view's row: the level and price, some bars, the lots and both counts.
+    const int queue = m.horizontalAdvance(QStringLiteral("卖五 000.00")) + 8 +
+                      m.horizontalAdvance(QStringLiteral("0000000手 000笔 (000)")) + 8 + 160;
+    const int width = std::max({minimumCompanionSize().width(), headline, split, queue}) + margins;
+    // Ten queue rows and the chart's nine labels, the two header lines and the status line.
+    const int rows = 10 * (m.height() + 4) + 9 * m.height() + 4 * (m.height() + 4) + 40;
+    return {width, std::max(minimumCompanionSize().height(), rows)};
+}
+
+QRect CompanionWindow::besideWindow(const QRect& beside, const QSize& size, const QRect& available,
+                                    const QRect& fallback) {
+    constexpr int kGap = 8;
+    const auto fits = [&](int x) {
+        return x >= available.left() && x + size.width() - 1 <= available.right() &&
+               size.height() <= available.height();
+    };
+    const int y = std::clamp(beside.top(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - size.height()));
+    if (const int right = beside.right() + 1 + kGap; fits(right))
+        return QRect(QPoint(right, y), size);
+    if (const int left = beside.left() - kGap - size.width(); fits(left))
+        return QRect(QPoint(left, y), size);
+    return fallback;
+}
+
+void CompanionWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The main window's face, given after it is made: its labels need room in it.
+    if (event->type() == QEvent::FontChange)
+        setMinimumSize(minimumCompanionSize(font()));
 }
 
 QRect CompanionWindow::placeOnScreen(const QRect& wanted, const QRect& available,
@@ -127,11 +178,44 @@ QString CompanionWindow::VolumeSplitText(const OuterInnerVolume& volume) {
     const auto lots = [&](int64_t shares) {
         return english.toString(static_cast<qlonglong>((shares + 50) / 100));
     };
-    QString text = QStringLiteral("外盘 %1 手 · 内盘 %2 手")
-                       .arg(lots(volume.activeBuy()), lots(volume.activeSell()));
+    // Not seen from the open, the sides are the day's since the first quote, and say so.
+    QString text = volume.fromOpen() || volume.since() < 0
+                       ? QString()
+                       : QStringLiteral("自 %1 起 ").arg(ClockText(volume.since(), false));
+    text += QStringLiteral("外盘 %1 手 · 内盘 %2 手")
+                .arg(lots(volume.activeBuy()), lots(volume.activeSell()));
     if (volume.activeSell() > 0)
         text += QStringLiteral(" · 外/内 %1").arg(volume.ratio(), 0, 'f', 2);
     return text;
+}
+
+QString CompanionWindow::VolumeSplitTip(const OuterInnerVolume& volume) {
+    const QLocale english(QLocale::English);
+    const auto lots = [&](int64_t shares) -> QString {
+        return english.toString(static_cast<qlonglong>((shares + 50) / 100)) + QStringLiteral(" 手");
+    };
+    QStringList lines;
+    lines << QStringLiteral("外盘：主动买入（按卖价成交）；内盘：主动卖出（按买价成交）。");
+    if (!volume.fromOpen()) {
+        if (volume.since() >= 0)
+            lines << QStringLiteral("从 %1 的行情起计算，之前的成交没看到。")
+                         .arg(ClockText(volume.since(), true));
+        else
+            lines << QStringLiteral("从第一次行情起计算，之前的成交没看到。");
+    }
+    QString auction = QStringLiteral("集合竞价成交：") + lots(volume.auction());
+    if (!volume.auctionSeen())
+        auction += QStringLiteral("，另有开盘集合竞价未知（当时没看到）");
+    lines << auction + QStringLiteral("，不计入外盘和内盘。");
+    if (volume.unseen() > 0) {
+        const QString when = volume.hadGap()
+                                 ? QStringLiteral("开始看之前，以及中途超过一分钟没有行情时")
+                                 : QStringLiteral("开始看之前");
+        lines << QStringLiteral("没看到方向的成交：%1（%2），不计入。").arg(lots(volume.unseen()), when);
+    }
+    if (volume.unsplit() > 0)
+        lines << QStringLiteral("行情里看不出方向的成交：%1，不计入。").arg(lots(volume.unsplit()));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate estimate,
@@ -140,13 +224,7 @@ void CompanionWindow::showRefresh(const IntradaySeries& series, QueueEstimate es
     queues_->setEstimate(std::move(estimate));
     if (outerInner.started()) {
         volumeSplit_->setText(VolumeSplitText(outerInner));
-        const QLocale english(QLocale::English);
-        volumeSplit_->setToolTip(
-            QStringLiteral("外盘：主动买入（按卖价成交）；内盘：主动卖出（按买价成交）。\n"
-                           "集合竞价成交 %1 手不计入外盘和内盘；首次刷新前及无法判断方向的 %2 手也不计入。")
-                .arg(english.toString(static_cast<qlonglong>((outerInner.auction() + 50) / 100)),
-                     english.toString(
-                         static_cast<qlonglong>((outerInner.unattributed() + 50) / 100))));
+        volumeSplit_->setToolTip(VolumeSplitTip(outerInner));
     } else {
         volumeSplit_->clear();
         volumeSplit_->setToolTip(QString());

@@ -53,7 +53,10 @@ public:
     QString ordersText() const;
 
     // "外盘 123,456 手 · 内盘 98,765 手 · 外/内 1.25"
+    // "外盘 123 手 · 内盘 98 手 · 外/内 1.25", with "自 10:42 起 " before it when the day was
+    // not watched from the open; its tooltip names what is in neither side, the unknown as such.
     static QString VolumeSplitText(const OuterInnerVolume& volume);
+    static QString VolumeSplitTip(const OuterInnerVolume& volume);
 
 Q_SIGNALS:
     // 我的委托… was chosen in the context menu.
@@ -68,8 +71,18 @@ public:
 
     // The settings key of the saved geometry.
     static QString geometryKey();
-    // The smallest size at which the chart's axis labels and the queue view's rows stay apart.
+    // The smallest size at which the chart's axis labels and the queue view's rows stay apart,
+    // and, in `font`, every label holds its longest text: the headline, the 外盘/内盘 line, the
+    // queue view's prices and counts.
     static QSize minimumCompanionSize();
+    static QSize minimumCompanionSize(const QFont& font);
+    // Where the companion first opens (no place saved yet): beside the main window's frame
+    // `beside`, at its right where the screen's free area has room, else at its left, else
+    // `fallback` (placed on the screen).
+    static QRect besideWindow(const QRect& beside, const QSize& size, const QRect& available,
+                              const QRect& fallback);
+    // Whether a saved place was restored when it was made.
+    bool placeRestored() const { return placeRestored_; }
     // Where a window asking for `wanted` goes on a screen whose free area is `available`: no
     // larger than that area (a saved size is a setting from outside, and a huge one froze the
     // program while it painted), no smaller than `minimum`, and wholly inside the area when it
@@ -77,6 +90,7 @@ public:
     static QRect placeOnScreen(const QRect& wanted, const QRect& available, const QSize& minimum);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -92,6 +106,7 @@ private:
     QueueView* queues_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QLabel* status_ = nullptr;
+    bool placeRestored_ = false;
 };
 
 }  // namespace duvanto::review

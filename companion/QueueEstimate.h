@@ -24,7 +24,7 @@ struct MyOrderMark {
     double ahead = 0;  // shares estimated before it
     bool aheadKnown = false;
     double remaining = 0;  // its own shares still resting
-    std::string text;      // 前方 N 手 · 已成交 M 手 · 到前约 …
+    std::string text;      // 前方 N 手 · 已成交 M 手 · 约 … 后排到最前
 };
 
 struct QueueLevel {

@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPen>
+#include <QStringList>
 #include <QToolTip>
 
 #include <algorithm>
@@ -212,6 +213,25 @@ QRectF QueueView::markRect(int row, const MyOrderMark& mark) const {
     return QRectF(x, area.top() - 1, w, area.height() + 2);
 }
 
+QString QueueView::CountsToolTip(const QueueLevel& level) {
+    QStringList lines;
+    lines << QStringLiteral("%1手：这一档挂着的总量").arg(QString::fromStdString(LotsText(level.volume)));
+    if (level.estimated) {
+        // As the row writes it: 约 where some of the queue was never seen joining.
+        const auto segments = QueueSegments(level.orders);
+        const bool anyMadeUp = std::any_of(segments.begin(), segments.end(),
+                                           [](const QueueSegment& s) { return s.madeUp; });
+        lines << QStringLiteral("%1%2笔：估计排在这一档的委托笔数（按两次行情之间的成交和挂单增减推算%3）")
+                     .arg(anyMadeUp ? QStringLiteral("约") : QString())
+                     .arg(level.orderCount)
+                     .arg(anyMadeUp ? QStringLiteral("；没看到进来的部分按挂单量估计") : QString());
+    }
+    if (level.panelEstimated)
+        lines << QStringLiteral("(%1)：主窗口队列栏估计的笔数（只按挂单量增减），供对比")
+                     .arg(level.panelCount);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString QueueView::toolTipAt(QPointF at) const {
     const double perShare = QueuePixelsPerShare(estimate_, barArea(0).width());
     for (int row = 0; row < kRows; ++row) {
@@ -219,6 +239,9 @@ QString QueueView::toolTipAt(QPointF at) const {
         if (at.y() < area.top() || at.y() > area.bottom())
             continue;
         const QueueLevel& level = levelOfRow(row);
+        // The figures at the right of the row: what each count is.
+        if (at.x() > area.right() + 2)
+            return CountsToolTip(level);
         for (const MyOrderMark& mark : level.mine) {
             if (markRect(row, mark).adjusted(-3, 0, 3, 0).contains(at))
                 return QStringLiteral("我的委托  ") + QString::fromStdString(mark.text);

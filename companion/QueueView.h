@@ -61,8 +61,10 @@ public:
     // Where the user's order `mark` of row `row` is drawn: its place (the shares ahead of it
     // along the row's bars) and its own remaining shares after it.
     QRectF markRect(int row, const MyOrderMark& mark) const;
-    // The tooltip of the bar under `at`, empty when no bar is there.
+    // The tooltip of the bar under `at`, or of the counts at the right of a row ("1,234手 18笔
+    // (8)": what each is); empty where there is neither.
     QString toolTipAt(QPointF at) const;
+    static QString CountsToolTip(const QueueLevel& level);
 
     QSize sizeHint() const override { return {720, 300}; }
     QSize minimumSizeHint() const override { return {360, 180}; }

@@ -170,6 +170,25 @@ bool ChangeKnown(const QuoteSnapshot& s) {
     return PriceKnown(s) && s.prevClose > 0 && s.prevClose <= kMaxQuotePrice;
 }
 
+// How far a price condition's price must stand on the false side of its line before the
+// condition may fire again, in millionths of a yuan (thousandths times 1000, so the 0.2 % is
+// exact): one tick, and 0.2 % of the line. A tick alone is nothing on a 180-yuan share, whose
+// last price wanders by several ticks in a quiet minute.
+int64_t PriceMargin(int64_t line, int64_t tick) {
+    return std::max(tick * 1000, line * 2);
+}
+
+// The same for 涨跌幅, in the scale of (last - prevClose) * 10000: 0.2 percentage points of the
+// previous close, and never less than one tick of price.
+int64_t ChangeMargin(int64_t prevClose, int64_t tick) {
+    return std::max(tick * 10'000, prevClose * 20);
+}
+
+// The stock as a text names it: its name, or its symbol while no quote gave a name.
+std::string StockWords(const std::string& name, const std::string& symbol) {
+    return name.empty() ? symbol : name;
+}
+
 }  // namespace
 
 bool HasValue(Kind kind) {
@@ -227,7 +246,7 @@ std::string KindLabel(Kind kind) {
         case Kind::ChangeAtMost:
             return "涨跌幅 ≤ (%)";
         case Kind::LevelOneOrder:
-            return "一档大单进出 ≥ (手)";
+            return "买一/卖一大单 ≥ (手)";
         case Kind::StatusFailing:
             return "刷新失败超过一分钟";
         case Kind::MyOrderFilled:
@@ -433,6 +452,7 @@ bool AlertEngine::setConditions(std::vector<Condition> conditions) {
     // A condition left as it was keeps its state, so that editing one in the dialog does not
     // make the others that hold fire again.
     std::vector<uint8_t> armed(conditions.size(), 1);
+    std::vector<int> falseSince(conditions.size(), -1);
     std::vector<OrderArms> orderArms(conditions.size());
     std::vector<bool> taken(conditions_.size(), false);
     for (std::size_t i = 0; i < conditions.size(); ++i) {
@@ -440,6 +460,7 @@ bool AlertEngine::setConditions(std::vector<Condition> conditions) {
             if (!taken[j] && conditions_[j] == conditions[i]) {
                 taken[j] = true;
                 armed[i] = armed_[j];
+                falseSince[i] = falseSince_[j];
                 orderArms[i] = orderArms_[j];
                 break;
             }
@@ -447,6 +468,7 @@ bool AlertEngine::setConditions(std::vector<Condition> conditions) {
     }
     conditions_ = std::move(conditions);
     armed_ = std::move(armed);
+    falseSince_ = std::move(falseSince);
     orderArms_ = std::move(orderArms);
     events_.reserve(conditions_.size());
     return true;
@@ -458,6 +480,7 @@ bool AlertEngine::armed(std::size_t index) const {
 
 void AlertEngine::rearmAll() {
     std::fill(armed_.begin(), armed_.end(), uint8_t{1});
+    std::fill(falseSince_.begin(), falseSince_.end(), -1);
     for (OrderArms& arms : orderArms_) arms.count = 0;
 }
 
@@ -473,35 +496,26 @@ AlertEngine::Truth AlertEngine::evaluate(const Condition& c, const QuoteSnapshot
                                          const RefreshInputs& in) const {
     switch (c.kind) {
         case Kind::PriceAtLeast:
+        case Kind::PriceAtMost: {
             if (!PriceKnown(s))
                 return Truth::Unknown;
-            if (s.last >= c.value)
+            // How far the price stands on the side of the line where the condition is false.
+            const int64_t away = c.kind == Kind::PriceAtLeast ? c.value - s.last : s.last - c.value;
+            if (away <= 0)
                 return Truth::True;
-            return s.last + tick_ < c.value ? Truth::False : Truth::Hovering;
-        case Kind::PriceAtMost:
-            if (!PriceKnown(s))
-                return Truth::Unknown;
-            if (s.last <= c.value)
-                return Truth::True;
-            return s.last - tick_ > c.value ? Truth::False : Truth::Hovering;
-        case Kind::ChangeAtLeast: {
-            // (last - prevClose) / prevClose * 10000 >= value, multiplied out: exact.
-            if (!ChangeKnown(s))
-                return Truth::Unknown;
-            const int64_t line = c.value * s.prevClose;
-            if ((s.last - s.prevClose) * 10'000 >= line)
-                return Truth::True;
-            return (s.last + tick_ - s.prevClose) * 10'000 < line ? Truth::False
-                                                                  : Truth::Hovering;
+            return away * 1000 >= PriceMargin(c.value, tick_) ? Truth::False : Truth::Hovering;
         }
+        case Kind::ChangeAtLeast:
         case Kind::ChangeAtMost: {
+            // (last - prevClose) / prevClose * 10000 against the line, multiplied out: exact.
             if (!ChangeKnown(s))
                 return Truth::Unknown;
+            const int64_t change = (s.last - s.prevClose) * 10'000;
             const int64_t line = c.value * s.prevClose;
-            if ((s.last - s.prevClose) * 10'000 <= line)
+            const int64_t away = c.kind == Kind::ChangeAtLeast ? line - change : change - line;
+            if (away <= 0)
                 return Truth::True;
-            return (s.last - tick_ - s.prevClose) * 10'000 > line ? Truth::False
-                                                                  : Truth::Hovering;
+            return away >= ChangeMargin(s.prevClose, tick_) ? Truth::False : Truth::Hovering;
         }
         case Kind::LevelOneOrder: {
             if (!in.levelOneKnown)
@@ -563,10 +577,56 @@ void AlertEngine::watchOrders(std::size_t index, const QuoteSnapshot& snapshot,
     }
 }
 
+void AlertEngine::watchFills(const QuoteSnapshot& snapshot, const RefreshInputs& inputs,
+                             bool replay) {
+    bool watchedByCondition = false;
+    for (const Condition& c : conditions_)
+        watchedByCondition = watchedByCondition || (c.enabled && c.kind == Kind::MyOrderFilled);
+    const OrderArms before = fillArms_;
+    fillArms_.count = 0;
+    const std::size_t watched = std::min(inputs.watchedOrders.size(), kMaxOrders);
+    for (std::size_t k = 0; k < watched; ++k) {
+        const OrderWatch& order = inputs.watchedOrders[k];
+        bool armed = before.armedFor(order.id);
+        if (order.filled && armed) {
+            armed = false;
+            if (order.notifyFill && !watchedByCondition)
+                fire(kMaxConditions, &snapshot, &inputs, replay, &order);
+        }
+        fillArms_.id[fillArms_.count] = order.id;
+        fillArms_.armed[fillArms_.count] = armed ? 1 : 0;
+        ++fillArms_.count;
+    }
+}
+
+// A price or 涨跌幅 line re-arms once the condition has been false by its margin for
+// kRearmAfter of quote time, so that a price that dips across its line and back within the
+// minute alerts once. The quote's clock, not the machine's: a replay at any pace keeps the
+// market's rhythm. A quote without a time of day neither starts nor ends the spell; another
+// condition kind (a big order, a failing spell) re-arms as soon as it is false.
+void AlertEngine::rearmWhenFalseLongEnough(std::size_t index, int seconds) {
+    const Kind kind = conditions_[index].kind;
+    const bool timed = kind == Kind::PriceAtLeast || kind == Kind::PriceAtMost ||
+                       kind == Kind::ChangeAtLeast || kind == Kind::ChangeAtMost;
+    if (!timed) {
+        armed_[index] = 1;
+        return;
+    }
+    if (seconds < 0)
+        return;
+    int& since = falseSince_[index];
+    if (since < 0 || seconds < since)
+        since = seconds;
+    if (seconds - since >= kRearmAfter.count()) {
+        armed_[index] = 1;
+        since = -1;
+    }
+}
+
 std::span<const AlertEvent> AlertEngine::onQuote(const QuoteSnapshot& snapshot,
                                                  const RefreshInputs& inputs, bool replay) {
     events_.clear();
-    if (conditions_.empty() || snapshot.symbol != symbol_ || (replay && !replayAlerts_))
+    if (snapshot.symbol != symbol_ || (replay && !replayAlerts_))
         return {};
     // Another day, or the switch between a replay and the live market: another course of
     // prices, on which every condition starts afresh.
@@ -577,6 +637,7 @@ std::span<const AlertEvent> AlertEngine::onQuote(const QuoteSnapshot& snapshot,
     }
     if (name_ != snapshot.name)
         name_ = snapshot.name;
+    watchFills(snapshot, inputs, replay);
     for (std::size_t i = 0; i < conditions_.size(); ++i) {
         const Condition& c = conditions_[i];
         if (!c.enabled)
@@ -587,16 +648,20 @@ std::span<const AlertEvent> AlertEngine::onQuote(const QuoteSnapshot& snapshot,
         }
         switch (evaluate(c, snapshot, inputs)) {
             case Truth::True:
+                falseSince_[i] = -1;
                 if (armed_[i]) {
                     armed_[i] = 0;
                     fire(i, &snapshot, &inputs, replay);
                 }
                 break;
             case Truth::False:
-                armed_[i] = 1;
+                if (!armed_[i])
+                    rearmWhenFalseLongEnough(i, snapshot.seconds);
+                break;
+            case Truth::Hovering:
+                falseSince_[i] = -1;
                 break;
             case Truth::Unknown:
-            case Truth::Hovering:
                 break;
         }
     }
@@ -628,7 +693,9 @@ std::span<const AlertEvent> AlertEngine::onStatus(bool failing, Clock::time_poin
 
 void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshInputs* in,
                        bool replay, const OrderWatch* order) {
-    const Condition& c = conditions_[index];
+    // An order's own fill alert is no condition of the list: it reads as 我的委托成交.
+    static const Condition kOwnFill{Kind::MyOrderFilled, 0, true};
+    const Condition& c = index < conditions_.size() ? conditions_[index] : kOwnFill;
     AlertEvent e;
     e.index = index;
     e.condition = c;
@@ -636,25 +703,32 @@ void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshI
     e.symbol = symbol_;
     if (s)
         e.quoteTime = s->time;
+    if (order && order->filled && !order->filledAt.empty())
+        e.quoteTime = order->filledAt;  // when it filled, not when this alert looked
     std::string name = Quoted(name_);
     e.title = std::string(replay ? "回放提醒 · " : "提醒 · ") + (name.empty() ? "" : name + " ") +
               symbol_;
+    // Read as a trader says it: the stock, what it did, then the quote's time after a dot, one
+    // plain line without a bracket after a bracket.
+    const std::string stock = Quoted(StockWords(name_, symbol_));
     std::string what;
     std::string brief;
     switch (c.kind) {
         case Kind::PriceAtLeast:
         case Kind::PriceAtMost: {
-            const char* op = c.kind == Kind::PriceAtLeast ? "≥" : "≤";
-            what = "最新价 " + PriceString(s->last) + "，已" + op + " " + ValueText(c);
-            brief = std::string("价") + op + ValueText(c);
+            const bool up = c.kind == Kind::PriceAtLeast;
+            what = stock + " 最新价 " + PriceString(s->last) + (up ? "，突破 " : "，跌破 ") +
+                   ValueText(c);
+            brief = std::string("价") + (up ? "≥" : "≤") + ValueText(c);
             break;
         }
         case Kind::ChangeAtLeast:
         case Kind::ChangeAtMost: {
-            const char* op = c.kind == Kind::ChangeAtLeast ? "≥" : "≤";
-            what = "涨跌幅 " + SignedPercent(ChangeHundredths(s->last, s->prevClose)) + "，已" +
-                   op + " " + ValueText(c) + "（最新价 " + PriceString(s->last) + "）";
-            brief = std::string("涨跌") + op + ValueText(c);
+            const bool up = c.kind == Kind::ChangeAtLeast;
+            what = stock + " 涨跌幅 " + SignedPercent(ChangeHundredths(s->last, s->prevClose)) +
+                   (up ? "，突破 " : "，跌破 ") + ValueText(c) + "，最新价 " +
+                   PriceString(s->last);
+            brief = std::string("涨跌") + (up ? "≥" : "≤") + ValueText(c);
             break;
         }
         case Kind::LevelOneOrder: {
@@ -663,9 +737,9 @@ void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshI
                 if (!biggest || change.shares > biggest->shares)
                     biggest = &change;
             }
-            what = std::string(biggest->side == BookSide::Bid ? "买一" : "卖一") +
-                   (biggest->joined ? "新进" : "离开") + "一笔 " + LotsString(biggest->shares) +
-                   " 手（" + PriceString(biggest->price) + "），≥ " + ValueText(c) + " 手";
+            what = stock + " " + (biggest->side == BookSide::Bid ? "买一 " : "卖一 ") +
+                   PriceString(biggest->price) + (biggest->joined ? " 新挂 " : " 撤走或成交 ") +
+                   LotsString(biggest->shares) + " 手大单（提醒线 " + ValueText(c) + " 手）";
             brief = "大单" + LotsString(biggest->shares) + "手";
             break;
         }
@@ -674,16 +748,16 @@ void AlertEngine::fire(std::size_t index, const QuoteSnapshot* s, const RefreshI
             brief = "刷新失败";
             break;
         case Kind::MyOrderFilled:
-            what = OrderText(*order) + "已成交";
+            what = stock + " " + OrderText(*order) + "已成交";
             brief = "委托成交";
             break;
         case Kind::MyOrderAhead:
-            what = OrderText(*order) + "前方约 " + LotsString(order->sharesAhead) + " 手，已少于 " +
-                   ValueText(c) + " 手";
+            what = stock + " " + OrderText(*order) + "前面只剩约 " + LotsString(order->sharesAhead) +
+                   " 手，少于 " + ValueText(c) + " 手";
             brief = "前方<" + ValueText(c) + "手";
             break;
     }
-    const std::string when = e.quoteTime.empty() ? "" : "（" + Quoted(e.quoteTime) + "）";
+    const std::string when = e.quoteTime.empty() ? "" : " · " + Quoted(e.quoteTime);
     e.text = (replay ? "回放 " : "") + what + when;
     e.brief = std::string(replay ? "回放提醒 " : "提醒 ") + brief;
     events_.push_back(std::move(e));

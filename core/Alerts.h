@@ -5,9 +5,11 @@
 // tables of scripted snapshots test it without a window or a bus.
 //
 // Every condition is edge-triggered: it fires once when it becomes true and again only after it
-// has been false. Prices that hover on a line do not make it fire at every poll: a price
-// condition counts as false again only once the last price has gone more than one tick to the
-// other side of its line (see `Tick`).
+// has been false. Prices that hover on a line do not make it fire at every poll: a price or
+// 涨跌幅 condition fires again only after the last price has stood on the other side of its
+// line by a margin for at least 30 seconds of quote time. The margin grows with the price: one
+// tick (see `Tick`) and 0.2 % of the line for a price, one tick and 0.2 percentage points for
+// 涨跌幅.
 
 #include <array>
 #include <chrono>
@@ -58,7 +60,7 @@ inline constexpr std::size_t kMaxConditions = 32;
 // The canonical text form, as the command line and the files write it: "price>=10.05",
 // "change<=-2.5%", "order>=500", "failing", "filled", "ahead<50".
 std::string ConditionText(const Condition& condition);
-// What the dialog's condition column says: "最新价 ≥", "涨跌幅 ≤", "一档大单进出 ≥ (手)", …
+// What the dialog's condition column says: "最新价 ≥", "涨跌幅 ≤", "买一/卖一大单 ≥ (手)", …
 std::string KindLabel(Kind kind);
 // The value as typed in the dialog's value column: "10.05", "-2%", "500"; "" without a value.
 std::string ValueText(const Condition& condition);
@@ -84,10 +86,10 @@ Parsed<Condition> ParseCondition(std::string_view text);
 Parsed<Condition> ParseValue(Kind kind, std::string_view text);
 
 // The smallest step of the price, in thousandths: 0.001 yuan for the exchange-traded funds
-// (Shanghai codes 5xxxxx, Shenzhen 1xxxxx), 0.01 yuan for shares. It is the width of the band
-// in which a price condition neither fires nor re-arms: when the spread is one tick, trades
-// alternate between the best bid and the best ask, so the last price moves a tick back and
-// forth without the market moving at all.
+// (Shanghai codes 5xxxxx, Shenzhen 1xxxxx), 0.01 yuan for shares. The band in which a price
+// condition neither fires nor re-arms is at least this wide: when the spread is one tick,
+// trades alternate between the best bid and the best ask, so the last price moves a tick back
+// and forth without the market moving at all.
 int64_t Tick(std::string_view symbol);
 
 // Inputs beside the snapshot, each a plain record that its producer fills.
@@ -111,6 +113,12 @@ struct OrderWatch {
     bool bid = true;
     int64_t price = 0;   // thousandths of a yuan
     int64_t shares = 0;
+    // The quote time of the refresh that filled it, as the quote sent it ("" while it rests):
+    // what a fill's alert is stamped with, however much later it is looked at.
+    std::string filledAt;
+    // Its own switch: a fill alerts without any condition (on by default where the caller
+    // follows the orders), unless a 我的委托成交 condition already watches every order.
+    bool notifyFill = false;
 };
 
 struct RefreshInputs {
@@ -130,7 +138,9 @@ struct AlertEvent {
     std::string symbol;     // "sz002066"
     std::string quoteTime;  // the quote's time as sent; "" for the status
     std::string title;      // "提醒 · 平潭发展 sz002066", "回放提醒 · …"
-    std::string text;       // one line: what happened, with the figure that made it true
+    // One line: what happened, with the figure that made it true, and the quote's time:
+    // "平安银行 最新价 7.14，跌破 7.14 · 09:54:37".
+    std::string text;
     std::string brief;      // a dozen characters for the status cell: "提醒 价≥10.05"
 };
 
@@ -139,6 +149,8 @@ public:
     using Clock = std::chrono::steady_clock;
     // Polling that fails longer than this is worth looking up for.
     static constexpr std::chrono::seconds kFailingFor{60};
+    // How long a price or 涨跌幅 condition stays false by its margin before it may fire again.
+    static constexpr std::chrono::seconds kRearmAfter{30};
     // The most orders of the user's that one refresh's conditions look at.
     static constexpr std::size_t kMaxOrders = 16;
 
@@ -181,13 +193,21 @@ private:
                      const RefreshInputs& inputs, bool replay);
     void fire(std::size_t index, const QuoteSnapshot* snapshot, const RefreshInputs* inputs,
               bool replay, const OrderWatch* order = nullptr);
+    // The fills of the orders that alert on their own (notifyFill), each once; their events'
+    // index is kMaxConditions, past every condition.
+    void watchFills(const QuoteSnapshot& snapshot, const RefreshInputs& inputs, bool replay);
     void rearmAll();
+    void rearmWhenFalseLongEnough(std::size_t index, int seconds);
 
     std::string symbol_;
     int64_t tick_ = 10;
     std::vector<Condition> conditions_;
     std::vector<uint8_t> armed_;  // one per condition
+    // One per condition: the quote time (seconds of the day) since which a fired price or
+    // 涨跌幅 condition has been false by its margin; -1 while it is not.
+    std::vector<int> falseSince_;
     std::vector<OrderArms> orderArms_;  // one per condition; used by the user's-order kinds
+    OrderArms fillArms_;                // the orders that alert on their own
     std::vector<AlertEvent> events_;
     std::string date_;       // of the last snapshot looked at: a new day re-arms all
     std::string name_;       // the stock's name, as the last snapshot gave it

@@ -452,6 +452,8 @@ void MyOrders::update(const QuoteSnapshot& now) {
         }
         if (o.state == OrderState::Resting && now.seconds >= TradingDay::kClose)
             o.state = OrderState::Expired;
+        if (o.state != OrderState::Resting)
+            o.endedSeconds = now.seconds;  // the quote that filled or ended it
     }
     last_ = now;
     haveLast_ = true;

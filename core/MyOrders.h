@@ -55,6 +55,9 @@ struct MyOrder {
     std::string symbol;   // the stock (its symbol, else its name) and day it was placed for
     std::string date;
     int placedSeconds = -1;  // quote time it was placed after; -1 unknown
+    // The quote time of the refresh that filled it or ended its day; -1 while it rests (or
+    // when that quote had no time of day).
+    int endedSeconds = -1;
 
     OrderState state = OrderState::Resting;
     // Shares estimated ahead of it, while `aheadKnown`: false while its price has not been

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/TradingDay.h"
+#include "core/WatchGaps.h"
 
 namespace duvanto {
 namespace {
@@ -68,10 +69,7 @@ void OrderCatchUp::feed(const QuoteSnapshot& quote, long long localMilliseconds)
         // market moved would be read as one interval of unknown shape. A stretch without
         // answers while the quote stood still (the lunch break), or with answers whose quote
         // did not move, is no gap.
-        const int trading = TradingDay::TradingSecondsBetween(last_.seconds, quote.seconds);
-        const bool unrecorded = localMilliseconds < 0 || lastLocal_ < 0 ||
-                                localMilliseconds - lastLocal_ > kMaxGapSeconds * 1000LL;
-        if (trading > kMaxGapSeconds && unrecorded) {
+        if (UnwatchedBetween(last_.seconds, lastLocal_, quote.seconds, localMilliseconds)) {
             refuse(localMilliseconds < 0 ? Outcome::EndsBefore : Outcome::Gap, last_.seconds,
                    quote.seconds);
             return;
@@ -125,7 +123,7 @@ std::string CatchUpMessage(const OrderCatchUp::Result& r, int placedAt) {
         case Outcome::NotTradingTime:
             return "时间 " + at + " 不在交易时段（09:30–11:30、13:00–15:00）";
         case Outcome::Future:
-            return "时间 " + at + " 晚于最新行情时间 " + Clock(r.to) + "：现在下单请留空";
+            return "时间 " + at + " 晚于最新行情时间 " + Clock(r.to) + "：要现在记下请留空";
         case Outcome::NoQuotes:
             return "今天的行情记录中没有这只股票的行情：无法从 " + at + " 起推算";
         case Outcome::StartsAfter:

@@ -23,6 +23,7 @@
 
 #include "core/MyOrders.h"
 #include "core/QuoteSnapshot.h"
+#include "core/WatchGaps.h"
 
 namespace duvanto {
 
@@ -30,7 +31,7 @@ class OrderCatchUp final {
 public:
     // A stretch longer than this between two recorded answers, both in the local time they were
     // received and in trading time, is a gap in the recording.
-    static constexpr int kMaxGapSeconds = 60;
+    static constexpr int kMaxGapSeconds = kMaxUnwatchedSeconds;
 
     enum class Outcome {
         Placed,          // caught up: orders() holds the order, id() names it

@@ -63,6 +63,9 @@ public:
     // The stock the next poll asks for (a recording names its own); "" for the one the
     // controls name.
     virtual std::string stockSymbol() const = 0;
+    // When the answer last handed out was received, as recorded: milliseconds of its day, -1
+    // where unknown. The features that tell a stretch nobody watched read it in a replay.
+    virtual long long answerReceivedMs() const { return -1; }
 
 protected:
     ~PollSource() = default;
@@ -112,6 +115,8 @@ public:
     void setPollSource(PollSource* source);
     // Where the answers come from now; every published answer and quote says it of itself.
     QuoteOrigin origin() const { return source_ ? QuoteOrigin::Replay : QuoteOrigin::Live; }
+    // The source of the answers while a replay feeds them; null for the network.
+    const PollSource* pollSource() const { return source_; }
     // The source's pace or hold has changed: the wait before the next poll is taken anew from
     // it (a refresh in flight takes it at its end). Nothing while not polling or without one.
     void repace();

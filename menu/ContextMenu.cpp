@@ -38,6 +38,10 @@ ContextMenu::ContextMenu(QuoteWindow& window, RefreshController& controller,
         else
             chooseRecording();
     });
+    recordByDayAction_ = make("actionRecordByDay", QStringLiteral("自动记录行情"), QKeySequence());
+    recordByDayAction_->setCheckable(true);
+    recordByDayAction_->setToolTip(
+        QStringLiteral("把看过的每只股票每天的行情记到数据文件夹的 records 里（保留最近的天数和总大小有上限）"));
     replayAction_ =
         make("actionReplay", QStringLiteral("回放记录…"), QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(replayAction_, &QAction::triggered, this, &ContextMenu::chooseReplay);
@@ -73,6 +77,14 @@ ContextMenu::ContextMenu(QuoteWindow& window, RefreshController& controller,
     }
     alertsAction_ =
         make("actionAlerts", QStringLiteral("提醒…"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    // The same dialog as the companion's menu opens: the orders are the user's, not a window's.
+    myOrdersAction_ =
+        make("actionMyOrders", QStringLiteral("我的委托…"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(myOrdersAction_, &QAction::triggered, &companion_, &Companion::openOrderDialog);
+    resumeLiveAction_ =
+        make("actionResumeLive", QStringLiteral("恢复实时"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    resumeLiveAction_->setEnabled(false);
+    resumeLiveAction_->setToolTip(QStringLiteral("回到回放前的股票；回放前在刷新的，接着刷新"));
     watchlistAction_ =
         make("actionWatchlist", QStringLiteral("自选股…"), QKeySequence(Qt::CTRL | Qt::Key_L));
     addToWatchlistAction_ = make("actionAddToWatchlist", QStringLiteral("加入自选"), QKeySequence());
@@ -110,14 +122,17 @@ QMenu& ContextMenu::menu() {
         menu_->addAction(companionAction_);
         menu_->addSeparator();
         menu_->addAction(recordAction_);
+        menu_->addAction(recordByDayAction_);
         menu_->addAction(replayAction_);
         menu_->addAction(pauseAction_);
         menu_->addAction(stopReplayAction_);
+        menu_->addAction(resumeLiveAction_);
         QMenu* speedMenu = menu_->addMenu(QStringLiteral("回放速度"));
         speedMenu->setObjectName(QStringLiteral("speedMenu"));
         for (QAction* action : speedActions_) speedMenu->addAction(action);
         menu_->addSeparator();
         menu_->addAction(alertsAction_);
+        menu_->addAction(myOrdersAction_);
         menu_->addSeparator();
         menu_->addAction(watchlistAction_);
         menu_->addAction(addToWatchlistAction_);

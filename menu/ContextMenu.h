@@ -55,6 +55,12 @@ public:
     QMenu& menu();
     // 提醒…: shown in the menu; what it opens is the alerts' (the composition root connects it).
     QAction* alertsAction() const { return alertsAction_; }
+    // 恢复实时: after a replay, the live session back as it was; the desk enables and connects it.
+    QAction* resumeLiveAction() const { return resumeLiveAction_; }
+    // 自动记录行情: recording by the day, checked while it is on; the desk connects it.
+    QAction* recordByDayAction() const { return recordByDayAction_; }
+    // A message for the user, not modal (the messenger's, in tests).
+    void inform(const QString& title, const QString& text) { tell(title, text); }
     // 自选股… (Ctrl+L) and 加入自选 (the stock the window asks for): shown here, opened and done
     // by the watchlist (the composition root connects them).
     QAction* watchlistAction() const { return watchlistAction_; }
@@ -86,6 +92,9 @@ private:
     QAction* pauseAction_ = nullptr;
     QAction* stopReplayAction_ = nullptr;
     QAction* alertsAction_ = nullptr;
+    QAction* myOrdersAction_ = nullptr;
+    QAction* resumeLiveAction_ = nullptr;
+    QAction* recordByDayAction_ = nullptr;
     QAction* watchlistAction_ = nullptr;
     QAction* addToWatchlistAction_ = nullptr;
     QAction* aboutAction_ = nullptr;

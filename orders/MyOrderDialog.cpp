@@ -1,5 +1,6 @@
 #include "orders/MyOrderDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -52,6 +54,11 @@ MyOrderDialog::MyOrderDialog(OrderTracker& orders, QWidget* parent)
     setObjectName(QStringLiteral("myOrderDialog"));
     setWindowTitle(QStringLiteral("我的委托"));
     auto* layout = new QVBoxLayout(this);
+    auto* notSent = new QLabel(NotSentText(), this);
+    notSent->setObjectName(QStringLiteral("myOrderNotSent"));
+    notSent->setWordWrap(true);
+    notSent->setStyleSheet(QStringLiteral("color: #805000"));
+    layout->addWidget(notSent);
     auto* form = new QFormLayout;
     side_ = new QComboBox(this);
     side_->setObjectName(QStringLiteral("myOrderSide"));
@@ -72,12 +79,17 @@ MyOrderDialog::MyOrderDialog(OrderTracker& orders, QWidget* parent)
     time_->setObjectName(QStringLiteral("myOrderTime"));
     time_->setMaxLength(16);
     time_->setPlaceholderText(QStringLiteral("现在（或今天更早的 时:分:秒）"));
-    time_->setToolTip(QStringLiteral("留空：现在下单。今天更早的时间（如 10:05:00）：从今天的行情记录推算它现在的位置"));
+    time_->setToolTip(QStringLiteral("留空：现在记下。今天更早的时间（如 10:05:00）：从今天的行情记录推算它现在的位置"));
     form->addRow(QStringLiteral("数量"), lots_);
     form->addRow(QStringLiteral("时间"), time_);
     layout->addLayout(form);
-    auto* place = new QPushButton(QStringLiteral("下单"), this);
+    notify_ = new QCheckBox(QStringLiteral("成交时提醒我"), this);
+    notify_->setObjectName(QStringLiteral("myOrderNotify"));
+    notify_->setChecked(true);
+    form->addRow(QString(), notify_);
+    auto* place = new QPushButton(QStringLiteral("记下委托"), this);
     place->setObjectName(QStringLiteral("myOrderPlace"));
+    place->setToolTip(QStringLiteral("只在本程序里记下这笔委托，估计它的排队位置；不会发给券商"));
     layout->addWidget(place);
     error_ = new QLabel(this);
     error_->setObjectName(QStringLiteral("myOrderError"));
@@ -87,6 +99,7 @@ MyOrderDialog::MyOrderDialog(OrderTracker& orders, QWidget* parent)
     layout->addWidget(error_);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("myOrderList"));
+    list_->setToolTip(QStringLiteral("勾选的委托成交时会提醒"));
     layout->addWidget(list_, 1);
     auto* buttons = new QHBoxLayout;
     cancel_ = new QPushButton(QStringLiteral("撤单"), this);
@@ -100,6 +113,9 @@ MyOrderDialog::MyOrderDialog(OrderTracker& orders, QWidget* parent)
     connect(place, &QPushButton::clicked, this, [this] { submit(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { cancelSelected(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        orders_.setFillNotifies(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
+    });
     connect(&orders_, &OrderTracker::ordersChanged, this, &MyOrderDialog::refill);
     // The side's best price to start from.
     const auto suggest = [this] {
@@ -118,12 +134,17 @@ MyOrderDialog::MyOrderDialog(OrderTracker& orders, QWidget* parent)
     resize(420, 360);
 }
 
+QString MyOrderDialog::NotSentText() {
+    return QStringLiteral("这里记下的委托只用来在队列里估计它的位置和成交，不会发送给券商，也不会真的下单。");
+}
+
 QString MyOrderDialog::error() const {
     return error_->text();
 }
 
 QString MyOrderDialog::submit() {
     QString why;
+    std::optional<int> id;
     const std::optional<long long> price = ParsePrice(price_->text());
     if (!price) {
         why = QStringLiteral("价格“%1”无效：请输入大于 0 的价格，最多三位小数")
@@ -143,10 +164,13 @@ QString MyOrderDialog::submit() {
         placement.shares = static_cast<int64_t>(lots_->value()) * 100;
         const QString at = time_->text().trimmed();
         if (at.isEmpty()) {
-            if (!orders_.placeOrder(placement))
-                why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+            id = orders_.placeOrder(placement);
+            if (!id)
+                why = QStringLiteral("无法记下：委托已满 %1 笔").arg(MyOrders::kCapacity);
         } else if (const std::optional<int> seconds = ReadTimeOfDay(at.toStdString())) {
-            why = orders_.placeOrderAt(placement, *seconds).why;
+            const OrderTracker::Placed placed = orders_.placeOrderAt(placement, *seconds);
+            why = placed.why;
+            id = placed.id;
             if (why.isEmpty())
                 time_->clear();  // the next order is placed now unless told otherwise
         } else {
@@ -154,6 +178,8 @@ QString MyOrderDialog::submit() {
                       .arg(at.left(16));
         }
     }
+    if (id && !notify_->isChecked())
+        orders_.setFillNotifies(*id, false);
     error_->setText(why);
     refill();
     return why;
@@ -167,13 +193,28 @@ bool MyOrderDialog::cancelSelected() {
 }
 
 void MyOrderDialog::refill() {
+    // Filled from the orders: no switch of theirs changes on the way.
+    const QSignalBlocker quiet(list_);
     const int selected = list_->currentItem() ? list_->currentItem()->data(Qt::UserRole).toInt() : 0;
     list_->clear();
     const MyOrders& orders = orders_.myOrders();
     for (int k = 0; k < orders.count(); ++k) {
         const MyOrder& o = orders.at(k);
-        auto* item = new QListWidgetItem(MyOrderLine(o), list_);
+        // Which stock, and when it was placed: the list holds every stock's orders of the day.
+        QString when = QStringLiteral("—");
+        if (o.placedSeconds >= 0)
+            when = QStringLiteral("%1:%2:%3")
+                       .arg(o.placedSeconds / 3600, 2, 10, QLatin1Char('0'))
+                       .arg(o.placedSeconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(o.placedSeconds % 60, 2, 10, QLatin1Char('0'));
+        auto* item = new QListWidgetItem(QStringLiteral("%1 %2 · %3 记下 · %4")
+                                             .arg(orders_.stockName(o.symbol),
+                                                  QString::fromStdString(o.symbol), when,
+                                                  MyOrderLine(o)),
+                                         list_);
         item->setData(Qt::UserRole, o.id);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(orders_.fillNotifies(o.id) ? Qt::Checked : Qt::Unchecked);
         if (o.id == selected)
             list_->setCurrentItem(item);
     }

@@ -1,9 +1,10 @@
 #pragma once
 
-// 我的委托…: places the user's own orders (side, price, lots, and the time of today it was
-// placed: now when left empty, else an earlier time caught up over today's recording) and
-// cancels them, with the list of the day's orders and each one's place. Not modal: the window
-// goes on refreshing while it is open.
+// 我的委托…: notes the user's own orders (side, price, lots, and the time of today it was
+// placed: now when left empty, else an earlier time caught up over today's recording) to follow
+// their places in their queues, and cancels them, with the list of the day's orders (each with
+// its stock, the time it was placed and its place; checked: its fill alerts). Nothing goes to a
+// broker, and the dialog says so. Not modal: the window goes on refreshing while it is open.
 
 #include <QDialog>
 
@@ -11,6 +12,7 @@
 
 #include "core/QuoteSnapshot.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +40,9 @@ public:
     QSpinBox& lots() { return *lots_; }
     QLineEdit& time() { return *time_; }
     QListWidget& list() { return *list_; }
+    QCheckBox& notifyFill() { return *notify_; }
+    // The line under the title that says nothing is sent.
+    static QString NotSentText();
     QString error() const;
 
     // A price as typed: up to three decimals, more than 0; nullopt otherwise.
@@ -56,6 +61,7 @@ private:
     QSpinBox* lots_ = nullptr;
     QLineEdit* time_ = nullptr;
     QListWidget* list_ = nullptr;
+    QCheckBox* notify_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QLabel* error_ = nullptr;
 };

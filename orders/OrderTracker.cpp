@@ -5,12 +5,16 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QSettings>
 #include <QTime>
+#include <QVariantList>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/OrderCatchUp.h"
 #include "feed/RefreshController.h"
+#include "qtsupport/ProgramSettings.h"
 #include "orders/OrderStore.h"
 #include "recording/RecordedQuotes.h"
 
@@ -87,8 +91,8 @@ QString MyOrderLine(const MyOrder& o) {
                 .arg(o.aheadKnown ? Lots(static_cast<double>(o.aheadShares())) : QStringLiteral("—"),
                      Lots(static_cast<double>(o.filled)),
                      atFront ? QStringLiteral("已在最前")
-                     : front ? QStringLiteral("到前 约") + Duration(*front)
-                             : QStringLiteral("到前 —"));
+                     : front ? QStringLiteral("约 %1 后排到最前").arg(Duration(*front))
+                             : QStringLiteral("此价暂无成交，排到最前的时间未知"));
     return line;
 }
 
@@ -105,8 +109,61 @@ OrderTracker::OrderTracker(RefreshController& controller) : controller_(controll
 
 OrderTracker::~OrderTracker() = default;
 
+bool OrderTracker::fillNotifies(int id) const {
+    return std::find(quiet_.begin(), quiet_.end(), id) == quiet_.end();
+}
+
+void OrderTracker::setFillNotifies(int id, bool on) {
+    if (!orders_.find(id) || fillNotifies(id) == on)
+        return;
+    if (on)
+        quiet_.erase(std::remove(quiet_.begin(), quiet_.end(), id), quiet_.end());
+    else
+        quiet_.push_back(id);
+    saveQuiet();
+    Q_EMIT ordersChanged();
+}
+
+// The orders whose fill does not alert, kept beside the orders: the ids of the orders held.
+void OrderTracker::saveQuiet() {
+    QVariantList ids;
+    for (const int id : quiet_)
+        if (orders_.find(id))
+            ids.push_back(id);
+    QSettings settings = ProgramSettings();
+    if (ids.isEmpty())
+        settings.remove(QuietKey());
+    else
+        settings.setValue(QuietKey(), ids);
+}
+
+void OrderTracker::restoreQuiet() {
+    const QVariantList ids = ProgramSettings().value(QuietKey()).toList();
+    for (qsizetype k = 0; k < ids.size() && k < MyOrders::kCapacity; ++k) {
+        bool ok = false;
+        const int id = ids[k].toInt(&ok);
+        if (ok && orders_.find(id) && fillNotifies(id))
+            quiet_.push_back(id);
+    }
+}
+
+QString OrderTracker::stockName(const std::string& symbol) const {
+    for (const auto& [s, name] : names_)
+        if (s == symbol && !name.empty())
+            return QString::fromStdString(name).simplified().left(24);
+    return QString::fromStdString(symbol);
+}
+
 void OrderTracker::onQuote(const ShownQuote& shown) {
     const QuoteSnapshot& quote = shown.quote;
+    if (!quote.symbol.empty() && !shown.replayed()) {
+        auto known = std::find_if(names_.begin(), names_.end(),
+                                  [&](const auto& entry) { return entry.first == quote.symbol; });
+        if (known == names_.end() && names_.size() < 64)
+            names_.emplace_back(quote.symbol, quote.name);
+        else if (known != names_.end() && known->second != quote.name)
+            known->second = quote.name;
+    }
     // A replayed quote is not the market now: the user's own orders neither move nor end on it
     // (a replay of another day would otherwise end them all), and they are not saved from it.
     const bool replayed = shown.replayed();
@@ -115,8 +172,10 @@ void OrderTracker::onQuote(const ShownQuote& shown) {
         daySymbol_ = quote.symbol;
         dayDate_ = quote.date;
         QString setAside;
-        if (!replayed && RestoreOrders(orders_, quote, taken_, &setAside))
+        if (!replayed && RestoreOrders(orders_, quote, taken_, &setAside)) {
             WriteSignature(orders_, savedSignature_);
+            restoreQuiet();
+        }
         if (!setAside.isEmpty())
             Q_EMIT settingsSetAside(setAside);
     }
@@ -153,7 +212,7 @@ OrderTracker::Placed OrderTracker::placeOrderAt(const MyOrders::Placement& place
                                                 int seconds) {
     Placed placed;
     if (controller_.origin() == QuoteOrigin::Replay) {
-        placed.why = QStringLiteral("回放中不能下单");
+        placed.why = QStringLiteral("回放中不能记下委托（回放的行情不是现在的市场）");
         return placed;
     }
     if (!latest_ || !quoteInView()) {
@@ -168,7 +227,7 @@ OrderTracker::Placed OrderTracker::placeOrderAt(const MyOrders::Placement& place
     if (seconds >= latest.seconds) {
         placed.id = placeOrder(placement);
         if (!placed.id)
-            placed.why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+            placed.why = QStringLiteral("无法记下：委托已满 %1 笔").arg(MyOrders::kCapacity);
         return placed;
     }
     if (orders_.count() == MyOrders::kCapacity) {
@@ -176,7 +235,7 @@ OrderTracker::Placed OrderTracker::placeOrderAt(const MyOrders::Placement& place
         for (int k = 0; k < orders_.count(); ++k)
             free = free || orders_.at(k).state != OrderState::Resting;
         if (!free) {
-            placed.why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+            placed.why = QStringLiteral("无法记下：委托已满 %1 笔").arg(MyOrders::kCapacity);
             return placed;
         }
     }
@@ -215,7 +274,7 @@ OrderTracker::Placed OrderTracker::placeOrderAt(const MyOrders::Placement& place
         }
         placed.id = orders_.adopt(catchUp.orders(), *catchUp.id());
         if (!placed.id) {
-            placed.why = QStringLiteral("无法下单：委托已满 %1 笔").arg(MyOrders::kCapacity);
+            placed.why = QStringLiteral("无法记下：委托已满 %1 笔").arg(MyOrders::kCapacity);
             return placed;
         }
         qCInfo(lcOrders) << "order placed at" << QTime(0, 0).addSecs(seconds).toString(Qt::ISODate)
@@ -226,7 +285,7 @@ OrderTracker::Placed OrderTracker::placeOrderAt(const MyOrders::Placement& place
         return placed;
     }
     placed.why = why.isEmpty() ? QStringLiteral("没有今天的行情记录，无法从 %1 起推算：请先“记录行情…”，"
-                                                "或留空时间现在下单")
+                                                "或留空时间现在记下")
                                      .arg(QTime(0, 0).addSecs(seconds).toString(Qt::ISODate))
                                : why;
     return placed;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/MyOrders.h"
 #include "core/QuoteSnapshot.h"
@@ -69,6 +71,14 @@ public:
     // Keeps the resting orders in the settings now (the session ends).
     void save();
 
+    // Whether an order's fill alerts (on unless the user turned it off for that order); kept
+    // in the settings beside the orders.
+    bool fillNotifies(int id) const;
+    void setFillNotifies(int id, bool on);
+    static QString QuietKey() { return QStringLiteral("myOrders/quietFills"); }
+    // The stock's name as its latest live quote gave it, or its symbol.
+    QString stockName(const std::string& symbol) const;
+
 Q_SIGNALS:
     // An order was placed, cancelled or changed state.
     void ordersChanged();
@@ -89,9 +99,15 @@ private:
     std::string signature_;            // as they stand now
     int sinceSaved_ = 0;
     TakenOrders taken_;  // the kept orders this session has held
+    std::vector<int> quiet_;  // the ids of the orders whose fill does not alert
+    // The names of the stocks seen (a few: the stocks the user watched today).
+    std::vector<std::pair<std::string, std::string>> names_;
+
+    void saveQuiet();
+    void restoreQuiet();
 };
 
-// The line of one order: "买 10.05 5手  前方 120 手 · 已成交 0 手 · 到前约 1分20秒".
+// The line of one order: "买 10.05 5手  前方 120 手 · 已成交 0 手 · 约 1分20秒 后排到最前".
 QString MyOrderLine(const MyOrder& order);
 
 }  // namespace duvanto::orders

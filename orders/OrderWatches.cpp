@@ -1,8 +1,12 @@
 #include "orders/OrderWatches.h"
 
+#include <cstdio>
+#include <utility>
+
 namespace duvanto {
 
-OrderWatches::OrderWatches(const MyOrders& orders) : orders_(orders) {
+OrderWatches::OrderWatches(const MyOrders& orders, std::function<bool(int id)> fillNotifies)
+    : orders_(orders), fillNotifies_(std::move(fillNotifies)) {
     watches_.reserve(alerts::AlertEngine::kMaxOrders);
 }
 
@@ -23,7 +27,14 @@ std::span<const alerts::OrderWatch> OrderWatches::watch(const QuoteSnapshot& quo
         watch.bid = order.side == BookSide::Bid;
         watch.price = order.price;
         watch.shares = order.shares;
-        watches_.push_back(watch);
+        watch.notifyFill = !fillNotifies_ || fillNotifies_(order.id);
+        if (filled && order.endedSeconds >= 0) {
+            char at[16];
+            std::snprintf(at, sizeof at, "%02d:%02d:%02d", order.endedSeconds / 3600,
+                          order.endedSeconds / 60 % 60, order.endedSeconds % 60);
+            watch.filledAt = at;
+        }
+        watches_.push_back(std::move(watch));
     }
     return watches_;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 // The user's own orders as the alerts watch them: after each shown quote, every order for the
-// quote's stock and day that is filled or rests with its place known, each watched on its own.
+// quote's stock and day that is filled or rests with its place known, each watched on its own,
+// a filled one with the quote time of its fill, and each with its own switch for its fill's
+// alert.
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -14,8 +17,9 @@ namespace duvanto {
 
 class OrderWatches {
 public:
-    // `orders` outlives it.
-    explicit OrderWatches(const MyOrders& orders);
+    // `orders` outlives it. `fillNotifies` tells an order's own switch (on for all without it).
+    explicit OrderWatches(const MyOrders& orders,
+                          std::function<bool(int id)> fillNotifies = {});
 
     // The watches for `quote`, at most AlertEngine::kMaxOrders; valid until the next call (the
     // storage is reused from refresh to refresh).
@@ -23,6 +27,7 @@ public:
 
 private:
     const MyOrders& orders_;
+    std::function<bool(int id)> fillNotifies_;
     std::vector<alerts::OrderWatch> watches_;
 };
 

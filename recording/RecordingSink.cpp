@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include "core/PrintableText.h"
 #include "feed/RefreshController.h"
@@ -54,7 +55,12 @@ QString RecordingSink::start(const QString& path) {
 }
 
 QString RecordingSink::start(const QByteArray& path) {
-    stop();
+    byHand_ = true;
+    return open(path);
+}
+
+QString RecordingSink::open(const QByteArray& path) {
+    close();
     const QString shown = QFile::decodeName(path);
     if (controller_.origin() == QuoteOrigin::Replay) {
         // A replay's answers are never recorded, and a file made now would stay empty.
@@ -96,6 +102,12 @@ QString RecordingSink::start(const QByteArray& path) {
 }
 
 void RecordingSink::stop() {
+    byHand_ = true;
+    close();
+}
+
+void RecordingSink::close() {
+    byDay_ = false;
     if (!writer_.isOpen())
         return;
     flushTimer_.stop();
@@ -112,6 +124,10 @@ void RecordingSink::flush() {
 }
 
 void RecordingSink::fail(const QString& why) {
+    // A day's file that failed is not tried again at every answer (a full disk stays full).
+    if (byDay_)
+        refused_ = path();
+    byDay_ = false;
     flushTimer_.stop();
     writer_.close();
     failed_ = true;
@@ -120,9 +136,45 @@ void RecordingSink::fail(const QString& why) {
     Q_EMIT recordingFailed(why);
 }
 
-void RecordingSink::onAnswer(const QuoteAnswer& answer, const std::string&, QuoteOrigin origin) {
+QString RecordingSink::DayFileName(const QDate& date, const std::string& symbol) {
+    // The symbol names a file: nothing but the form the window asks for.
+    static const QRegularExpression form(QStringLiteral("^(sh|sz)[0-9]{6}$"));
+    const QString stock = QString::fromStdString(symbol);
+    if (!date.isValid() || !form.match(stock).hasMatch())
+        return {};
+    return date.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-') + stock +
+           QStringLiteral(".duvrec");
+}
+
+void RecordingSink::setDayFolder(const QString& folder) {
+    dayFolder_ = folder;
+    byHand_ = false;
+    refused_.clear();
+    if (folder.isEmpty() && byDay_)
+        close();
+}
+
+void RecordingSink::onAnswer(const QuoteAnswer& answer, const std::string& symbol,
+                             QuoteOrigin origin) {
     // A replay's answers are not recorded again; failures brought no answer to record.
-    if (!writer_.isOpen() || origin == QuoteOrigin::Replay || !answer.answered())
+    if (origin == QuoteOrigin::Replay || !answer.answered())
+        return;
+    if (!dayFolder_.isEmpty() && !byHand_) {
+        const QString name = DayFileName(QDate::currentDate(), symbol);
+        const QString wanted = name.isEmpty() ? QString() : dayFolder_ + QLatin1Char('/') + name;
+        if (!wanted.isEmpty() && wanted != refused_ && !(byDay_ && path() == wanted)) {
+            QDir().mkpath(dayFolder_);
+            const QString why = open(QFile::encodeName(wanted));
+            if (why.isEmpty()) {
+                byDay_ = true;
+                Q_EMIT dayFileOpened(wanted);
+            } else {
+                refused_ = wanted;
+                qCWarning(lcRecording).noquote() << "not recording the day:" << why;
+            }
+        }
+    }
+    if (!writer_.isOpen())
         return;
     const RecordedAnswer recorded{LocalTimeNow(), answer.status, answer.contentType.toStdString(),
                                   answer.body.toStdString()};

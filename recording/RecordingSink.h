@@ -6,6 +6,7 @@
 // polling. A replay's answers are not recorded again.
 
 #include <QByteArray>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -50,7 +51,21 @@ public:
     // lock), a replay is running, the folder is missing, or the file cannot be used.
     QString start(const QByteArray& path);
     QString start(const QString& path);
+    // Stops the recording; one by the day (below) stays stopped until it is asked for again.
     void stop();
+
+    // Recording by the day, the program's default: with a folder set, the answers of each
+    // stock the window asks for go to that stock's file of the day in it, DayFileName of the
+    // local date, opened (or continued) at the stock's first answer and closed for another
+    // stock's. A recording started or stopped by hand takes over until setDayFolder is called
+    // again. "" turns it off (a file it holds is closed). The folder is made if missing: it is
+    // the program's own.
+    void setDayFolder(const QString& folder);
+    const QString& dayFolder() const { return dayFolder_; }
+    // Whether the open recording is the day's file of a stock (not one the user chose).
+    bool recordingByDay() const { return byDay_ && writer_.isOpen(); }
+    // "20261222-sz002066.duvrec"; "" for a symbol that is no market prefix and six digits.
+    static QString DayFileName(const QDate& date, const std::string& symbol);
     bool recording() const { return writer_.isOpen(); }
     QString path() const;
     // The file being written as the file system names it (path() is for showing: a name that
@@ -70,16 +85,25 @@ Q_SIGNALS:
     void changed();
     // The recording stopped on a write error (after changed()).
     void recordingFailed(const QString& why);
+    // Recording by the day opened a stock's file of the day.
+    void dayFileOpened(const QString& path);
 
 private:
     void onAnswer(const QuoteAnswer& answer, const std::string& symbol, QuoteOrigin origin);
     void fail(const QString& why);
+    QString open(const QByteArray& path);
+    void close();
 
     RefreshController& controller_;
     RecordWriter writer_;
     QTimer flushTimer_;
     bool failed_ = false;
     QString startNote_;
+    QString dayFolder_;
+    bool byDay_ = false;    // the open file is the day's file of a stock
+    bool byHand_ = false;   // a recording started or stopped by hand has taken over
+    QString refused_;       // the day's file that could not be opened or written: not retried
+
 };
 
 }  // namespace duvanto::review

@@ -126,6 +126,7 @@ QString ReplaySource::start(const QByteArray& path, ReplaySpeed speed) {
     if (!reader->open(path.toStdString()) || !reader->next(first))
         return refuse(QStringLiteral("文件无法读取（%1）。")
                           .arg(Q(reader->error().empty() ? reader->endNote() : reader->error())));
+    Q_EMIT starting();
     stop();
     controller_.stop();
     reader_ = std::move(reader);
@@ -218,6 +219,12 @@ std::chrono::milliseconds ReplaySource::nextPollWait() const {
 
 bool ReplaySource::pollsHeld() const {
     return !running_ || paused_ || !haveNext_;
+}
+
+long long ReplaySource::answerReceivedMs() const {
+    if (position_ <= 0)
+        return -1;
+    return MillisecondsOfDay(current_.localTime).value_or(-1);
 }
 
 void ReplaySource::onQuote(const ShownQuote& shown) {

@@ -88,12 +88,16 @@ public:
     std::chrono::milliseconds nextPollWait() const override;
     bool pollsHeld() const override;
     std::string stockSymbol() const override { return symbol_; }
+    long long answerReceivedMs() const override;
 
 Q_SIGNALS:
     // Started, paused, resumed, stopped, a new speed: the status and the menu follow.
     void changed();
     // After each replayed refresh.
     void progress(int position, int total, const QString& quoteTime);
+    // A replay is about to begin, before the live polling is stopped for it: what the live
+    // session was is still to be seen.
+    void starting();
     // The replay is over, stopped or at its end.
     void ended();
     // It reached its end (after ended()).

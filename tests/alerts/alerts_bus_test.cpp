@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QFontMetrics>
 #include <QTest>
 #include <QVariantMap>
 
@@ -228,31 +229,31 @@ private Q_SLOTS:
         QTest::newRow("price at least, bounce on the line")
             << QStringList{QStringLiteral("price>=10.05")}
             << Words("10.00 10.05 10.04 10.05 10.03 10.06") << false << false
-            << std::vector<int>{1, 5} << QStringLiteral("最新价 10.05，已≥ 10.05（10:00:00）");
+            << std::vector<int>{1} << QStringLiteral("平潭发展 最新价 10.05，突破 10.05 · 10:00:00");
         QTest::newRow("price at most") << QStringList{QStringLiteral("price<=9.90")}
                                        << Words("10.00 9.90 9.89 9.95 9.88")
-                                       << false << false << std::vector<int>{1, 4}
-                                       << QStringLiteral("最新价 9.90，已≤ 9.90（10:00:00）");
+                                       << false << false << std::vector<int>{1}
+                                       << QStringLiteral("平潭发展 最新价 9.90，跌破 9.90 · 10:00:00");
         QTest::newRow("change at least")
             << QStringList{QStringLiteral("change>=2%")}
             << Words("10.19 10.20 10.25 10.18 10.21") << false << false
-            << std::vector<int>{1, 4}
-            << QStringLiteral("涨跌幅 +2.00%，已≥ 2%（最新价 10.20）（10:00:00）");
+            << std::vector<int>{1}
+            << QStringLiteral("平潭发展 涨跌幅 +2.00%，突破 2%，最新价 10.20 · 10:00:00");
         QTest::newRow("change at most")
             << QStringList{QStringLiteral("change<=-2%")}
             << Words("9.81 9.80 9.79 9.82 9.75") << false << false
-            << std::vector<int>{1, 4}
-            << QStringLiteral("涨跌幅 -2.00%，已≤ -2%（最新价 9.80）（10:00:00）");
+            << std::vector<int>{1}
+            << QStringLiteral("平潭发展 涨跌幅 -2.00%，跌破 -2%，最新价 9.80 · 10:00:00");
         QTest::newRow("two conditions, one answer each")
             << QStringList{QStringLiteral("price>=10.05"), QStringLiteral("change>=1%")}
             << Words("10.00 10.10 10.20") << false << false << std::vector<int>{1, 1}
-            << QStringLiteral("最新价 10.10，已≥ 10.05（10:00:00）");
+            << QStringLiteral("平潭发展 最新价 10.10，突破 10.05 · 10:00:00");
         QTest::newRow("replay, not asked for")
             << QStringList{QStringLiteral("price>=10.05")} << Words("10.00 10.10") << true
             << false << std::vector<int>{} << QString();
         QTest::newRow("replay, asked for")
             << QStringList{QStringLiteral("price>=10.05")} << Words("10.00 10.10") << true
-            << true << std::vector<int>{1} << QStringLiteral("回放 最新价 10.10，已≥ 10.05（10:00:00）");
+            << true << std::vector<int>{1} << QStringLiteral("回放 平潭发展 最新价 10.10，突破 10.05 · 10:00:00");
     }
     void conditionsFireOnTheBusWhenTheyBecomeTrue() {
         QFETCH(QStringList, conditions);
@@ -341,8 +342,10 @@ private Q_SLOTS:
         QCOMPARE(asked, 0);  // nothing fired: no bus
         Show(desk, SnapshotOf(Answer("10.10")));
         QTRY_COMPARE(service.calls.size(), qsizetype{1});
-        Show(desk, SnapshotOf(Answer("10.00")));
-        Show(desk, SnapshotOf(Answer("10.10")));
+        // Away from the line for half a minute re-arms it.
+        Show(desk, SnapshotOf(Answer("10.00", "10.00", "10:00:10")));
+        Show(desk, SnapshotOf(Answer("10.00", "10.00", "10:00:40")));
+        Show(desk, SnapshotOf(Answer("10.10", "10.00", "10:00:43")));
         QTRY_COMPARE(service.calls.size(), qsizetype{2});
         QCOMPARE(asked, 1);
     }
@@ -432,7 +435,7 @@ private Q_SLOTS:
         QTRY_COMPARE(delivered.count(), 1);
         QCOMPARE(delivered.back().front().value<AlertNotifier::Route>(), AlertNotifier::Route::Tray);
         QCOMPARE(tray, QStringList{QStringLiteral(
-                           "提醒 · 平潭发展 sz002066 | 最新价 10.10，已≥ 10.05（10:00:00）")});
+                           "提醒 · 平潭发展 sz002066 | 平潭发展 最新价 10.10，突破 10.05 · 10:00:00")});
         QCOMPARE(line.count(), 1);
         QCOMPARE(line.back().front().toString(), QStringLiteral("提醒 价≥10.05 · 10:00"));
         // No tray either: the log and the status line still have it.
@@ -460,6 +463,23 @@ private Q_SLOTS:
     }
 
     // --- The dialog and the settings ------------------------------------------------------
+
+    // An empty table (the first 提醒…, or after importing into one) still has a 条件 column as
+    // wide as its longest choice, in the dialog's font.
+    void theConditionColumnFitsItsLongestChoice() {
+        AlertDialog dialog(QStringLiteral("sz002066"), {}, {}, false);
+        QFont big = dialog.font();
+        big.setPointSize(big.pointSize() + 6);
+        dialog.setFont(big);
+        int longest = 0;
+        for (int k = 0; k < duvanto::alerts::kKinds; ++k)
+            longest = std::max(longest, QFontMetrics(dialog.table().font())
+                                            .horizontalAdvance(QString::fromStdString(
+                                                duvanto::alerts::KindLabel(
+                                                    static_cast<duvanto::alerts::Kind>(k)))));
+        QVERIFY2(dialog.table().columnWidth(AlertDialog::ConditionColumn) > longest,
+                 qPrintable(QString::number(dialog.table().columnWidth(AlertDialog::ConditionColumn))));
+    }
 
     void theDialogRefusesAMalformedValueWithTheReason() {
         AlertDialog dialog(QStringLiteral("sz002066"), Conditions({QStringLiteral("price>=10.05")}),
@@ -614,8 +634,10 @@ private Q_SLOTS:
         const auto bad = duvanto::alerts::ParseAlertArguments(
             {QStringLiteral("price>=10.05"), QStringLiteral("change>=2")});
         QVERIFY(bad.conditions.empty());
-        QCOMPARE(bad.error, QStringLiteral("--alert 'change>=2': 涨跌幅应以 % 结尾，例如 change>=2% "
-                                           "(a change ends in %, as in change>=2%)"));
+        QCOMPARE(bad.error, QStringLiteral("--alert 'change>=2': a change ends in %, as in change>=2%"));
+        const auto badInChinese = duvanto::alerts::ParseAlertArguments(
+            {QStringLiteral("change>=2")}, /*chinese=*/true);
+        QCOMPARE(badInChinese.error, QStringLiteral("--alert “change>=2”：涨跌幅应以 % 结尾，例如 change>=2%"));
     }
 };
 

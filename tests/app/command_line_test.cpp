@@ -38,9 +38,12 @@ private:
         QString out;
         QString err;
     };
-    static Run RunHeadless(const QStringList& args) {
+    static Run RunHeadless(const QStringList& args, const QString& locale = QStringLiteral("C")) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The user's language as the environment names it, and nothing that overrides it.
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.remove(QStringLiteral("LANGUAGE"));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -57,6 +60,9 @@ private:
     }
 
 private Q_SLOTS:
+    // The parser's own table is read in English, whatever the machine's language.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
     void forms_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("run");
@@ -165,36 +171,57 @@ private Q_SLOTS:
     // with no display to open one on.
     void programExits_data() {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
+        const QString c = QStringLiteral("C");
+        const QString zh = QStringLiteral("zh_CN.UTF-8");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << c << 0
                                 << QStringLiteral("Usage: duvanto [CODE") << QString();
         QTest::newRow("--version")
-            << QStringList{QStringLiteral("--version")} << 0
+            << QStringList{QStringLiteral("--version")} << c << 0
             << QStringLiteral("duvanto " DUVANTO_TEST_VERSION "\n") << QString();
-        QTest::newRow("bad code") << QStringList{QStringLiteral("60051")} << 2 << QString()
+        QTest::newRow("bad code") << QStringList{QStringLiteral("60051")} << c << 2 << QString()
                                   << QStringLiteral("duvanto: '60051' is not a stock");
         QTest::newRow("bad market") << QStringList{QStringLiteral("-m"), QStringLiteral("BJ")}
-                                    << 2 << QString()
+                                    << c << 2 << QString()
                                     << QStringLiteral("duvanto: unknown market 'BJ'");
-        QTest::newRow("--record ''") << QStringList{QStringLiteral("--record"), QString()} << 2
+        QTest::newRow("--record ''") << QStringList{QStringLiteral("--record"), QString()} << c << 2
                                      << QString()
                                      << QStringLiteral("duvanto: --record needs a file name");
         QTest::newRow("--alert twice")
             << QStringList{QStringLiteral("--alert"), QStringLiteral("price>=10"),
                            QStringLiteral("--alert"), QStringLiteral("price>=10.00")}
-            << 2 << QString() << QStringLiteral("duvanto: --alert 'price>=10.00': 重复给出");
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast")} << 2
+            << c << 2 << QString() << QStringLiteral("duvanto: --alert 'price>=10.00': 重复给出");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast")} << c << 2
                                         << QString()
                                         << QStringLiteral("duvanto: Unknown option 'fast'.");
+        // Under a Chinese locale the program's own words and Qt's parser speak Chinese.
+        QTest::newRow("--help, zh_CN") << QStringList{QStringLiteral("--help")} << zh << 0
+                                       << QStringLiteral("用法：duvanto [代码 | sh600519")
+                                       << QString();
+        QTest::newRow("--version, zh_CN")
+            << QStringList{QStringLiteral("--version")} << zh << 0
+            << QStringLiteral("duvanto " DUVANTO_TEST_VERSION "\n") << QString();
+        QTest::newRow("bad code, zh_CN")
+            << QStringList{QStringLiteral("60000")} << zh << 2 << QString()
+            << QStringLiteral("duvanto：“60000”不是股票代码，请给六位数字");
+        QTest::newRow("--record '', zh_CN")
+            << QStringList{QStringLiteral("--record"), QString()} << zh << 2 << QString()
+            << QStringLiteral("duvanto：--record 后面要给文件名");
+        QTest::newRow("unknown option, zh_CN") << QStringList{QStringLiteral("--fast")} << zh << 2
+                                               << QString()
+                                               << QStringLiteral("duvanto：未知选项“fast”。\n"
+                                                                 "请运行 'duvanto --help' 查看用法。");
     }
     void programExits() {
         QFETCH(QStringList, args);
+        QFETCH(QString, locale);
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        const Run run = RunHeadless(args);
+        const Run run = RunHeadless(args, locale);
         QCOMPARE(run.exitCode, exitCode);
         if (out.isEmpty())
             QVERIFY(run.out.isEmpty());

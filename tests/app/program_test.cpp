@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 
 #include <unistd.h>
@@ -95,6 +96,8 @@ private Q_SLOTS:
     }
     void init() {
         server = std::make_unique<ScriptedServer>();
+        // Each test's own sessions only: the day's recordings of the tests before it go.
+        QDir(duvanto::review::WindowFeatures::RecordsFolder()).removeRecursively();
         QSettings(QSettings::UserScope, QStringLiteral("duvanto-program-tests"),
                   QStringLiteral("duvanto-program-tests"))
             .clear();
@@ -157,9 +160,28 @@ private Q_SLOTS:
         enqueue(day, 10, day.size());
         pollAll(*program, static_cast<int>(day.size()) - 10);
         QStringList texts;
-        for (const auto& call : fired)
-            texts << QString::fromStdString(
-                call.at(0).value<duvanto::alerts::AlertEvent>().text);
+        QStringList fills;
+        for (const auto& call : fired) {
+            const auto event = call.at(0).value<duvanto::alerts::AlertEvent>();
+            // The orders' fills alert on their own as well, by default, stamped with the quote
+            // time of the refresh that filled them.
+            if (event.condition.kind == duvanto::alerts::Kind::MyOrderAhead)
+                texts << QString::fromStdString(event.text);
+            else if (event.condition.kind == duvanto::alerts::Kind::MyOrderFilled)
+                fills << QString::fromStdString(event.quoteTime);
+        }
+        QStringList filledAt;
+        for (int k = 0; k < program->features().orders().myOrders().count(); ++k) {
+            const auto& o = program->features().orders().myOrders().at(k);
+            if (o.state == duvanto::OrderState::Filled)
+                filledAt << QStringLiteral("%1:%2:%3")
+                                .arg(o.endedSeconds / 3600, 2, 10, QLatin1Char('0'))
+                                .arg(o.endedSeconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                .arg(o.endedSeconds % 60, 2, 10, QLatin1Char('0'));
+        }
+        fills.sort();
+        filledAt.sort();
+        QCOMPARE(fills, filledAt);
         texts.sort();
         QCOMPARE(texts.size(), 2);
         QVERIFY2(texts[0].contains(QStringLiteral("× 3 手")), qPrintable(texts.join(QLatin1Char('|'))));
@@ -178,8 +200,12 @@ private Q_SLOTS:
         auto& companion = program->features().companion().window();
         QCOMPARE(companion.volumeSplit(),
                  duvanto::review::CompanionWindow::VolumeSplitText(expected));
-        QVERIFY(companion.volumeSplit().startsWith(QStringLiteral("外盘 ")));
-        QVERIFY(companion.volumeSplitToolTip().contains(QStringLiteral("集合竞价")));
+        // The simulated day opens at 09:30 with its auction already matched: not seen from
+        // the open, the split says from when it counts, and the auction is unknown, not 0.
+        QVERIFY2(companion.volumeSplit().startsWith(QStringLiteral("自 09:30 起 外盘 ")),
+                 qPrintable(companion.volumeSplit()));
+        QVERIFY2(companion.volumeSplitToolTip().contains(QStringLiteral("开盘集合竞价未知")),
+                 qPrintable(companion.volumeSplitToolTip()));
     }
 
     void myOrderShowsInItsQueueAndIsKeptForTheDay() {
@@ -448,6 +474,11 @@ private Q_SLOTS:
         QCOMPARE(replay.start(path, duvanto::review::ReplaySpeed::Max), QString());
         QVERIFY(replay.running());
         QVERIFY(!program->features().orders().placeOrder({duvanto::BookSide::Bid, bid, 500, true}));
+        // The live order has no place in a replayed queue: no mark in any level while it runs.
+        QTRY_VERIFY(replay.position() > 0);
+        const auto replayed = program->features().companion().estimate();
+        for (const auto* side : {&replayed.bid, &replayed.ask})
+            for (const auto& level : *side) QVERIFY(level.mine.empty());
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
         QCOMPARE(program->features().orders().myOrders().count(), 1);
         const duvanto::MyOrder& after = program->features().orders().myOrders().at(0);
@@ -462,29 +493,74 @@ private Q_SLOTS:
         program->window().close();
     }
 
-    void theChartFillsFromTodaysRecordingOnItsFirstQuote() {
+    // Started mid-session, the chart and the 外盘/内盘 are filled from today's recording: as
+    // if the program had watched since the recording began. Without one, the 外盘/内盘 count
+    // from the first live poll and say so.
+    void theChartAndTheOuterInnerVolumeFillFromTodaysRecording_data() {
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<bool>("gap");  // the recording stopped for two minutes and resumed
+        QTest::newRow("no recording") << false << false;
+        QTest::newRow("a recording") << true << false;
+        QTest::newRow("a recording with a gap") << true << true;
+    }
+    void theChartAndTheOuterInnerVolumeFillFromTodaysRecording() {
+        QFETCH(bool, recorded);
+        QFETCH(bool, gap);
         const auto day = SimulatedDay(200, 3.0, 3);  // 10 minutes
+        // The answers the recording holds: all before the live start, or with 40 left out.
+        std::vector<std::size_t> kept;
+        for (std::size_t i = 0; i < 150; ++i)
+            if (!gap || i < 60 || i >= 100)
+                kept.push_back(i);
         auto program = makeProgram();
         const QString path = program->features().contextMenu().suggestedRecordPath();
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        {
+        if (recorded) {
             duvanto::RecordWriter writer;
             QVERIFY(writer.open(path.toStdString()));
-            for (std::size_t i = 0; i < 150; ++i) writer.append(day[i]);
+            for (const std::size_t i : kept) writer.append(day[i]);
             QVERIFY(writer.close());
         }
         enqueue(day, 150, 160);
         pollAll(*program, 10);
         const auto& series = program->features().companion().chart().series();
+        const auto& volume = program->features().companion().chart().outerInner();
+        QCOMPARE(series.lastQuote().time, SnapshotOf(day[159]).time);
+        // What a program that had watched the same answers would hold.
+        duvanto::OuterInnerVolume watched;
+        duvanto::review::IntradaySeries chart;
+        std::size_t previous = 0;
+        for (std::size_t i = recorded ? 0 : 150; i < 160; ++i) {
+            if (i < 150 && std::find(kept.begin(), kept.end(), i) == kept.end())
+                continue;
+            const bool unwatched = i > 0 && i - previous > 1;
+            watched.update(SnapshotOf(day[i]), unwatched);
+            chart.add(SnapshotOf(day[i]));
+            previous = i;
+        }
+        QCOMPARE(volume.activeBuy(), watched.activeBuy());
+        QCOMPARE(volume.activeSell(), watched.activeSell());
+        QCOMPARE(volume.unseen(), watched.unseen());
+        QCOMPARE(volume.since(), SnapshotOf(day[recorded ? 0 : 150]).seconds);
+        QCOMPARE(volume.hadGap(), gap);
+        QVERIFY(duvanto::review::CompanionWindow::VolumeSplitText(volume).startsWith(
+            recorded ? QStringLiteral("自 09:30 起 ") : QStringLiteral("自 09:37 起 ")));
         const int firstLive = duvanto::TradingDay::SessionMinute(SnapshotOf(day[150]).seconds);
         const int firstRecorded = duvanto::TradingDay::SessionMinute(SnapshotOf(day[0]).seconds);
-        QVERIFY(firstRecorded < firstLive);
-        QVERIFY(series.bucket(firstRecorded).filled);
-        QCOMPARE(series.lastQuote().time, SnapshotOf(day[159]).time);
-        // The estimates are the live session's: the 外盘/内盘 began with the first live poll.
-        duvanto::OuterInnerVolume live;
-        for (std::size_t i = 150; i < 160; ++i) live.update(SnapshotOf(day[i]));
-        QCOMPARE(program->features().companion().chart().outerInner().activeBuy(), live.activeBuy());
+        QCOMPARE(series.bucket(firstRecorded).filled, recorded);
+        QVERIFY(series.bucket(firstLive).filled);
+        // The gap: a break in the line where the recording resumed, and its volume spread over
+        // the minutes it spans instead of put into one.
+        const int resumed = duvanto::TradingDay::SessionMinute(SnapshotOf(day[100]).seconds);
+        QCOMPARE(series.bucket(resumed).afterGap, gap);
+        double spread = 0;
+        for (int m = 0; m < duvanto::review::kSessionMinutes; ++m) {
+            spread += series.bucket(m).unwatchedVolume;
+            QCOMPARE(series.bucket(m).volume, chart.bucket(m).volume);
+        }
+        const double hidden = static_cast<double>(SnapshotOf(day[100]).volume -
+                                                  SnapshotOf(day[59]).volume);
+        QCOMPARE(spread, gap ? hidden : 0.0);
         QFile::remove(path);
     }
 

@@ -48,6 +48,8 @@
 #include "companion/QueueEstimate.h"
 #include "companion/QueueView.h"
 #include "app/WindowFeatures.h"
+#include "orders/MyOrderDialog.h"
+#include "qtsupport/ProgramSettings.h"
 #include "app/ReviewOptions.h"
 
 using namespace std::chrono_literals;
@@ -234,6 +236,8 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(settingsDir.isValid() && files.isValid());
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
+        // The program records every session by the day into its data folder: the tests' own.
+        qputenv("XDG_DATA_HOME", (settingsDir.path() + QStringLiteral("/data")).toLocal8Bit());
         // As the program does: an application name and no organisation.
         QCoreApplication::setApplicationName(QStringLiteral("duvanto-review-tests"));
     }
@@ -241,6 +245,7 @@ private Q_SLOTS:
         server = std::make_unique<ScriptedServer>();
         opener = std::make_unique<CountingOpener>();
         messages.clear();
+        QDir(WindowFeatures::RecordsFolder()).removeRecursively();
     }
     void cleanup() {
         windows.clear();
@@ -330,7 +335,17 @@ private Q_SLOTS:
         QCOMPARE(PixelAt(image, askRow.left() + 1, askRow.top() + 1),
                  duvanto::review::QueueColours::ask());
         QCOMPARE(view.toolTipAt(bars[1].center()), QStringLiteral("第2笔  12手  约09:31:04加入"));
-        QVERIFY(view.toolTipAt(QPointF(bars[2].right() + 20, bars[2].center().y())).isEmpty());
+        // The figures at the right say what each count is.
+        estimate.bid[0].orderCount = 3;
+        estimate.bid[0].panelEstimated = true;
+        estimate.bid[0].panelCount = 4;
+        view.setEstimate(estimate);
+        const QString counts = view.toolTipAt(QPointF(bars[2].right() + 20, bars[2].center().y()));
+        QVERIFY2(counts.contains(QStringLiteral("20手：这一档挂着的总量")), qPrintable(counts));
+        QVERIFY2(counts.contains(QStringLiteral("3笔：估计排在这一档的委托笔数")), qPrintable(counts));
+        QVERIFY2(counts.contains(QStringLiteral("(4)：主窗口队列栏估计的笔数")), qPrintable(counts));
+        QVERIFY(view.toolTipAt(QPointF(bars[2].right() + 20, view.barArea(9).center().y()))
+                    .contains(QStringLiteral("挂着的总量")));
         // An estimate without joining times tells the size alone.
         estimate.bid[0].orders[1].joined.clear();
         view.setEstimate(estimate);
@@ -378,9 +393,11 @@ private Q_SLOTS:
         QCOMPARE(
             items,
             QStringList({QStringLiteral("走势与队列\tCtrl+G"), QStringLiteral("记录行情…\tCtrl+R"),
+                         QStringLiteral("自动记录行情\t"),
                          QStringLiteral("回放记录…\tCtrl+O"), QStringLiteral("暂停回放\tCtrl+P"),
-                         QStringLiteral("停止回放\tCtrl+E"), QStringLiteral("回放速度\t"),
-                         QStringLiteral("提醒…\tCtrl+T"), QStringLiteral("自选股…\tCtrl+L"),
+                         QStringLiteral("停止回放\tCtrl+E"), QStringLiteral("恢复实时\tCtrl+Shift+L"),
+                         QStringLiteral("回放速度\t"), QStringLiteral("提醒…\tCtrl+T"),
+                         QStringLiteral("我的委托…\tCtrl+M"), QStringLiteral("自选股…\tCtrl+L"),
                          QStringLiteral("加入自选\t"), QStringLiteral("关于\tF1")}));
         // Clicking the first item of the open menu opens the companion.
         menu.popup(window.mapToGlobal(QPoint(40, 40)));
@@ -414,6 +431,24 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
         QVERIFY(!featuresOf(window).recording().recording());
         QCOMPARE(action(window, "actionRecord")->text(), QStringLiteral("记录行情…"));
+        // 我的委托 from the main window's menu too, the same dialog as the companion's.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
+        const auto shownDialog = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<duvanto::orders::MyOrderDialog*>(w); d && d->isVisible())
+                    return d;
+            return static_cast<duvanto::orders::MyOrderDialog*>(nullptr);
+        };
+        QTRY_VERIFY(shownDialog());
+        auto* orders = shownDialog();
+        QVERIFY(orders->findChild<QLabel*>(QStringLiteral("myOrderNotSent"))
+                    ->text()
+                    .contains(QStringLiteral("不会发送给券商")));
+        QCOMPARE(orders->findChild<QPushButton*>(QStringLiteral("myOrderPlace"))->text(),
+                 QStringLiteral("记下委托"));
+        orders->close();
     }
 
     // The headline shows the record's own texts cleaned as the title cleans them: no control
@@ -958,12 +993,127 @@ private Q_SLOTS:
         QCOMPARE(ended.count(), 1);
         QVERIFY(!desk.replay().running());
         QVERIFY(desk.replay().position() < static_cast<int>(day.size()));
-        QVERIFY2(!window.statusCell().text().contains(QStringLiteral("回放")),
+        // The window says the replay stopped, and how to get back to the market, until it is
+        // live again.
+        QVERIFY2(window.statusCell().text().startsWith(QStringLiteral("回放已停止 ")),
                  qPrintable(window.statusCell().text()));
+        QVERIFY(action(window, "actionResumeLive")->isEnabled());
         QVERIFY(!action(window, "actionStopReplay")->isEnabled());
         const std::size_t requests = server->requestCount();
         pollLive(window, 1);
         QVERIFY(server->requestCount() > requests);
+        QVERIFY2(!window.statusCell().text().contains(QStringLiteral("回放")),
+                 qPrintable(window.statusCell().text()));
+        QVERIFY(!action(window, "actionResumeLive")->isEnabled());
+    }
+
+    // Every stock the window watches is recorded to its file of the day by default, and the
+    // records folder is kept within its bound, the oldest days removed first and the user told
+    // once; the menu turns it off.
+    void sessionsAreRecordedByTheDayWithinTheFoldersBound() {
+        const QString folder = WindowFeatures::RecordsFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QDate today = QDate::currentDate();
+        const auto day = [&](int back, const char* stock, qint64 bytes) {
+            const QString path = folder + QLatin1Char('/') +
+                                 today.addDays(-back).toString(QStringLiteral("yyyyMMdd")) +
+                                 QLatin1Char('-') + QLatin1String(stock) +
+                                 QStringLiteral(".duvrec");
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes))
+                qFatal("cannot make %s", qPrintable(path));
+            return path;
+        };
+        const QString beyondDays = day(40, "sz002066", 100);
+        const QString oldest = day(10, "sz002066", 3 << 20);
+        const QString older = day(5, "sh600519", 2 << 20);
+        const QString recent = day(1, "sz002066", 100);
+        QFile notes(folder + QStringLiteral("/notes.txt"));  // not a day's file: never touched
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        {
+            QSettings settings = duvanto::ProgramSettings();
+            settings.setValue(WindowFeatures::KeepBytesKey(), 4LL << 20);  // 4 MiB
+        }
+        server->setDefault(ScriptedResponse::record(SimulatedDay(1)[0].body));
+        duvanto::gkMain& window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        WindowFeatures& desk = featuresOf(window);
+        QVERIFY(action(window, "actionRecordByDay")->isChecked());
+        pollLive(window, 3);
+        const QString todays = folder + QLatin1Char('/') +
+                               duvanto::review::RecordingSink::DayFileName(today, "sz002066");
+        QVERIFY(desk.recording().recordingByDay());
+        QCOMPARE(desk.recording().path(), todays);
+        desk.recording().flush();
+        QCOMPARE(duvanto::SummariseRecord(todays.toStdString()).answers, 3);
+        // Past 30 days, then the oldest while over 4 MiB: the 5-day-old 2 MiB fit with the rest.
+        QVERIFY(!QFile::exists(beyondDays));
+        QVERIFY(!QFile::exists(oldest));
+        QVERIFY(QFile::exists(older) && QFile::exists(recent) && notes.exists());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(today.addDays(-10).toString(QStringLiteral("yyyyMMdd"))),
+                 qPrintable(messages[0]));
+        // Another stock: a file of its own; told no more.
+        day(20, "sz000001", 5 << 20);
+        window.setStock(true, QStringLiteral("600519"));
+        pollLive(window, 1);
+        QCOMPARE(desk.recording().path(),
+                 folder + QLatin1Char('/') +
+                     duvanto::review::RecordingSink::DayFileName(today, "sh600519"));
+        QCOMPARE(messages.size(), 1);
+        // Turned off from the menu: nothing more is recorded, and the choice is kept.
+        action(window, "actionRecordByDay")->trigger();
+        QVERIFY(!desk.recording().recording());
+        QCOMPARE(duvanto::ProgramSettings().value(WindowFeatures::RecordByDayKey()).toBool(), false);
+        window.setStock(false, QStringLiteral("002066"));
+        pollLive(window, 2);
+        QCOMPARE(duvanto::SummariseRecord(todays.toStdString()).answers, 3);
+        action(window, "actionRecordByDay")->trigger();  // on again for the tests after
+        QVERIFY(duvanto::ProgramSettings().value(WindowFeatures::RecordByDayKey()).toBool());
+        duvanto::ProgramSettings().remove(WindowFeatures::KeepBytesKey());
+    }
+
+    // A replay that runs to its end says so in the status cell and the companion, and 恢复实时
+    // brings back the live session as the replay found it: its stock, polling again.
+    void aReplaysEndSaysSoAndResumeLiveBringsTheLiveSessionBack() {
+        std::vector<RecordedAnswer> day = SimulatedDay(8, 0.1);  // sz002066
+        QVERIFY(WriteRecording(file("short.duvrec"), day));
+        server->setDefault(ScriptedResponse::record(
+            "var hq_str_sh600519=\"贵州茅台,1700.00,1700.00,1701.00,1702.00,1699.00,1700.90,"
+            "1701.00,1000,1701000.000,1,1700.90,1,1700.80,1,1700.70,1,1700.60,1,1700.50,1,"
+            "1701.00,1,1701.10,1,1701.20,1,1701.30,1,1701.40,2026-12-22,10:00:00,00\";\n"));
+        duvanto::gkMain& window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        WindowFeatures& desk = featuresOf(window);
+        window.setStock(true, QStringLiteral("600519"));
+        pollLive(window, 1);
+        window.pressStart();  // polling when the replay is asked for
+        QTRY_VERIFY(controllerOf(window).polling());
+        QSignalSpy finished(&desk.replay(), &duvanto::review::ReplaySource::finished);
+        QVERIFY(desk.contextMenu().replayFile(file("short.duvrec"), ReplaySpeed::Max));
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!controllerOf(window).polling());
+        QCOMPARE(QString::fromStdString(window.askedSymbol()), QStringLiteral("sz002066"));
+        QVERIFY2(window.statusCell().text().startsWith(QStringLiteral("回放结束 8/8")),
+                 qPrintable(window.statusCell().text()));
+        QVERIFY(window.statusCell().text().contains(QStringLiteral("恢复实时")));
+        desk.companion().show();
+        QVERIFY2(desk.companion().window().status().startsWith(QStringLiteral("回放结束 8/8")),
+                 qPrintable(desk.companion().window().status()));
+        QAction* resume = action(window, "actionResumeLive");
+        QVERIFY(resume->isEnabled());
+        const std::size_t requests = server->requestCount();
+        resume->trigger();
+        QCOMPARE(QString::fromStdString(window.askedSymbol()), QStringLiteral("sh600519"));
+        QTRY_VERIFY(server->requestCount() > requests);
+        QVERIFY(controllerOf(window).polling());
+        QVERIFY(!window.statusCell().text().contains(QStringLiteral("回放")));
+        QTRY_VERIFY2(desk.companion().window().status().startsWith(QStringLiteral("实时 sh600519")),
+                     qPrintable(desk.companion().window().status()));
+        QVERIFY(!resume->isEnabled());
+        QVERIFY2(!desk.resumeLive(), "nothing left to go back to");
+        QTest::mouseClick(child<QPushButton>(window, "Command2"), Qt::LeftButton);
     }
 
     void aPausedReplayTakesANewSpeedAndGoesOnAfterAResumeMidRefresh() {

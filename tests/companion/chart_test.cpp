@@ -136,6 +136,62 @@ private Q_SLOTS:
             QCOMPARE(ImageCount(image, ChartColours::limitDown()), 0);
     }
 
+    // Watched 09:30-10:00, nobody watching until 11:00, then watched again: no line across the
+    // hour, and its volume a hatched band over it instead of one bar at 11:00.
+    void aStretchNobodyWatchedIsABreakInTheLinesAndABandOfVolume() {
+        IntradaySeries series;
+        double volume = 0;
+        double turnover = 0;
+        const auto add = [&](int m, double price, double shares) {
+            volume += shares;
+            turnover += shares * price;
+            duvanto::QuoteSnapshot q;
+            q.symbol = "sz002066";
+            q.date = "2026-12-22";
+            q.seconds = duvanto::TradingDay::MinuteStart(m) + 5;
+            q.time = duvanto::review::MinuteClock(m) + ":05";
+            q.prevClose = 10'000;
+            q.last = std::llround(price * 1000);
+            q.volume = std::llround(volume);
+            q.turnover = std::llround(turnover * 1000);
+            series.add(q);
+        };
+        for (int m = 0; m <= 30; ++m) add(m, 10.0 + 0.01 * m, 10'000);
+        add(90, 10.6, 600'000);  // the hour's 6,000 lots, seen only as the volume's growth
+        for (int m = 91; m <= 120; ++m) add(m, 10.6 - 0.01 * (m - 90), 10'000);
+        ChartWidget chart;
+        chart.setSeries(&series);
+        chart.resize(720, 380);
+        const QImage image = chart.grab().toImage();
+        const auto areas = chart.areas();
+        // The lines are antialiased: a pixel of theirs is any shade of their hue.
+        const auto blue = [](QColor c) { return c.blue() > c.red() + 40; };
+        const auto orange = [](QColor c) { return c.red() > c.blue() + 40 && c.green() > c.blue(); };
+        const auto columnCount = [&](int fromMinute, int toMinute, const QRectF& area,
+                                     auto matches) {
+            int count = 0;
+            const int x0 = static_cast<int>(
+                duvanto::review::MinuteCentreX(fromMinute, area.left(), area.width()));
+            const int x1 = static_cast<int>(
+                duvanto::review::MinuteCentreX(toMinute, area.left(), area.width()));
+            for (int x = x0; x <= x1; ++x)
+                for (int y = static_cast<int>(area.top()) + 1; y < area.bottom() - 1; ++y)
+                    count += matches(image.pixelColor(x, y));
+            return count;
+        };
+        QCOMPARE(columnCount(32, 88, areas.price, blue), 0);
+        QCOMPARE(columnCount(32, 88, areas.price, orange), 0);
+        QVERIFY(columnCount(1, 29, areas.price, blue) > 0);
+        QVERIFY(columnCount(92, 119, areas.price, blue) > 0);
+        QVERIFY(columnCount(92, 119, areas.price, orange) > 0);
+        // The band: hatched in the gap's columns, and no minute taller than 6,000 lots / 60.
+        QVERIFY(columnCount(40, 80, areas.volume,
+                            [](QColor c) { return c == ChartColours::unwatched(); }) > 50);
+        QVERIFY(series.maxMinuteVolume() < 600'000.0 / 30);
+        QVERIFY(series.bucket(90).afterGap);
+        QVERIFY(chart.crosshairText(60).contains(QStringLiteral("无行情，其间共成交 6000手")));
+    }
+
     void theVolumePaneHasARoundScaleThatTheBarsAreDrawnAgainst() {
         const IntradaySeries series = Day("sz002066", 10.0, 10.3, 0, 150);
         ChartWidget chart;

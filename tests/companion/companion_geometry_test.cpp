@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
@@ -39,6 +40,33 @@ TEST(CompanionPlacement, KeepsAWindowOnTheScreenAndWithinItsSize) {
     // A screen smaller than the minimum: the minimum wins, from the screen's corner.
     EXPECT_EQ(CompanionWindow::placeOnScreen({50, 50, 760, 720}, {0, 0, 400, 300}, minimum),
               QRect(0, 0, 520, 460));
+}
+
+TEST(CompanionPlacement, ItFirstOpensBesideTheMainWindowWhereTheScreenHasRoom) {
+    const QRect screen(0, 0, 1600, 1000);
+    const QSize size(760, 720);
+    const QRect fallback(100, 100, 760, 720);
+    // Room at the right: there, level with the main window's top.
+    EXPECT_EQ(CompanionWindow::besideWindow({20, 40, 780, 600}, size, screen, fallback),
+              QRect(808, 40, 760, 720));
+    // None at the right, room at the left.
+    EXPECT_EQ(CompanionWindow::besideWindow({820, 400, 700, 500}, size, screen, fallback),
+              QRect(52, 280, 760, 720));
+    // Neither: where it would have gone.
+    EXPECT_EQ(CompanionWindow::besideWindow({400, 40, 780, 600}, size, screen, fallback), fallback);
+}
+
+TEST(CompanionPlacement, ItsMinimumSizeHoldsEveryLabelInTheFontItIsGiven) {
+    CompanionWindow window;
+    QFont big = window.font();
+    big.setPointSize(18);
+    window.setFont(big);
+    const QFontMetrics m(big);
+    EXPECT_GE(window.minimumWidth(),
+              m.horizontalAdvance(
+                  QStringLiteral("自 10:42 起 外盘 1,234,567 手 · 内盘 1,234,567 手 · 外/内 12.34")));
+    EXPECT_GE(window.minimumWidth(), CompanionWindow::minimumCompanionSize().width());
+    EXPECT_GE(window.minimumHeight(), 10 * m.height());
 }
 
 TEST(CompanionPlacement, AHugeSavedGeometryOpensNoLargerThanTheScreen) {

@@ -190,13 +190,55 @@ TEST(IntradaySeries, BucketsThePollsOfEachMinute) {
 TEST(IntradaySeries, StartsAtTheFirstPollAndSkipsMinutesWithoutPolls) {
     IntradaySeries s;
     // Started mid-morning: the volume before the first poll belongs to no minute.
-    ASSERT_TRUE(s.add(Poll("10:00:01", 10.2, 50000, 505000)));
-    ASSERT_TRUE(s.add(Poll("10:00:04", 10.3, 50600, 511100)));
-    ASSERT_TRUE(s.add(Poll("13:00:02", 10.1, 51000, 515000)));  // no polls over lunch
-    EXPECT_FALSE(s.bucket(29).filled);
-    EXPECT_DOUBLE_EQ(s.bucket(30).volume, 600);
-    EXPECT_DOUBLE_EQ(s.bucket(120).volume, 400);
-    for (int m = 31; m < 120; ++m) EXPECT_FALSE(s.bucket(m).filled) << m;
+    ASSERT_TRUE(s.add(Poll("11:28:01", 10.2, 50000, 505000), 0));
+    ASSERT_TRUE(s.add(Poll("11:28:04", 10.3, 50600, 511100), 3'000));
+    // Polled through the lunch break, whose quote stands at 11:30: no stretch nobody watched,
+    // and minutes without a poll (11:29) are no gap either when the polls went on.
+    ASSERT_TRUE(s.add(Poll("11:30:00", 10.3, 50800, 513160), 59'000));
+    ASSERT_TRUE(s.add(Poll("11:30:00", 10.3, 50800, 513160), 5'459'000));
+    ASSERT_TRUE(s.add(Poll("13:00:02", 10.1, 51000, 515020), 5'461'000));
+    EXPECT_FALSE(s.bucket(117).filled);
+    EXPECT_DOUBLE_EQ(s.bucket(118).volume, 600);
+    EXPECT_DOUBLE_EQ(s.bucket(119).volume, 200);
+    EXPECT_DOUBLE_EQ(s.bucket(120).volume, 200);
+    EXPECT_FALSE(s.bucket(120).afterGap) << "the line goes on across the lunch break";
+    EXPECT_FALSE(s.bucket(119).afterGap);
+    for (int m = 0; m < duvanto::review::kSessionMinutes; ++m)
+        EXPECT_EQ(s.bucket(m).unwatchedVolume, 0) << m;
+}
+
+// The session: recorded 10:01-10:24, resumed at 11:22. The hour between is a break in
+// the line, and its 11,707 lots are spread over its minutes, not given to 11:22.
+TEST(IntradaySeries, AStretchNobodyWatchedBreaksTheLineAndSpreadsItsVolume) {
+    IntradaySeries s;
+    ASSERT_TRUE(s.add(Poll("10:23:57", 10.2, 500'000, 5'100'000), 0));
+    ASSERT_TRUE(s.add(Poll("10:24:00", 10.2, 500'300, 5'103'060), 3'000));
+    // 58 minutes later by both clocks: nobody watched.
+    ASSERT_TRUE(s.add(Poll("11:22:00", 10.4, 500'300 + 1'170'700, 17'300'000), 3'483'000));
+    ASSERT_TRUE(s.add(Poll("11:22:03", 10.4, 500'300 + 1'170'700 + 500, 17'305'200), 3'486'000));
+    const int before = TradingDay::SessionMinute(10 * 3600 + 24 * 60);
+    const int after = TradingDay::SessionMinute(11 * 3600 + 22 * 60);
+    EXPECT_TRUE(s.bucket(after).afterGap);
+    EXPECT_FALSE(s.bucket(before).afterGap);
+    EXPECT_DOUBLE_EQ(s.bucket(after).volume, 500) << "only what was seen traded in 11:22";
+    double spread = 0;
+    for (int m = 0; m < duvanto::review::kSessionMinutes; ++m) spread += s.bucket(m).unwatchedVolume;
+    EXPECT_NEAR(spread, 1'170'700, 1e-6);
+    // Every minute of the stretch holds an even share of its 3,480 seconds: 60 of them each.
+    EXPECT_NEAR(s.bucket(before + 10).unwatchedVolume, 1'170'700.0 * 60 / 3480, 1e-6);
+    EXPECT_EQ(s.bucket(before + 10).unwatchedFrom, 10 * 3600 + 24 * 60);
+    EXPECT_EQ(s.bucket(before + 10).unwatchedTo, 11 * 3600 + 22 * 60);
+    EXPECT_DOUBLE_EQ(s.bucket(before + 10).unwatchedTotal, 1'170'700);
+    EXPECT_FALSE(s.bucket(before + 10).filled);
+    EXPECT_LT(s.maxMinuteVolume(), 1'170'700.0 / 10) << "no lump";
+
+    // Without the times the answers arrived (a replay that carries none), the quote times
+    // alone tell the same stretch.
+    IntradaySeries replayed;
+    replayed.add(Poll("10:24:00", 10.2, 500'300, 5'103'060));
+    replayed.add(Poll("11:22:00", 10.4, 500'300 + 1'170'700, 17'300'000));
+    EXPECT_TRUE(replayed.bucket(after).afterGap);
+    EXPECT_DOUBLE_EQ(replayed.bucket(after).volume, 0);
 }
 
 TEST(IntradaySeries, AnotherStockOrDateOrAnEarlierTimeStartsAfresh) {

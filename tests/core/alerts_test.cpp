@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,13 +21,18 @@ Condition Must(std::string_view text) {
     return parsed ? *parsed.value : Condition{};
 }
 
+// A snapshot at `seconds` of the day (10:00:00 unless told), its time text to match.
 QuoteSnapshot Snap(int64_t last, int64_t prevClose = 10'000, std::string symbol = "sz002066",
-                   std::string date = "2026-12-22", std::string time = "10:00:00") {
+                   std::string date = "2026-12-22", int seconds = 36'000) {
     QuoteSnapshot s;
     s.symbol = std::move(symbol);
     s.name = "平潭发展";
     s.date = std::move(date);
-    s.time = std::move(time);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    s.time = time;
+    s.seconds = seconds;
     s.prevClose = prevClose;
     s.last = last;
     return s;
@@ -148,6 +154,7 @@ struct Script {
     const char* condition;
     const char* symbol;
     int64_t prevClose;
+    int every;                   // seconds of quote time between two snapshots
     std::vector<int64_t> lasts;  // one snapshot each
     std::vector<int> fires;      // 1 where it fires
 };
@@ -158,14 +165,16 @@ void PrintTo(const Script& s, std::ostream* os) {
 
 class PriceScriptTest : public ::testing::TestWithParam<Script> {};
 
-TEST_P(PriceScriptTest, FiresOnceWhenTrueAndAgainOnlyAfterBeingFalse) {
+TEST_P(PriceScriptTest, FiresOnceWhenTrueAndAgainOnlyAfterBeingFalseByAMarginForHalfAMinute) {
     const Script& s = GetParam();
     AlertEngine engine;
     engine.setSymbol(s.symbol);
     ASSERT_TRUE(engine.setConditions({Must(s.condition)}));
     ASSERT_EQ(s.lasts.size(), s.fires.size());
     for (std::size_t i = 0; i < s.lasts.size(); ++i) {
-        const auto fired = engine.onQuote(Snap(s.lasts[i], s.prevClose, s.symbol), {}, false);
+        const int at = 36'000 + static_cast<int>(i) * s.every;
+        const auto fired =
+            engine.onQuote(Snap(s.lasts[i], s.prevClose, s.symbol, "2026-12-22", at), {}, false);
         EXPECT_EQ(static_cast<int>(fired.size()), s.fires[i])
             << s.name << ": snapshot " << i << " at " << s.lasts[i];
     }
@@ -174,36 +183,85 @@ TEST_P(PriceScriptTest, FiresOnceWhenTrueAndAgainOnlyAfterBeingFalse) {
 INSTANTIATE_TEST_SUITE_P(
     Alerts, PriceScriptTest,
     ::testing::Values(
-        // A one-tick bounce (10.05 / 10.04) is the spread, not a move: one alert. Two ticks
-        // below the line re-arms it.
-        Script{"bounce", "price>=10.05", "sz002066", 10'000,
+        // The margin on a 10-yuan share is 0.2 % of the line, two ticks and a bit: 10.04 and
+        // 10.03 are the spread and the quote's noise, not a move away from 10.05.
+        Script{"bounce", "price>=10.05", "sz002066", 10'000, 15,
                {10'000, 10'040, 10'050, 10'040, 10'050, 10'030, 10'050, 10'060},
-               {0, 0, 1, 0, 0, 0, 1, 0}},
-        Script{"at most", "price<=9.90", "sz002066", 10'000,
-               {10'000, 9'900, 9'910, 9'900, 9'920, 9'890}, {0, 1, 0, 0, 0, 1}},
+               {0, 0, 1, 0, 0, 0, 0, 0}},
+        // Three ticks below for 40 s re-arms it.
+        Script{"away long enough", "price>=10.05", "sz002066", 10'000, 20,
+               {10'050, 10'020, 10'010, 10'020, 10'050}, {1, 0, 0, 0, 1}},
+        // Away, but back on the line after 20 s: the spell starts again from the next fall.
+        Script{"away too briefly", "price>=10.05", "sz002066", 10'000, 10,
+               {10'050, 10'000, 10'000, 10'050, 10'000, 10'000, 10'000, 10'000, 10'050},
+               {1, 0, 0, 0, 0, 0, 0, 0, 1}},
+        // A price back inside the margin ends the spell as the line itself does.
+        Script{"back inside the margin", "price>=10.05", "sz002066", 10'000, 10,
+               {10'050, 10'000, 10'000, 10'040, 10'000, 10'000, 10'050}, {1, 0, 0, 0, 0, 0, 0}},
+        Script{"at most", "price<=9.90", "sz002066", 10'000, 30,
+               {10'000, 9'900, 9'910, 9'920, 9'930, 9'950, 9'960, 9'890},
+               {0, 1, 0, 0, 0, 0, 0, 1}},
+        // The 7.14: a price that bounces between 7.13 and 7.16 for twelve minutes, one
+        // poll in six seconds, is near its line all along and alerts once.
+        Script{"twelve minutes near the line", "price<=7.14", "sz000001", 7'300, 6,
+               [] {
+                   std::vector<int64_t> lasts;
+                   const int64_t pattern[] = {7'150, 7'140, 7'160, 7'160, 7'150, 7'130, 7'160,
+                                              7'150};
+                   for (int i = 0; i < 120; ++i) lasts.push_back(pattern[i % 8]);
+                   return lasts;
+               }(),
+               [] {
+                   std::vector<int> fires(120, 0);
+                   fires[1] = 1;
+                   return fires;
+               }()},
+        // A 180-yuan share: a tick is 0.006 %, the margin 0.2 points (0.36 yuan).
+        Script{"180 yuan change", "change<=-0.1%", "sh600519", 180'000, 3,
+               {179'900, 179'820, 179'850, 179'820, 179'880, 179'810, 180'170, 179'800},
+               {0, 1, 0, 0, 0, 0, 0, 0}},
+        // A cheap fund moves by thousandths; its margin is 0.2 % of the line, eight of them.
+        Script{"fund", "price>=4.000", "sh510300", 3'950, 20,
+               {4'000, 3'999, 3'992, 3'990, 3'991, 4'001}, {1, 0, 0, 0, 0, 1}},
+        // A 2-yuan share: 0.2 % is less than a tick, so one tick is the margin.
+        Script{"tick floor", "price>=2.00", "sz000002", 1'950, 20,
+               {2'000, 1'990, 1'990, 1'990, 2'000}, {1, 0, 0, 0, 1}},
         // A line off the tick grid: 10.055 holds from 10.06, and 10.05 hovers.
-        Script{"off the grid", "price>=10.055", "sz002066", 10'000,
-               {10'060, 10'050, 10'060, 10'040, 10'060}, {1, 0, 0, 0, 1}},
-        // A fund moves by thousandths: its band is one thousandth wide.
-        Script{"fund tick", "price>=4.000", "sh510300", 3'950,
-               {4'000, 3'999, 4'000, 3'998, 4'001}, {1, 0, 0, 0, 1}},
+        Script{"off the grid", "price>=10.055", "sz002066", 10'000, 40,
+               {10'060, 10'050, 10'060, 10'030, 10'030, 10'060}, {1, 0, 0, 0, 0, 1}},
         // Before the day's first trade the last price is 0: no "price <= 9.90".
-        Script{"no trade yet", "price<=9.90", "sz002066", 10'000, {0, 0, 9'950, 9'900},
+        Script{"no trade yet", "price<=9.90", "sz002066", 10'000, 10, {0, 0, 9'950, 9'900},
                {0, 0, 0, 1}},
         // 10.00 -> 10.20 is 2% exactly; in floating point (10.2-10)/10*100 is 1.9999999999999927.
-        Script{"change exact", "change>=2%", "sz002066", 10'000,
-               {10'100, 10'200, 10'190, 10'200, 10'180, 10'210}, {0, 1, 0, 0, 0, 1}},
+        // 10.19 is within 0.2 points, 10.17 beyond.
+        Script{"change exact", "change>=2%", "sz002066", 10'000, 40,
+               {10'100, 10'200, 10'190, 10'200, 10'170, 10'170, 10'210}, {0, 1, 0, 0, 0, 0, 1}},
         // 9.50 -> 9.31 is -2% exactly; floating point gives -1.999999999999995.
-        Script{"fall exact", "change<=-2%", "sz002066", 9'500,
-               {9'400, 9'310, 9'320, 9'330, 9'300}, {0, 1, 0, 0, 1}},
+        Script{"fall exact", "change<=-2%", "sz002066", 9'500, 40,
+               {9'400, 9'310, 9'320, 9'330, 9'330, 9'300}, {0, 1, 0, 0, 0, 1}},
         // A limit-up close: 9.10 * 1.1 = 10.01, +10% exactly.
-        Script{"limit up", "change>=10%", "sz002066", 9'100, {10'000, 10'010, 10'010},
+        Script{"limit up", "change>=10%", "sz002066", 9'100, 10, {10'000, 10'010, 10'010},
                {0, 1, 0}},
         // No previous close: no change to compare.
-        Script{"no close", "change>=2%", "sz002066", 0, {10'200, 10'300}, {0, 0}},
+        Script{"no close", "change>=2%", "sz002066", 0, 10, {10'200, 10'300}, {0, 0}},
         // Already true when set: the first look fires.
-        Script{"true at once", "price>=10.00", "sz002066", 10'000, {10'500, 10'600}, {1, 0}}),
+        Script{"true at once", "price>=10.00", "sz002066", 10'000, 10, {10'500, 10'600},
+               {1, 0}}),
     ByName{});
+
+TEST(AlertEngine, AQuoteWithoutATimeOfDayNeitherStartsNorEndsTheSpell) {
+    AlertEngine engine;
+    engine.setSymbol("sz002066");
+    engine.setConditions({Must("price>=10.05")});
+    ASSERT_EQ(engine.onQuote(Snap(10'050), {}, false).size(), 1u);
+    QuoteSnapshot timeless = Snap(10'000);
+    timeless.seconds = -1;
+    for (int i = 0; i < 5; ++i) engine.onQuote(timeless, {}, false);
+    EXPECT_FALSE(engine.armed(0));
+    engine.onQuote(Snap(10'000, 10'000, "sz002066", "2026-12-22", 36'010), {}, false);
+    engine.onQuote(Snap(10'000, 10'000, "sz002066", "2026-12-22", 36'040), {}, false);
+    EXPECT_TRUE(engine.armed(0));
+}
 
 TEST(AlertEngine, LooksOnlyAtItsStockAndAtReplaysOnlyWhenAsked) {
     AlertEngine engine;
@@ -226,7 +284,7 @@ TEST(AlertEngine, LooksOnlyAtItsStockAndAtReplaysOnlyWhenAsked) {
     ASSERT_EQ(live.size(), 1u);
     EXPECT_FALSE(live[0].replay);
     EXPECT_EQ(live[0].title, "提醒 · 平潭发展 sz002066");
-    EXPECT_EQ(live[0].text, "最新价 10.10，已≥ 10.05（10:00:00）");
+    EXPECT_EQ(live[0].text, "平潭发展 最新价 10.10，突破 10.05 · 10:00:00");
     EXPECT_EQ(live[0].quoteTime, "10:00:00");
 }
 
@@ -301,7 +359,7 @@ TEST(AlertEngine, ABigOrderAtLevelOneFiresOnceForARunOfRefreshesThatHaveOne) {
     const LevelOneChange both[] = {small, big};
     const auto first = engine.onQuote(Snap(10'000), inputs(both), false);
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].text, "卖一离开一笔 800 手（10.05），≥ 500 手（10:00:00）");
+    EXPECT_EQ(first[0].text, "平潭发展 卖一 10.05 撤走或成交 800 手大单（提醒线 500 手） · 10:00:00");
     EXPECT_TRUE(engine.onQuote(Snap(10'000), inputs({&exact, 1}), false).empty());
     EXPECT_TRUE(engine.onQuote(Snap(10'000), inputs({&small, 1}), false).empty());
     const auto again = engine.onQuote(Snap(10'000), inputs({&exact, 1}), false);
@@ -314,28 +372,28 @@ TEST(AlertEngine, EachOfTheUsersOrdersAlertsOnItsOwnWhenFilledOrFewLotsAhead) {
     engine.setSymbol("sz002066");
     engine.setConditions({Must("filled"), Must("ahead<50")});
     const auto order = [](int id, bool filled, int64_t ahead) {
-        return OrderWatch{id, filled, ahead, true, 10'050, 500};
+        return OrderWatch{id, filled, ahead, true, 10'050, 500, "", false};
     };
     struct Step {
         std::vector<OrderWatch> orders;
         std::vector<std::pair<std::size_t, std::string>> fired;  // condition, text
     };
-    const std::string first = "我的委托（买入 10.05 × 5 手）";
+    const std::string first = "平潭发展 我的委托（买入 10.05 × 5 手）";
     const std::vector<Step> steps = {
         {{}, {}},                        // no order followed
         {{order(1, false, 8'000)}, {}},  // 80 lots ahead
-        {{order(1, false, 4'900)}, {{1, first + "前方约 49 手，已少于 50 手（10:00:00）"}}},
+        {{order(1, false, 4'900)}, {{1, first + "前面只剩约 49 手，少于 50 手 · 10:00:00"}}},
         {{order(1, false, 1'000)}, {}},
         {{order(1, false, 6'000)}, {}},  // re-estimated: more ahead again, re-armed
-        {{order(1, false, 2'000)}, {{1, first + "前方约 20 手，已少于 50 手（10:00:00）"}}},
+        {{order(1, false, 2'000)}, {{1, first + "前面只剩约 20 手，少于 50 手 · 10:00:00"}}},
         // A second order, already near the front: it alerts although the first has.
         {{order(1, false, 1'000), order(2, false, 3'000)},
-         {{1, first + "前方约 30 手，已少于 50 手（10:00:00）"}}},
-        {{order(1, true, 0), order(2, false, 0)}, {{0, first + "已成交（10:00:00）"}}},
-        {{order(1, true, 0), order(2, true, 0)}, {{0, first + "已成交（10:00:00）"}}},
+         {{1, first + "前面只剩约 30 手，少于 50 手 · 10:00:00"}}},
+        {{order(1, true, 0), order(2, false, 0)}, {{0, first + "已成交 · 10:00:00"}}},
+        {{order(1, true, 0), order(2, true, 0)}, {{0, first + "已成交 · 10:00:00"}}},
         {{order(1, true, 0), order(2, true, 0)}, {}},
         // Order 2 ended and left; a new order 3 is armed afresh.
-        {{order(1, true, 0), order(3, true, 0)}, {{0, first + "已成交（10:00:00）"}}},
+        {{order(1, true, 0), order(3, true, 0)}, {{0, first + "已成交 · 10:00:00"}}},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         RefreshInputs in;
@@ -351,6 +409,37 @@ TEST(AlertEngine, EachOfTheUsersOrdersAlertsOnItsOwnWhenFilledOrFewLotsAhead) {
     const std::vector<OrderWatch> both = {order(1, true, 0), order(3, true, 0)};
     in.watchedOrders = both;
     EXPECT_TRUE(engine.onQuote(Snap(10'000), in, false).empty());
+}
+
+// A fill alerts by default, once per order and without a condition, stamped with the quote
+// time of the fill however late it is looked at; an order's own switch turns it off, and a
+// 我的委托成交 condition, which watches every order, speaks for it instead.
+TEST(AlertEngine, AFillAlertsByDefaultStampedWithTheQuoteTimeOfTheFill) {
+    AlertEngine engine;
+    engine.setSymbol("sz002066");
+    const auto order = [](int id, bool filled, bool notify) {
+        return OrderWatch{id, filled, 0, true, 10'050, 500, filled ? "10:18:31" : "", notify};
+    };
+    const auto look = [&](std::vector<OrderWatch> orders, int seconds) {
+        RefreshInputs in;
+        in.watchedOrders = orders;
+        std::vector<std::string> texts;
+        for (const AlertEvent& e : engine.onQuote(
+                 Snap(10'000, 10'000, "sz002066", "2026-12-22", seconds), in, false))
+            texts.push_back(e.text);
+        return texts;
+    };
+    EXPECT_TRUE(look({order(1, false, true), order(2, false, false)}, 36'000).empty());
+    const auto filled = look({order(1, true, true), order(2, true, false)}, 37'200);
+    ASSERT_EQ(filled.size(), 1u) << "order 2's switch is off";
+    EXPECT_EQ(filled[0], "平潭发展 我的委托（买入 10.05 × 5 手）已成交 · 10:18:31");
+    EXPECT_TRUE(look({order(1, true, true), order(2, true, false)}, 37'203).empty()) << "once";
+
+    // A condition added after the fill tells the fill's time, not the time it was added.
+    engine.setConditions({Must("filled")});
+    const auto late = look({order(1, true, true), order(3, true, true)}, 37'800);
+    ASSERT_EQ(late.size(), 2u) << "the condition, for each order; no second default alert";
+    EXPECT_EQ(late[1], "平潭发展 我的委托（买入 10.05 × 5 手）已成交 · 10:18:31");
 }
 
 // --- Files ------------------------------------------------------------------------------

@@ -452,7 +452,7 @@ TEST(OrderCatchUp, TheMessagesSayWhatIsMissing) {
     EXPECT_EQ(CatchUpMessage({Outcome::StartsAfter, 10 * 3600 + 7 * 60, -1}, at),
               "今天的行情记录从 10:07:00 开始，不含 10:05:00 之前的行情");
     EXPECT_EQ(CatchUpMessage({Outcome::Future, at, 10 * 3600}, at),
-              "时间 10:05:00 晚于最新行情时间 10:00:00：现在下单请留空");
+              "时间 10:05:00 晚于最新行情时间 10:00:00：要现在记下请留空");
 }
 
 }  // namespace

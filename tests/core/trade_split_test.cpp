@@ -8,6 +8,7 @@
 
 #include "core/OuterInnerVolume.h"
 #include "core/TradeSplit.h"
+#include "core/WatchGaps.h"
 #include "tests/core/QuoteBuilder.h"
 
 namespace duvanto {
@@ -193,6 +194,101 @@ TEST(OuterInnerVolume, AccumulatesTheDaysTakerSidesWithTheAuctionApart) {
     v.update(other);
     EXPECT_EQ(v.unattributed(), 5'000);
     EXPECT_EQ(v.activeBuy() + v.activeSell(), 0);
+}
+
+TEST(OuterInnerVolume, StartedMidSessionItCountsFromItsFirstQuoteAndLeavesTheOpeningUnknown) {
+    // A day as a recording holds it from before the open, and the part a start at 10:42 sees.
+    const QuoteSnapshot open = Before("09:25:03", 40'000);
+    const QuoteSnapshot morning =
+        After(open, "09:30:03", {{10'010, 500}}, {{10'000, 800}}, {{10'020, 300}});
+    QuoteSnapshot late = Before("10:42:00", 70'000);
+    const QuoteSnapshot later =
+        After(late, "10:42:03", {{10'000, 300}}, {{10'000, 500}}, {{10'010, 500}});
+
+    OuterInnerVolume live;
+    live.update(late);
+    live.update(later);
+    EXPECT_FALSE(live.fromOpen());
+    EXPECT_EQ(live.since(), 10 * 3600 + 42 * 60);
+    EXPECT_FALSE(live.auctionSeen()) << "the opening match traded before the first quote";
+    EXPECT_EQ(live.auction(), 0);
+    EXPECT_EQ(live.unseen(), 70'000);
+    EXPECT_EQ(live.activeSell(), 300);
+
+    // The same day fed from the recording first: seen from the open, every share placed.
+    OuterInnerVolume filled;
+    filled.update(open);
+    filled.update(morning);
+    late.volume = morning.volume;  // the recording ran on to the live start
+    late.turnover = morning.turnover;
+    late.bid = morning.bid;
+    late.ask = morning.ask;
+    const QuoteSnapshot laterFilled =
+        After(late, "10:42:03", {{10'000, 300}}, {{10'000, 500}}, {{10'010, 500}});
+    filled.update(late);
+    filled.update(laterFilled);
+    EXPECT_TRUE(filled.fromOpen());
+    EXPECT_EQ(filled.since(), -1);
+    EXPECT_TRUE(filled.auctionSeen());
+    EXPECT_EQ(filled.auction(), 40'000);
+    EXPECT_EQ(filled.unseen(), 0);
+    EXPECT_EQ(filled.activeBuy(), 500);
+    EXPECT_EQ(filled.activeSell(), 300);
+    EXPECT_EQ(filled.activeBuy() + filled.activeSell() + filled.auction() +
+                  filled.unattributed(),
+              laterFilled.volume);
+}
+
+TEST(OuterInnerVolume, AStretchNobodyWatchedIsUnseenNotSplitAgainstAnOldBook) {
+    const QuoteSnapshot q0 = Before("10:24:00");
+    // An hour later: the book of 10:24 says nothing of who traded these 1,200,000 shares.
+    const QuoteSnapshot q1 = After(q0, "11:22:00", {{10'010, 1'000'000}, {10'000, 200'000}},
+                                   {{10'000, 800}}, {{10'010, 500}});
+    const QuoteSnapshot q2 =
+        After(q1, "11:22:03", {{10'010, 400}}, {{10'000, 800}}, {{10'010, 100}});
+    OuterInnerVolume v;
+    v.update(q0);
+    EXPECT_TRUE(v.update(q1, /*unwatched=*/true));
+    EXPECT_EQ(v.activeBuy() + v.activeSell(), 0);
+    EXPECT_EQ(v.unseen(), 1'000'000 + 1'200'000) << "before the first quote, and the stretch";
+    EXPECT_TRUE(v.hadGap());
+    v.update(q2);
+    EXPECT_EQ(v.activeBuy(), 400) << "watched again from the quote after the stretch";
+
+    // A stretch from before the opening match hides the match as well.
+    OuterInnerVolume early;
+    early.update(Before("09:20:00", 0));
+    EXPECT_TRUE(early.auctionSeen());
+    early.update(Before("09:45:00", 90'000), true);
+    EXPECT_FALSE(early.auctionSeen());
+    EXPECT_EQ(early.unseen(), 90'000);
+}
+
+TEST(WatchGaps, OverAMinuteOfTradingWithoutAnAnswerIsAStretchNobodyWatched) {
+    const auto at = [](int h, int m, int s) { return h * 3600 + m * 60 + s; };
+    struct Case {
+        const char* what;
+        int before;
+        long long beforeMs;
+        int after;
+        long long afterMs;
+        bool unwatched;
+    };
+    const Case cases[] = {
+        {"a poll missed", at(10, 0, 0), 0, at(10, 0, 3), 3'000, false},
+        {"a minute exactly", at(10, 0, 0), 0, at(10, 1, 0), 60'000, false},
+        {"polling stopped for an hour", at(10, 24, 0), 0, at(11, 22, 0), 3'480'000, true},
+        {"the next answer five minutes after the last", at(10, 0, 0), 0, at(10, 5, 0),
+         298'500, true},
+        {"a quiet stock polled all along", at(10, 0, 0), 298'500, at(10, 5, 0), 300'000, false},
+        {"the lunch break, polled or not", at(11, 29, 58), 0, at(13, 0, 2), 5'404'000, false},
+        {"stopped across lunch", at(11, 25, 0), 0, at(13, 5, 0), 6'000'000, true},
+        {"no local times: the quote times decide", at(10, 0, 0), -1, at(10, 2, 0), -1, true},
+        {"no time of day", -1, 0, at(10, 2, 0), 120'000, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnwatchedBetween(c.before, c.beforeMs, c.after, c.afterMs), c.unwatched)
+            << c.what;
 }
 
 }  // namespace

@@ -133,9 +133,12 @@ private Q_SLOTS:
     }
     void init() {
         server = std::make_unique<ScriptedServer>();
-        QSettings(QSettings::UserScope, QStringLiteral("duvanto-catch-up-tests"),
-                  QStringLiteral("duvanto-catch-up-tests"))
-            .clear();
+        QSettings settings(QSettings::UserScope, QStringLiteral("duvanto-catch-up-tests"),
+                           QStringLiteral("duvanto-catch-up-tests"));
+        settings.clear();
+        // The recordings here are the tests' own, made as the user would with 记录行情…: not
+        // the program's recording by the day, which would add the live answers to them.
+        settings.setValue(duvanto::review::WindowFeatures::RecordByDayKey(), false);
     }
     void cleanup() { server.reset(); }
 

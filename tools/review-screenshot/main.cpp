@@ -6,7 +6,8 @@
 //           POLLS refreshes have ended, recording them to OUT_DIR/live.duvrec; writes
 //           OUT_DIR/companion-live.png and OUT_DIR/window-live.png.
 //           OUT_DIR/menu.png shows the window with its context menu open over it. Half-way it
-//           places an order of ours of 10 lots at the third bid.
+//           places an order of ours of 10 lots at the third bid; OUT_DIR/my-orders.png shows it
+//           in the 我的委托 dialog.
 //   replay: replays FILE as fast as the window refreshes, pauses after answer STOP_AT, puts
 //           the crosshair on the chart and writes OUT_DIR/companion-replay.png and
 //           OUT_DIR/window-replay.png.
@@ -29,6 +30,7 @@
 #include "app/WindowFeed.h"
 #include "companion/ChartWidget.h"
 #include "companion/CompanionWindow.h"
+#include "orders/MyOrderDialog.h"
 #include "app/WindowFeatures.h"
 
 namespace {
@@ -110,7 +112,14 @@ int main(int argc, char* argv[]) {
             const bool menuOk = picture.save(menuPath);
             std::printf("%s %s\n", menuOk ? "wrote" : "cannot write",
                         menuPath.toLocal8Bit().constData());
-            status = ok && menuOk ? 0 : 1;
+            // 我的委托 with the order placed half-way, live only.
+            bool ordersOk = true;
+            if (n == QStringLiteral("live")) {
+                QWidget* dialog = desk.companion().openOrderDialog();
+                dialog->resize(560, 420);
+                ordersOk = Save(*dialog, out.filePath(QStringLiteral("my-orders.png")));
+            }
+            status = ok && menuOk && ordersOk ? 0 : 1;
             app.quit();
         });
     };
