@@ -13,7 +13,6 @@ namespace duvanto::review {
 
 ChartFeed::ChartFeed(RefreshController& controller) : controller_(controller) {
     setObjectName(QStringLiteral("chartFeed"));
-    liveClock_.start();
     connect(&controller, &RefreshController::quoteShown, this, &ChartFeed::onQuote);
     // A session started afresh (a replay, the first live Start after one) draws a new day.
     connect(&controller, &RefreshController::sessionReset, this, [this] {
@@ -104,9 +103,7 @@ void ChartFeed::onQuote(const ShownQuote& shown) {
         daySymbol_ = quote.symbol;
         dayDate_ = quote.date;
     }
-    const PollSource* source = controller_.pollSource();
-    const long long receivedMs =
-        shown.replayed() ? (source ? source->answerReceivedMs() : -1) : liveClock_.elapsed();
+    const long long receivedMs = shown.receivedMs;
     const bool unwatched =
         !newDay && UnwatchedBetween(lastShownSeconds_, lastShownMs_, quote.seconds, receivedMs);
     lastShownSeconds_ = quote.seconds;

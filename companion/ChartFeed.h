@@ -11,7 +11,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -67,7 +66,6 @@ private:
     OuterInnerVolume outerInner_;
     // When each live answer arrived (the replayed ones say when they were recorded), and the
     // quote time and arrival of the last one shown: what tells a stretch nobody watched.
-    QElapsedTimer liveClock_;
     int lastShownSeconds_ = -1;
     long long lastShownMs_ = -1;
     RecordPaths recordPaths_;

@@ -119,6 +119,7 @@ RefreshController::RefreshController(CellSink& cells, InputControls& controls,
     if (settings_.quoteServiceBase.empty()) {
         settings_.quoteServiceBase = DefaultQuoteServiceBase();
     }
+    liveClock_.start();
     timer_.setObjectName(QStringLiteral("Timer1"));
     timer_.setInterval(settings_.pollInterval);
     connect(&timer_, &QTimer::timeout, this, &RefreshController::tick);
@@ -337,8 +338,13 @@ void RefreshController::endRefresh(bool completed) {
     // network's place is the replay's, as everything it shows from then on.
     outcome_.origin = origin();
     Q_EMIT refreshEnded(completed);
-    if (completed && quoteShown_)
-        Q_EMIT quoteShown(ShownQuote{session_.snapshot(), outcome_.origin, session_.tradeAware()});
+    if (completed && quoteShown_) {
+        const long long receivedMs = outcome_.origin == QuoteOrigin::Replay
+                                         ? (source_ ? source_->answerReceivedMs() : -1)
+                                         : liveClock_.elapsed();
+        Q_EMIT quoteShown(ShownQuote{session_.snapshot(), outcome_.origin, session_.tradeAware(),
+                                     receivedMs});
+    }
     Q_EMIT refreshOutcome(outcome_);
 }
 

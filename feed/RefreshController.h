@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
@@ -115,8 +116,6 @@ public:
     void setPollSource(PollSource* source);
     // Where the answers come from now; every published answer and quote says it of itself.
     QuoteOrigin origin() const { return source_ ? QuoteOrigin::Replay : QuoteOrigin::Live; }
-    // The source of the answers while a replay feeds them; null for the network.
-    const PollSource* pollSource() const { return source_; }
     // The source's pace or hold has changed: the wait before the next poll is taken anew from
     // it (a refresh in flight takes it at its end). Nothing while not polling or without one.
     void repace();
@@ -164,6 +163,8 @@ private:
     RefreshSettings settings_;
     QuoteSession session_;
     QTimer timer_;
+    // The arrival of live answers, for the shown quote (its steady clock runs from the start).
+    QElapsedTimer liveClock_;
     std::unique_ptr<QuoteExchange> request_;
     // libcurl's state across polls (the kept connection), made at the first network poll.
     std::shared_ptr<CurlSession> network_;

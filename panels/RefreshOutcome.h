@@ -88,6 +88,10 @@ struct ShownQuote {
     const QuoteSnapshot& quote;
     QuoteOrigin origin;
     const TradeAwareEstimator& trades;
+    // When its answer arrived, in milliseconds: live, on the feed's steady clock; replayed, the
+    // recorded arrival as milliseconds of its day; -1 where unknown. Only differences between
+    // quotes of one origin mean anything (the stretches nobody watched).
+    long long receivedMs = -1;
 
     bool replayed() const { return origin == QuoteOrigin::Replay; }
 };
