@@ -42,6 +42,21 @@ bool ShownEmpty(const Levels& levels, BookSide side, int64_t price) {
     return side == BookSide::Bid ? price > fifth.price : price < fifth.price;
 }
 
+// The shares filled at level `k` of `was` between two quotes, `j` being its place in `is`. The
+// split of the interval's trades walks the earlier book by the turnover, so it reaches a level
+// by the amount that traded, not by what the level itself shows; a level whose volume stayed
+// exactly as it was would need a join of exactly the fills' size within the same interval,
+// while the trades went to a price between the shown ones or to the other side. Such a level
+// saw no fills (the trade-aware estimate reads it so as well).
+int64_t FillsReaching(const TradeSplit& split, BookSide side, int k, const Levels& was,
+                      const Levels& is, int j) {
+    const int64_t fills = split.fillsAt(side, k);
+    if (fills > 0 &&
+        is[static_cast<std::size_t>(j)].volume == was[static_cast<std::size_t>(k)].volume)
+        return 0;
+    return fills;
+}
+
 // Seconds of trading from one quote time of the same day to a later one; 0 when either is
 // unknown.
 double TradingSeconds(int before, int after) {
@@ -279,7 +294,9 @@ void MyOrders::step(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot
     const Levels& is = SideOf(now, o.side);
     const int kBefore = IndexOf(was, o.price);
     const int kNow = IndexOf(is, o.price);
-    const int64_t fills = kBefore >= 0 ? split.fillsAt(o.side, kBefore) : 0;
+    const int64_t fills = kBefore >= 0 && kNow >= 0 && !o.ownJoinPending
+                              ? FillsReaching(split, o.side, kBefore, was, is, kNow)
+                              : (kBefore >= 0 ? split.fillsAt(o.side, kBefore) : 0);
 
     const double decay = std::exp(-seconds / kRateSeconds);
     o.recentFills = o.recentFills * decay + static_cast<double>(fills);

@@ -65,6 +65,23 @@ TEST(MyOrders, FillsTakeTheSharesAheadFirstThenTheOrder) {
     EXPECT_EQ(orders.find(id)->state, OrderState::Filled);
 }
 
+TEST(MyOrders, ALevelWhoseVolumeStayedAsItWasSawNoFills) {
+    Tape tape;
+    MyOrders orders;
+    orders.update(tape.next(0, {{10'000, 1'000}}));
+    const int id = *orders.place(BidAt(10'000, 300));
+    orders.update(tape.next(0, {{10'000, 1'300}}));
+    // The turnover puts 600 shares on the best bid, but its volume did not move: reading them
+    // as fills would need an order of exactly 600 joining behind in the same interval.
+    orders.update(tape.next(600, {{10'000, 1'300}}));
+    EXPECT_EQ(orders.find(id)->aheadShares(), 1'000);
+    EXPECT_EQ(orders.find(id)->filled, 0);
+    EXPECT_FALSE(orders.find(id)->secondsToFront().has_value()) << "nothing filled there";
+    // Fills that the level shows are fills.
+    orders.update(tape.next(600, {{10'000, 700}}));
+    EXPECT_EQ(orders.find(id)->aheadShares(), 400);
+}
+
 TEST(MyOrders, ADecreaseOfExactlyTheSizeOfAnOrderThatJoinedBehindLeavesFromBehind) {
     Tape tape;
     MyOrders orders;
