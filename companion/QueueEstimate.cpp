@@ -57,7 +57,7 @@ void FillSide(const SideQueues& side, const LevelArray& price, const LevelArray&
     }
 }
 
-void FillTradeAware(const TradeAwareEstimator& estimator, QueueSide side,
+void FillTradeAware(const TradeAwareEstimator& estimator, BookSide side,
                     std::array<QueueLevel, 5>& levels) {
     for (int level = 1; level <= 5; ++level) {
         QueueLevel& out = levels[static_cast<std::size_t>(level - 1)];
@@ -81,8 +81,8 @@ QueueEstimate TradeAwareQueueEstimate(const QuoteSession& session) {
     QueueEstimate estimate;
     FillSide(session.bid, session.book.BidPrice, session.book.BidVolume, false, estimate.bid);
     FillSide(session.ask, session.book.AskPrice, session.book.AskVolume, false, estimate.ask);
-    FillTradeAware(session.tradeAware(), QueueSide::Bid, estimate.bid);
-    FillTradeAware(session.tradeAware(), QueueSide::Ask, estimate.ask);
+    FillTradeAware(session.tradeAware(), BookSide::Bid, estimate.bid);
+    FillTradeAware(session.tradeAware(), BookSide::Ask, estimate.ask);
     return estimate;
 }
 

@@ -126,14 +126,14 @@ void TradeAwareEstimator::restart(bool forgetLearnt) {
     }
 }
 
-const OrderRun* TradeAwareEstimator::queueAt(QueueSide side, int level) const noexcept {
+const OrderRun* TradeAwareEstimator::queueAt(BookSide side, int level) const noexcept {
     if (!started_ || level < 1 || level > 5)
         return nullptr;
     const Level& l = levels_[static_cast<std::size_t>(side)][static_cast<std::size_t>(level - 1)];
     return l.price > 0 ? &l.orders : nullptr;
 }
 
-bool TradeAwareEstimator::seenWhole(QueueSide side, int level) const noexcept {
+bool TradeAwareEstimator::seenWhole(BookSide side, int level) const noexcept {
     if (!started_ || level < 1 || level > 5)
         return false;
     return !levels_[static_cast<std::size_t>(side)][static_cast<std::size_t>(level - 1)].seeded;

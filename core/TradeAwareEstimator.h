@@ -24,12 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "core/BookSide.h"
 #include "core/OrderSizes.h"
 #include "core/QuoteSnapshot.h"
 
 namespace duvanto {
-
-enum class QueueSide : int { Bid = 0, Ask = 1 };
 
 // The estimated order sizes of one price, in shares, front (oldest) first, held in a ring of
 // fixed capacity that is allocated once. Each order is either seen (its size is one the quotes
@@ -93,10 +92,10 @@ public:
 
     // Level 1..5 of `side` in the last quote fed: its queue, or nullptr where the level is
     // empty (price 0) or nothing has been fed since the last start.
-    const OrderRun* queueAt(QueueSide side, int level) const noexcept;
+    const OrderRun* queueAt(BookSide side, int level) const noexcept;
     // Whether every order of the level's queue was seen to join (else it began as an estimate
     // of a queue never seen).
-    bool seenWhole(QueueSide side, int level) const noexcept;
+    bool seenWhole(BookSide side, int level) const noexcept;
 
     // What was learnt from the quotes: whole-order sizes seen (joins and exact cancellations).
     int64_t sizeSamples() const noexcept { return sizes_.samples(); }
@@ -107,7 +106,7 @@ public:
     int64_t medianOrderShares() const noexcept { return sizes_.medianShares(); }
     // Shares of the last interval's trades judged to have hit each side's resting orders; 0
     // after a repeated quote.
-    int64_t lastFills(QueueSide side) const noexcept { return lastFills_[static_cast<int>(side)]; }
+    int64_t lastFills(BookSide side) const noexcept { return lastFills_[static_cast<int>(side)]; }
     // Starts since construction, for tests and tools.
     int64_t restarts() const noexcept { return restarts_; }
 

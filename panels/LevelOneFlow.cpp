@@ -22,12 +22,12 @@ void LevelOneFlow::restart() noexcept {
 
 bool LevelOneFlow::update(const TradeAwareEstimator& estimator, const QuoteSnapshot& now) {
     changes_.clear();
-    const OrderRun* bid = estimator.queueAt(QueueSide::Bid, 1);
-    const OrderRun* ask = estimator.queueAt(QueueSide::Ask, 1);
+    const OrderRun* bid = estimator.queueAt(BookSide::Bid, 1);
+    const OrderRun* ask = estimator.queueAt(BookSide::Ask, 1);
     const bool wasKnown = sides_[0].valid || sides_[1].valid;
-    compare(sides_[0], bid, now.bid[0].price, estimator.lastFills(QueueSide::Bid),
+    compare(sides_[0], bid, now.bid[0].price, estimator.lastFills(BookSide::Bid),
             BookSide::Bid);
-    compare(sides_[1], ask, now.ask[0].price, estimator.lastFills(QueueSide::Ask),
+    compare(sides_[1], ask, now.ask[0].price, estimator.lastFills(BookSide::Ask),
             BookSide::Ask);
     // The largest first, and a bound on what one interval hands on.
     std::sort(changes_.begin(), changes_.end(),

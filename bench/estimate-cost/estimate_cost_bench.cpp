@@ -84,7 +84,7 @@ void TradeAware(benchmark::State& state) {
     const long long before = bench::AllocationCount();
     for (auto _ : state) {
         estimator.update(polls[i].snapshot);
-        benchmark::DoNotOptimize(estimator.queueAt(QueueSide::Bid, 1));
+        benchmark::DoNotOptimize(estimator.queueAt(BookSide::Bid, 1));
         i = (i + 1) % polls.size();
     }
     AllocationsPerPoll(state, before);

@@ -99,7 +99,7 @@ Estimate SpecifiedAt(const SideQueues& side, float price) {
     return e;
 }
 
-Estimate NewAt(const TradeAwareEstimator& estimator, QueueSide side, int level) {
+Estimate NewAt(const TradeAwareEstimator& estimator, BookSide side, int level) {
     const OrderRun* run = estimator.queueAt(side, level);
     if (!run)
         return {};
@@ -250,7 +250,7 @@ Run RunRegime(const std::string& regime, const sim::MarketParams& params,
                         const Estimate estimates[kEstimators] = {
                             {1.0, static_cast<double>(truth.volume)},
                             SpecifiedAt(queues, price),
-                            NewAt(session.tradeAware(), static_cast<QueueSide>(side), level),
+                            NewAt(session.tradeAware(), static_cast<BookSide>(side), level),
                         };
                         Measure(seedTally[side][level], truth, estimates);
                     }

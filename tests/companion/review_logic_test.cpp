@@ -337,11 +337,11 @@ TEST(TradeAwareQueueEstimate, ShowsTheTradeAwareOrdersWithThePanelsCountBeside) 
     }
     const QueueEstimate panel = PanelQueueEstimate(session);
     const QueueEstimate shown = TradeAwareQueueEstimate(session);
-    for (const auto side : {QueueSide::Bid, QueueSide::Ask}) {
+    for (const auto side : {BookSide::Bid, BookSide::Ask}) {
         for (int level = 1; level <= 5; ++level) {
             const auto i = static_cast<std::size_t>(level - 1);
-            const QueueLevel& out = side == QueueSide::Bid ? shown.bid[i] : shown.ask[i];
-            const QueueLevel& p = side == QueueSide::Bid ? panel.bid[i] : panel.ask[i];
+            const QueueLevel& out = side == BookSide::Bid ? shown.bid[i] : shown.ask[i];
+            const QueueLevel& p = side == BookSide::Bid ? panel.bid[i] : panel.ask[i];
             EXPECT_EQ(out.price, p.price);
             EXPECT_EQ(out.volume, p.volume);
             EXPECT_EQ(out.panelCount, p.panelCount);

@@ -73,7 +73,7 @@ struct Quote {
     }
 };
 
-Sizes QueueOf(const TradeAwareEstimator& e, QueueSide side, int level) {
+Sizes QueueOf(const TradeAwareEstimator& e, BookSide side, int level) {
     const OrderRun* run = e.queueAt(side, level);
     return run ? run->sizes() : Sizes{};
 }
@@ -122,8 +122,8 @@ protected:
 
 TEST_F(TradeAware, GrowthsJoinAtTheBackAsSingleOrders) {
     BuildBestBid({500, 300, 200});
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{500, 300, 200}));
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 2), (Sizes{10'000}));
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), (Sizes{500, 300, 200}));
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 2), (Sizes{10'000}));
 }
 
 TEST_F(TradeAware, AFillTakesTheFrontOldestFirst) {
@@ -132,30 +132,30 @@ TEST_F(TradeAware, AFillTakesTheFrontOldestFirst) {
     q.trade(600, kBid);
     q.bids[0].second -= 600;
     Feed(q);
-    EXPECT_EQ(estimator.lastFills(QueueSide::Bid), 600);
-    EXPECT_EQ(estimator.lastFills(QueueSide::Ask), 0);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{200, 200}));
+    EXPECT_EQ(estimator.lastFills(BookSide::Bid), 600);
+    EXPECT_EQ(estimator.lastFills(BookSide::Ask), 0);
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), (Sizes{200, 200}));
 }
 
 TEST_F(TradeAware, ADecreaseWithoutTradesRemovesTheOrderOfThatSize) {
     Quote q = BuildBestBid({500, 300, 200});
     q.bids[0].second -= 300;  // no volume traded: a cancellation
     Feed(q);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{500, 200}));
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), (Sizes{500, 200}));
 }
 
 TEST_F(TradeAware, ADecreaseMatchingTwoOrdersRemovesBoth) {
     Quote q = BuildBestBid({500, 300, 200, 700});
     q.bids[0].second -= 1'000;  // no single order of 1,000: the 700 and the 300
     Feed(q);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{500, 200}));
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), (Sizes{500, 200}));
 }
 
 TEST_F(TradeAware, ADecreaseNoOrderExplainsComesOutOfTheLargestOrder) {
     Quote q = BuildBestBid({500, 300, 900});
     q.bids[0].second -= 400;
     Feed(q);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{500, 300, 500}));
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), (Sizes{500, 300, 500}));
 }
 
 TEST_F(TradeAware, TradesAcrossAOneTickSpreadSplitByTurnover) {
@@ -168,9 +168,9 @@ TEST_F(TradeAware, TradesAcrossAOneTickSpreadSplitByTurnover) {
     q.asks[0].second -= 300;
     q.bids[0].second -= 700;
     Feed(q);
-    EXPECT_EQ(estimator.lastFills(QueueSide::Ask), 300);
-    EXPECT_EQ(estimator.lastFills(QueueSide::Bid), 700);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{100, 200}));
+    EXPECT_EQ(estimator.lastFills(BookSide::Ask), 300);
+    EXPECT_EQ(estimator.lastFills(BookSide::Bid), 700);
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), (Sizes{100, 200}));
 }
 
 TEST_F(TradeAware, ASweepEmptiesTheBestLevelAndFillsTheFrontOfTheNext) {
@@ -180,15 +180,15 @@ TEST_F(TradeAware, ASweepEmptiesTheBestLevelAndFillsTheFrontOfTheNext) {
     Hold(q);
     q.bids[1].second += 600;
     Hold(q);
-    ASSERT_EQ(QueueOf(estimator, QueueSide::Bid, 2), (Sizes{10'000, 400, 600}));
+    ASSERT_EQ(QueueOf(estimator, BookSide::Bid, 2), (Sizes{10'000, 400, 600}));
     // One sell takes all 800 at 9.99 and 10,200 at 9.98; 9.99 leaves the book.
     q.trade(800, kBid).trade(10'200, kBid - 10);
     q.bids.erase(q.bids.begin());
     q.bids[0].second -= 10'200;
     q.bids.emplace_back(kBid - 50, 10'000);
     Feed(q);
-    EXPECT_EQ(estimator.lastFills(QueueSide::Bid), 11'000);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{200, 600}));
+    EXPECT_EQ(estimator.lastFills(BookSide::Bid), 11'000);
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), (Sizes{200, 600}));
 }
 
 TEST_F(TradeAware, QueuesAreNotCappedAtTwenty) {
@@ -197,7 +197,7 @@ TEST_F(TradeAware, QueuesAreNotCappedAtTwenty) {
         q.bids[0].second += 100;
         Hold(q, 5);
     }
-    const OrderRun* run = estimator.queueAt(QueueSide::Bid, 1);
+    const OrderRun* run = estimator.queueAt(BookSide::Bid, 1);
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->count(), 30);
     EXPECT_EQ(run->total(), 3'000);
@@ -211,8 +211,8 @@ TEST_F(TradeAware, APriceThatWasShownEmptyHoldsOnlyNewOrders) {
     q.bids.insert(q.bids.begin() + 1, {kBid - 10, 1'200});
     q.bids.pop_back();
     Feed(q);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 2), (Sizes{1'200}));
-    EXPECT_TRUE(estimator.seenWhole(QueueSide::Bid, 2));
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 2), (Sizes{1'200}));
+    EXPECT_TRUE(estimator.seenWhole(BookSide::Bid, 2));
 }
 
 TEST_F(TradeAware, AQueueFromBeyondTheFifthLevelIsEstimatedFromTheSizesLearnt) {
@@ -229,8 +229,8 @@ TEST_F(TradeAware, AQueueFromBeyondTheFifthLevelIsEstimatedFromTheSizesLearnt) {
     q.bids.erase(q.bids.begin());
     q.bids.emplace_back(kBid - 50, 2'000);
     Feed(q);
-    EXPECT_FALSE(estimator.seenWhole(QueueSide::Bid, 5));
-    const Sizes deep = QueueOf(estimator, QueueSide::Bid, 5);
+    EXPECT_FALSE(estimator.seenWhole(BookSide::Bid, 5));
+    const Sizes deep = QueueOf(estimator, BookSide::Bid, 5);
     EXPECT_EQ(deep.size(), 10u);
     EXPECT_EQ(deep.front(), 200);
 }
@@ -239,13 +239,13 @@ TEST_F(TradeAware, AQueueSeenBeforeAnythingWasLearntIsSplitOnceSizesAreKnown) {
     // 9.98 is first seen as one order of 10,000 and then stays as it is, while the best bid
     // teaches the sizes (single lots).
     Quote q = BuildBestBid({100});
-    ASSERT_EQ(QueueOf(estimator, QueueSide::Bid, 2), (Sizes{10'000}));
+    ASSERT_EQ(QueueOf(estimator, BookSide::Bid, 2), (Sizes{10'000}));
     for (int k = 0; k < 30; ++k) {
         q.bids[0].second += 100;
         Hold(q, 5);
     }
     ASSERT_TRUE(estimator.sizesKnown());
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 2).size(), 100u);
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 2).size(), 100u);
 }
 
 TEST_F(TradeAware, AnUnseenQueueFarLargerThanItsNeighboursHoldsALargeOrder) {
@@ -262,9 +262,9 @@ TEST_F(TradeAware, AnUnseenQueueFarLargerThanItsNeighboursHoldsALargeOrder) {
     q.bids.erase(q.bids.begin());
     q.bids.emplace_back(kBid - 50, 200'000);
     Feed(q);
-    ASSERT_FALSE(estimator.seenWhole(QueueSide::Bid, 5));
-    const Sizes deep = QueueOf(estimator, QueueSide::Bid, 5);
-    const int neighbours = estimator.queueAt(QueueSide::Bid, 4)->count();
+    ASSERT_FALSE(estimator.seenWhole(BookSide::Bid, 5));
+    const Sizes deep = QueueOf(estimator, BookSide::Bid, 5);
+    const int neighbours = estimator.queueAt(BookSide::Bid, 4)->count();
     // About as many orders as its neighbours, one of them holding most of the volume; not a
     // thousand orders of the usual size.
     EXPECT_LE(static_cast<int>(deep.size()), 2 * neighbours);
@@ -292,7 +292,7 @@ TEST_P(TradeAwareRestart, StartsAfreshOnlyWhenTheBookWasRebuiltUnseen) {
     estimator.update(q.snapshot());
     EXPECT_EQ(estimator.restarts() - restarts, GetParam().restarts ? 1 : 0);
     // Afresh, the level is a queue never seen: one order until sizes are known.
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1),
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1),
               GetParam().restarts ? Sizes{1'000} : (Sizes{500, 300, 200}));
 }
 
@@ -316,7 +316,7 @@ TEST_F(TradeAware, AMissedPollMergesTwoIntervals) {
     q.bids[0].second -= 700;
     q.clock += 3;
     Feed(q);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{300}));
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), (Sizes{300}));
 }
 
 // A queue that slides beyond the fifth level keeps its orders, and comes back with what
@@ -338,7 +338,7 @@ TEST_P(TradeAwareReturn, AQueueBeyondTheFifthLevelComesBackAsItWas) {
     Hold(q);
     q.bids[4].second += 600;
     Hold(q);
-    ASSERT_EQ(QueueOf(estimator, QueueSide::Bid, 5), (Sizes{10'000, 400, 600}));
+    ASSERT_EQ(QueueOf(estimator, BookSide::Bid, 5), (Sizes{10'000, 400, 600}));
     // A better bid at 10.00 pushes 9.95 out of view...
     q.bids.insert(q.bids.begin(), {kBid + 10, 700});
     const auto out = q.bids.back();
@@ -348,7 +348,7 @@ TEST_P(TradeAwareReturn, AQueueBeyondTheFifthLevelComesBackAsItWas) {
     q.bids.erase(q.bids.begin());
     q.bids.push_back({out.first, out.second + GetParam().netChange});
     Feed(q);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 5), GetParam().expected);
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 5), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,10 +366,10 @@ TEST_F(TradeAware, AGrowthOfSeveralOrdersIsOneLargeOrderAndOrdersOfTheUsualSize)
         Feed(q);
     }
     ASSERT_EQ(estimator.medianOrderShares(), 100);
-    const int before = estimator.queueAt(QueueSide::Bid, 1)->count();
+    const int before = estimator.queueAt(BookSide::Bid, 1)->count();
     q.bids[0].second += 5'000;
     Feed(q);
-    const Sizes queue = QueueOf(estimator, QueueSide::Bid, 1);
+    const Sizes queue = QueueOf(estimator, BookSide::Bid, 1);
     const Sizes grown(queue.begin() + before, queue.end());
     // One large order, then at least two of the usual size (not two halves of 2,500).
     ASSERT_GE(grown.size(), 3u);
@@ -401,7 +401,7 @@ TEST_P(TradeAwareBetween, ADecreaseBetweenTwoOrderSizes) {
         q.bids.insert(q.bids.begin(), {kBid, c.sizes.front()});
         q.bids.pop_back();
         Feed(q);
-        ASSERT_TRUE(estimator.seenWhole(QueueSide::Bid, 1));
+        ASSERT_TRUE(estimator.seenWhole(BookSide::Bid, 1));
     } else {
         Hold(q);
     }
@@ -409,10 +409,10 @@ TEST_P(TradeAwareBetween, ADecreaseBetweenTwoOrderSizes) {
         q.bids[0].second += c.sizes[k];
         Hold(q);
     }
-    ASSERT_EQ(QueueOf(estimator, QueueSide::Bid, 1), c.sizes);
+    ASSERT_EQ(QueueOf(estimator, BookSide::Bid, 1), c.sizes);
     q.bids[0].second -= c.decrease;  // no volume traded: cancellations
     Feed(q);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), c.expected);
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -449,13 +449,13 @@ TEST_P(TradeAwareSingle, ALevelOfOneOrTwoOrdersReadsAsTheQueuePanelReadsIt) {
     q.bids.insert(q.bids.begin(), {kBid + 10, 800});
     q.bids.pop_back();
     Feed(q);
-    ASSERT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{800}));
+    ASSERT_EQ(QueueOf(estimator, BookSide::Bid, 1), (Sizes{800}));
     for (const auto& [change, sold] : GetParam().steps) {
         q.trade(sold, kBid + 10);
         q.bids[0].second += change;
         Feed(q);
     }
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), GetParam().expected);
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -475,7 +475,7 @@ TEST_F(TradeAware, AnOrderTheFillsWouldReachWasCancelledBeforeThem) {
     q.trade(600, kBid);
     q.bids[0].second -= 900;
     Feed(q);
-    EXPECT_EQ(QueueOf(estimator, QueueSide::Bid, 1), (Sizes{100, 400}));
+    EXPECT_EQ(QueueOf(estimator, BookSide::Bid, 1), (Sizes{100, 400}));
 }
 
 TEST_F(TradeAware, ARepeatedQuoteIsNoInterval) {
@@ -490,22 +490,22 @@ TEST_F(TradeAware, ARepeatedQuoteIsNoInterval) {
         estimator.update(quote);
         twice.update(quote);
         twice.update(quote);
-        ASSERT_EQ(QueueOf(twice, QueueSide::Bid, 2), QueueOf(estimator, QueueSide::Bid, 2))
+        ASSERT_EQ(QueueOf(twice, BookSide::Bid, 2), QueueOf(estimator, BookSide::Bid, 2))
             << "quote " << k;
     }
-    EXPECT_GT(QueueOf(estimator, QueueSide::Bid, 2).size(), 3u);
+    EXPECT_GT(QueueOf(estimator, BookSide::Bid, 2).size(), 3u);
 }
 
 TEST_F(TradeAware, NothingIsShownBeforeTheFirstQuoteNorForAnEmptyLevel) {
-    EXPECT_EQ(estimator.queueAt(QueueSide::Bid, 1), nullptr);
+    EXPECT_EQ(estimator.queueAt(BookSide::Bid, 1), nullptr);
     Quote q = Book(500, 500);
     q.asks.resize(3);
     Feed(q);
-    EXPECT_NE(estimator.queueAt(QueueSide::Ask, 3), nullptr);
-    EXPECT_EQ(estimator.queueAt(QueueSide::Ask, 4), nullptr);
-    EXPECT_EQ(estimator.queueAt(QueueSide::Ask, 6), nullptr);
+    EXPECT_NE(estimator.queueAt(BookSide::Ask, 3), nullptr);
+    EXPECT_EQ(estimator.queueAt(BookSide::Ask, 4), nullptr);
+    EXPECT_EQ(estimator.queueAt(BookSide::Ask, 6), nullptr);
     estimator.restart();
-    EXPECT_EQ(estimator.queueAt(QueueSide::Bid, 1), nullptr);
+    EXPECT_EQ(estimator.queueAt(BookSide::Bid, 1), nullptr);
 }
 
 TEST(OrderRunTest, AFullRunMergesNewOrdersIntoItsNewest) {

@@ -26,7 +26,7 @@ std::vector<std::string> Fields(const std::string& bestBid, const std::string& t
 }
 
 std::vector<int64_t> BestBid(const QuoteSession& session) {
-    const OrderRun* run = session.tradeAware().queueAt(QueueSide::Bid, 1);
+    const OrderRun* run = session.tradeAware().queueAt(BookSide::Bid, 1);
     return run ? run->sizes() : std::vector<int64_t>{};
 }
 

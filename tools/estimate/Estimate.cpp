@@ -45,7 +45,7 @@ Json SpecifiedQueue(const SideQueues& side, float price) {
     return out;
 }
 
-Json TradeAwareQueue(const TradeAwareEstimator& estimator, QueueSide side, int level) {
+Json TradeAwareQueue(const TradeAwareEstimator& estimator, BookSide side, int level) {
     const OrderRun* run = estimator.queueAt(side, level);
     if (!run)
         return nullptr;
@@ -65,7 +65,7 @@ Json Shares(std::string_view text) {
 
 // The five levels of one side of `fields` (volume field first, then price), with both queues.
 Json Side(const QuoteFields& fields, std::size_t first, const SideQueues& queues,
-          const TradeAwareEstimator& estimator, QueueSide side) {
+          const TradeAwareEstimator& estimator, BookSide side) {
     Json out = Json::array();
     for (int level = 1; level <= 5; ++level) {
         const std::size_t v = first + 2 * static_cast<std::size_t>(level - 1);
@@ -325,9 +325,9 @@ void WriteEstimates(AnswerFile& answers, std::ostream& out,
         Json line = {{"poll", poll}, {"ok", ok}, {"time", std::move(time)}};
         if (shown && shown->size() > Field::AskPrice(5)) {
             line["bid"] = Side(*shown, Field::BidVolume(1), session.bid, session.tradeAware(),
-                               QueueSide::Bid);
+                               BookSide::Bid);
             line["ask"] = Side(*shown, Field::AskVolume(1), session.ask, session.tradeAware(),
-                               QueueSide::Ask);
+                               BookSide::Ask);
         } else {
             line["bid"] = Json::array();
             line["ask"] = Json::array();

@@ -205,7 +205,7 @@ std::optional<std::pair<TrackedOrder, long long>> ParseTrackedOrder(const std::s
     if (!cents || !lots || !poll)
         return std::nullopt;
     TrackedOrder order;
-    order.side = parts[0] == "bid" ? Side::Bid : Side::Ask;
+    order.side = parts[0] == "bid" ? BookSide::Bid : BookSide::Ask;
     order.price = *cents;
     order.shares = *lots * kLot;
     return std::pair{order, *poll};
@@ -213,7 +213,7 @@ std::optional<std::pair<TrackedOrder, long long>> ParseTrackedOrder(const std::s
 
 // ---- OrderBook ---------------------------------------------------------------------------
 
-std::vector<Trade> OrderBook::add(Side side, int price, long long shares, double time) {
+std::vector<Trade> OrderBook::add(BookSide side, int price, long long shares, double time) {
     std::vector<Trade> trades;
     lastRested_ = 0;
     auto match = [&](auto& opposite, auto crosses) {
@@ -234,7 +234,7 @@ std::vector<Trade> OrderBook::add(Side side, int price, long long shares, double
                 opposite.erase(it);
         }
     };
-    if (side == Side::Bid) {
+    if (side == BookSide::Bid) {
         match(asks_, [price](int ask) { return ask <= price; });
     } else {
         match(bids_, [price](int bid) { return bid >= price; });
@@ -244,10 +244,10 @@ std::vector<Trade> OrderBook::add(Side side, int price, long long shares, double
     return trades;
 }
 
-void OrderBook::rest(Side side, int price, long long shares, double time) {
+void OrderBook::rest(BookSide side, int price, long long shares, double time) {
     const uint64_t id = nextId_++;
     lastRested_ = id;
-    Level& level = side == Side::Bid ? bids_[price] : asks_[price];
+    Level& level = side == BookSide::Bid ? bids_[price] : asks_[price];
     level.orders.push_back({id, shares, time});
     level.total += shares;
     where_[id] = {side, price, live_.size()};
@@ -279,7 +279,7 @@ bool OrderBook::cancel(uint64_t id) {
         if (orders.empty())
             sideMap.erase(levelIt);
     };
-    if (w.side == Side::Bid) {
+    if (w.side == BookSide::Bid) {
         drop(bids_);
     } else {
         drop(asks_);
@@ -293,7 +293,7 @@ std::optional<QueuePlace> OrderBook::place(uint64_t id) const {
     if (it == where_.end())
         return std::nullopt;
     const Level& level =
-        it->second.side == Side::Bid ? bids_.at(it->second.price) : asks_.at(it->second.price);
+        it->second.side == BookSide::Bid ? bids_.at(it->second.price) : asks_.at(it->second.price);
     QueuePlace place;
     for (const Order& o : level.orders) {
         if (o.id == id) {
@@ -312,21 +312,21 @@ void OrderBook::clear() {
     live_.clear();
 }
 
-std::optional<int> OrderBook::best(Side side) const {
-    if (side == Side::Bid) {
+std::optional<int> OrderBook::best(BookSide side) const {
+    if (side == BookSide::Bid) {
         return bids_.empty() ? std::nullopt : std::optional<int>(bids_.begin()->first);
     }
     return asks_.empty() ? std::nullopt : std::optional<int>(asks_.begin()->first);
 }
 
-std::vector<std::pair<int, const Level*>> OrderBook::top(Side side, std::size_t n) const {
+std::vector<std::pair<int, const Level*>> OrderBook::top(BookSide side, std::size_t n) const {
     std::vector<std::pair<int, const Level*>> out;
     auto collect = [&](const auto& sideMap) {
         for (auto it = sideMap.begin(); it != sideMap.end() && out.size() < n; ++it) {
             out.emplace_back(it->first, &it->second);
         }
     };
-    if (side == Side::Bid) {
+    if (side == BookSide::Bid) {
         collect(bids_);
     } else {
         collect(asks_);
@@ -478,9 +478,9 @@ void Market::openDay() {
 
     // Orders left from the auction, queued at 09:15-09:25.
     for (int k = 0; k < kSeedLevels; ++k) {
-        for (const Side side : {Side::Bid, Side::Ask}) {
+        for (const BookSide side : {BookSide::Bid, BookSide::Ask}) {
             const int gap = priceStep();
-            const int price = side == Side::Bid ? open_ - 1 - k * gap : open_ + k * gap;
+            const int price = side == BookSide::Bid ? open_ - 1 - k * gap : open_ + k * gap;
             if (price < limitDown_ || price > limitUp_)
                 continue;
             std::vector<double> arrivals(1 + rng_.geometric(0.25));
@@ -538,26 +538,26 @@ void Market::scheduleCancel(uint64_t id) {
     cancels_.emplace(now_ + life, id);
 }
 
-void Market::record(const std::vector<Trade>& trades, Side taker) {
+void Market::record(const std::vector<Trade>& trades, BookSide taker) {
     for (const Trade& t : trades) {
         last_ = t.price;
         high_ = std::max(high_, t.price);
         low_ = std::min(low_, t.price);
         volume_ += t.shares;
         turnover_ += t.shares * t.price * 10;
-        (taker == Side::Bid ? bought_ : sold_) += t.shares;
+        (taker == BookSide::Bid ? bought_ : sold_) += t.shares;
     }
 }
 
 void Market::addLimit() {
-    const Side side = rng_.chance(0.5) ? Side::Bid : Side::Ask;
-    const auto bestBid = book_.best(Side::Bid);
-    const auto bestAsk = book_.best(Side::Ask);
+    const BookSide side = rng_.chance(0.5) ? BookSide::Bid : BookSide::Ask;
+    const auto bestBid = book_.best(BookSide::Bid);
+    const auto bestAsk = book_.best(BookSide::Ask);
     const int spread = priceStep();
     const int depth = std::min(rng_.geometric(0.28), kMaxDepthTicks) * spread +
                       static_cast<int>(rng_.below(static_cast<uint64_t>(spread)));
     int price;
-    if (side == Side::Bid) {
+    if (side == BookSide::Bid) {
         const int ref = bestAsk ? *bestAsk : (bestBid ? *bestBid + 1 : last_ + 1);
         price = ref - 1 - depth;
         // Inside a wide spread, some orders improve the best bid.
@@ -577,12 +577,12 @@ void Market::addMarketable() {
     // Buyers lean in when the price is below the previous close and sellers above, which keeps
     // the price wandering around it rather than running to a limit.
     const double lean = std::tanh((last_ - prevClose_) / (0.03 * prevClose_));
-    const Side side = rng_.chance(0.5 - 0.15 * lean) ? Side::Bid : Side::Ask;
-    const auto target = book_.best(side == Side::Bid ? Side::Ask : Side::Bid);
+    const BookSide side = rng_.chance(0.5 - 0.15 * lean) ? BookSide::Bid : BookSide::Ask;
+    const auto target = book_.best(side == BookSide::Bid ? BookSide::Ask : BookSide::Bid);
     if (!target)
         return;
     const int reach = std::min(rng_.geometric(0.6), 3) * priceStep();
-    const int price = clampPrice(side == Side::Bid ? *target + reach : *target - reach);
+    const int price = clampPrice(side == BookSide::Bid ? *target + reach : *target - reach);
     // The unfilled rest stays in the book at the order's limit.
     record(book_.add(side, price, drawShares() * 2, now_), side);
     scheduleCancel(book_.lastRested());
@@ -691,8 +691,8 @@ Snapshot Market::current() const {
     s.takerBought = bought_;
     s.takerSold = sold_;
     s.auctionVolume = auction_;
-    for (const Side side : {Side::Bid, Side::Ask}) {
-        auto& shown = side == Side::Bid ? s.bid : s.ask;
+    for (const BookSide side : {BookSide::Bid, BookSide::Ask}) {
+        auto& shown = side == BookSide::Bid ? s.bid : s.ask;
         const auto levels = book_.top(side, 5);
         for (std::size_t i = 0; i < levels.size(); ++i) {
             shown[i].price = levels[i].first;

@@ -33,8 +33,6 @@ namespace duvanto::sim {
 
 inline constexpr double kSessionSeconds = TradingDay::kSessionMinutes * 60;
 
-using Side = BookSide;
-
 struct Order {
     uint64_t id = 0;
     long long shares = 0;  // remaining
@@ -62,7 +60,7 @@ struct Trade {
 class OrderBook final {
 public:
     // Trades happen at the resting order's price. Returns the trades, in order.
-    std::vector<Trade> add(Side side, int price, long long shares, double time);
+    std::vector<Trade> add(BookSide side, int price, long long shares, double time);
     // The id of what the last add left resting; 0 when it all traded.
     uint64_t lastRested() const { return lastRested_; }
     // Where a resting order stands; nullopt when it is no longer in the book.
@@ -71,21 +69,21 @@ public:
     bool cancel(uint64_t id);
     void clear();
 
-    std::optional<int> best(Side side) const;
+    std::optional<int> best(BookSide side) const;
     std::size_t orderCount() const { return live_.size(); }
     // A resting order chosen uniformly; the book must not be empty.
     uint64_t randomOrder(Rng& rng) const { return live_[rng.below(live_.size())]; }
 
     // The `n` best price levels of a side, best first: (price, level).
-    std::vector<std::pair<int, const Level*>> top(Side side, std::size_t n) const;
+    std::vector<std::pair<int, const Level*>> top(BookSide side, std::size_t n) const;
 
 private:
     struct Where {
-        Side side;
+        BookSide side;
         int price;
         std::size_t liveIndex;
     };
-    void rest(Side side, int price, long long shares, double time);
+    void rest(BookSide side, int price, long long shares, double time);
     void forget(uint64_t id);
 
     std::map<int, Level, std::greater<int>> bids_;  // best (highest) first
@@ -173,7 +171,7 @@ struct ShownLevel {
 // An order of the user's that the market tracks: it joins the book like any other order (and
 // trades at once as far as its price crosses) and is never cancelled.
 struct TrackedOrder {
-    Side side = Side::Bid;
+    BookSide side = BookSide::Bid;
     int price = 0;         // cents
     long long shares = 0;  // whole lots
 };
@@ -239,7 +237,7 @@ private:
     long long drawShares();
     long long drawPowerLawShares();
     double totalRate() const;
-    void record(const std::vector<Trade>& trades, Side taker);
+    void record(const std::vector<Trade>& trades, BookSide taker);
     void scheduleCancel(uint64_t id);
     int clampPrice(int price) const;
     int priceStep() const;

@@ -64,7 +64,7 @@ std::string TruthJson(const Snapshot& s, const Snapshot* previous) {
                       {"interval_sold", s.takerSold - (sameDay ? previous->takerSold : 0)}};
     if (s.tracked) {
         const TrackedTruth& t = *s.tracked;
-        truth["tracked"] = {{"side", t.order.side == Side::Bid ? "bid" : "ask"},
+        truth["tracked"] = {{"side", t.order.side == BookSide::Bid ? "bid" : "ask"},
                             {"price", Price(t.order.price)},
                             {"shares", t.order.shares},
                             {"ahead", t.ahead},

@@ -171,7 +171,7 @@ TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
                     EXPECT_TRUE(shown.at("specified").is_null());
                 }
                 const OrderRun* run2 =
-                    session.tradeAware().queueAt(bid ? QueueSide::Bid : QueueSide::Ask, level);
+                    session.tradeAware().queueAt(bid ? BookSide::Bid : BookSide::Ask, level);
                 ASSERT_NE(run2, nullptr);
                 std::vector<long long> trade;
                 for (const int64_t s : run2->sizes()) trade.push_back(s);

@@ -326,11 +326,11 @@ TEST(Market, ATrackedOrderJoinsTheBackOfItsQueueAndIsNeverCancelled) {
     const int price = before.bid[1].price;
     ASSERT_GT(price, 0);
     // Published quotes lag: compare with the book as it stands.
-    const auto queue = m.book().top(Side::Bid, 5);
+    const auto queue = m.book().top(BookSide::Bid, 5);
     long long standing = 0;
     for (const auto& [p, level] : queue) standing += p == price ? level->total : 0;
-    ASSERT_TRUE(m.track({Side::Bid, price, 500}));
-    EXPECT_FALSE(m.track({Side::Bid, price, 500}));  // one per market
+    ASSERT_TRUE(m.track({BookSide::Bid, price, 500}));
+    EXPECT_FALSE(m.track({BookSide::Bid, price, 500}));  // one per market
     long long lastFilled = 0;
     bool sawAhead = false;
     for (int poll = 0; poll < 2000; ++poll) {
@@ -358,7 +358,7 @@ TEST(Market, ATrackedOrderJoinsTheBackOfItsQueueAndIsNeverCancelled) {
     EXPECT_TRUE(sawAhead);
     const auto parsed = ParseTrackedOrder("ask:10.05:20:100");
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->first.side, Side::Ask);
+    EXPECT_EQ(parsed->first.side, BookSide::Ask);
     EXPECT_EQ(parsed->first.price, 1005);
     EXPECT_EQ(parsed->first.shares, 2000);
     EXPECT_EQ(parsed->second, 100);
