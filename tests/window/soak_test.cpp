@@ -254,7 +254,8 @@ private Q_SLOTS:
             }
             bool referenceCompleted = true;
             try {
-                session.processResponse(duvanto::testing::SampleStatementUtf8(pending), reference);
+                session.processResponse(duvanto::testing::SampleStatementUtf8(pending), "sz002066",
+                                        reference);
             } catch (const duvanto::RuntimeError&) {
                 referenceCompleted = false;
             }
