@@ -23,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-for target in fuzz_parse_quote fuzz_refresh fuzz_fifostack fuzz_alert_file fuzz_stock_search; do
+for target in fuzz_parse_quote fuzz_refresh fuzz_fifostack fuzz_alert_file fuzz_stock_search fuzz_watchlist; do
   n=$runs
   [ "$target" = fuzz_refresh ] && n=$((runs / 20))
   mkdir -p "$work/$target"
