@@ -113,6 +113,26 @@ struct Box {
     }
 };
 
+// The program as main makes it, its quotes and suggestions from the simulator, its index of
+// stocks in a folder of its own.
+struct ProgramOnSimulator {
+    std::unique_ptr<duvanto::sim::SimServer> sim = Simulator();
+    QTemporaryDir folder;
+    duvanto::testing::NoBrowser browser;
+    std::unique_ptr<duvanto::Program> program;
+
+    ProgramOnSimulator() {
+        qputenv("DUVANTO_SUGGEST_SERVICE", sim->suggestBase().c_str());
+        qputenv("DUVANTO_STOCK_INDEX", folder.filePath(QStringLiteral("stocks.txt")).toUtf8());
+        duvanto::RefreshSettings settings;
+        settings.quoteServiceBase = sim->base();
+        settings.pollInterval = 1h;
+        program = std::make_unique<duvanto::Program>(settings, &browser);
+        qunsetenv("DUVANTO_SUGGEST_SERVICE");
+        qunsetenv("DUVANTO_STOCK_INDEX");
+    }
+};
+
 }  // namespace
 
 class StockCompletionTest final : public QObject {
@@ -274,17 +294,8 @@ private Q_SLOTS:
 
     // On the designed window: typed into the code box, chosen with Enter, polled in its market.
     void theWindowsCodeBoxCompletes() {
-        const auto sim = Simulator();
-        QTemporaryDir folder;
-        qputenv("DUVANTO_SUGGEST_SERVICE", sim->suggestBase().c_str());
-        qputenv("DUVANTO_STOCK_INDEX", folder.filePath(QStringLiteral("stocks.txt")).toUtf8());
-        duvanto::testing::NoBrowser browser;
-        duvanto::RefreshSettings settings;
-        settings.quoteServiceBase = sim->base();
-        settings.pollInterval = 1h;
-        duvanto::Program program(settings, &browser);
-        qunsetenv("DUVANTO_SUGGEST_SERVICE");
-        qunsetenv("DUVANTO_STOCK_INDEX");
+        ProgramOnSimulator on;
+        duvanto::Program& program = *on.program;
         duvanto::gkMain& window = program.window();
         window.show();
         QApplication::setActiveWindow(&window);
@@ -317,17 +328,8 @@ private Q_SLOTS:
     // The watchlist's add box completes as the code box does, and a stock taken is listed in
     // the market of the match (the ambiguous 000001 as the index the user picked).
     void theWatchlistsAddBoxCompletes() {
-        const auto sim = Simulator();
-        QTemporaryDir folder;
-        qputenv("DUVANTO_SUGGEST_SERVICE", sim->suggestBase().c_str());
-        qputenv("DUVANTO_STOCK_INDEX", folder.filePath(QStringLiteral("stocks.txt")).toUtf8());
-        duvanto::testing::NoBrowser browser;
-        duvanto::RefreshSettings settings;
-        settings.quoteServiceBase = sim->base();
-        settings.pollInterval = 1h;
-        duvanto::Program program(settings, &browser);
-        qunsetenv("DUVANTO_SUGGEST_SERVICE");
-        qunsetenv("DUVANTO_STOCK_INDEX");
+        ProgramOnSimulator on;
+        duvanto::Program& program = *on.program;
         duvanto::watch::WatchDesk& desk = program.watchlist();
         desk.openWindow();
         duvanto::watch::WatchWindow& list = desk.window();
