@@ -3,7 +3,8 @@
 // The command line of the programs that the benchmarks start and measure (the window as main
 // sets it up, the bare windows): --poll SECONDS (press Start once the first frame is out and
 // poll for that long; none: do not poll), --ca FILE (trust that PEM file of certificate
-// authorities in place of the system's bundle), --companion (open the companion as well).
+// authorities in place of the system's bundle), --companion (open the companion as well),
+// --watch FILE (a file of symbols, one a line, for the watchlist).
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -19,6 +20,7 @@ struct PollOptions {
     double pollSeconds = 0;
     std::string caFile;
     bool companion = false;
+    QString watchFile;
 };
 
 // Read before the application object exists (its settings depend on them); nullopt, after a
@@ -30,7 +32,8 @@ inline std::optional<PollOptions> ReadPollOptions(int argc, char** argv, const c
     const QCommandLineOption poll(QStringLiteral("poll"), QString(), QStringLiteral("SECONDS"));
     const QCommandLineOption ca(QStringLiteral("ca"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption companion(QStringLiteral("companion"));
-    parser.addOptions({poll, ca, companion});
+    const QCommandLineOption watch(QStringLiteral("watch"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({poll, ca, companion, watch});
     PollOptions options;
     bool number = true;
     if (parser.parse(arguments) && parser.positionalArguments().isEmpty()) {
@@ -38,6 +41,7 @@ inline std::optional<PollOptions> ReadPollOptions(int argc, char** argv, const c
             options.pollSeconds = parser.value(poll).toDouble(&number);
         options.caFile = QFile::encodeName(parser.value(ca)).toStdString();
         options.companion = parser.isSet(companion);
+        options.watchFile = parser.value(watch);
         if (number)
             return options;
     }

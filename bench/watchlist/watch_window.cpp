@@ -6,6 +6,7 @@
 //   list_requests=<n> peak_kib=<its peak resident memory> rss_kib=<resident at the end>
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 
 #include "app/Program.h"
 #include "bench/startup/FirstFrame.h"
+#include "bench/support/PollOptions.h"
 #include "feed/RefreshController.h"
 #include "tests/support/ProcessUsage.h"
 #include "watchlist/WatchDesk.h"
@@ -38,19 +40,21 @@ long StatusKiB(const char* key) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    double pollSeconds = 0;
+    const auto options = duvanto::bench::ReadPollOptions(argc, argv, "watch_window");
+    const double pollSeconds = options ? options->pollSeconds : 0;
     duvanto::RefreshSettings settings;
     std::vector<std::string> symbols;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--poll") == 0) {
-            pollSeconds = std::atof(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--ca") == 0) {
-            settings.trustedCaFile = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--watch") == 0) {
-            std::ifstream in(argv[i + 1]);
-            for (std::string line; std::getline(in, line);) {
-                if (!line.empty()) symbols.push_back(line);
+    if (options) {
+        settings.trustedCaFile = options->caFile;
+        if (!options->watchFile.isEmpty()) {
+            // The bench's own file of symbols, written by its parent.
+            QFile file(options->watchFile);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                std::fprintf(stderr, "watch_window: cannot read %s\n", qPrintable(options->watchFile));
+                return 2;
             }
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (!line.trimmed().isEmpty()) symbols.push_back(line.trimmed().toStdString());
         }
     }
     if (!(pollSeconds > 0)) {
@@ -80,10 +84,10 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(pollSeconds * 1000)),
                            &app, &QCoreApplication::quit);
     });
-    duvanto::StartOptions options;
-    options.watch = symbols;
-    options.openWatch = !symbols.empty();
-    program.start(options);
+    duvanto::StartOptions start;
+    start.watch = symbols;
+    start.openWatch = !symbols.empty();
+    program.start(start);
     const int status = app.exec();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
