@@ -106,6 +106,12 @@ void StockDirectory::add(const std::vector<StockEntry>& entries) {
 }
 
 void StockDirectory::noteShown(std::string_view symbol, std::string_view name) {
+    // The same stock poll after poll: its text is compared in place, with no allocation.
+    if (lastShown_.size() == symbol.size() + 1 + name.size() &&
+        lastShown_.compare(0, symbol.size(), symbol) == 0 &&
+        lastShown_.compare(symbol.size() + 1, name.size(), name) == 0)
+        return;
+    lastShown_.assign(symbol).append(" ").append(name);
     const auto parts = SplitSymbol(symbol);
     if (!parts)
         return;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <string>
+
 #include <string_view>
 #include <vector>
 
@@ -37,7 +39,8 @@ public:
 
     // Adds or renames stocks; a save follows a moment later.
     void add(const std::vector<StockEntry>& entries);
-    // A stock the window has shown: its symbol ("sz000001") and name.
+    // A stock the window has shown: its symbol ("sz000001") and name. Called on every shown
+    // quote: the stock shown last is passed over without work.
     void noteShown(std::string_view symbol, std::string_view name);
 
     const StockIndex& index() const { return index_; }
@@ -52,6 +55,7 @@ private:
     bool dirty_ = false;
     bool refused_ = false;  // the file on disk is not ours: never write over it
     QTimer saveSoon_;
+    std::string lastShown_;  // symbol and name of the stock noted last, "sz000001 平安银行"
 };
 
 }  // namespace duvanto::search
