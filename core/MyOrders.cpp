@@ -208,6 +208,8 @@ void MyOrders::clear() noexcept {
     count_ = 0;
     haveLast_ = false;
     sizes_.clear();
+    departedShares_ = 0;
+    shownShares_ = 0;
 }
 
 const MyOrder* MyOrders::find(int id) const noexcept {
@@ -219,8 +221,12 @@ const MyOrder* MyOrders::find(int id) const noexcept {
 }
 
 // A level that grew beyond its fills between two quotes: an order (or more, seen as one) joined.
-void MyOrders::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
-                     const TradeSplit& split) {
+// One that shrank beyond them lost orders: what left and the volume it showed are returned, to
+// be counted once the interval has been read, so that a decrease is weighed by the intervals
+// before it and not by itself.
+MyOrders::Departures MyOrders::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
+                                     const TradeSplit& split) {
+    Departures seen;
     for (const BookSide side : {BookSide::Bid, BookSide::Ask}) {
         const Levels& was = SideOf(before, side);
         const Levels& is = SideOf(now, side);
@@ -233,29 +239,49 @@ void MyOrders::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
                 continue;
             const int64_t grew =
                 is[static_cast<std::size_t>(j)].volume - level.volume + split.fillsAt(side, k);
+            seen.shown += static_cast<double>(level.volume);
+            if (grew < 0)
+                seen.departed += static_cast<double>(-grew);
             if (grew <= 0)
                 continue;
             sizes_.learn(grew);
         }
     }
+    return seen;
 }
 
 // Whole orders of `shares` in all left the level, from ahead of the order or from behind it.
-// Each side of it is weighed by how many orders of exactly that size it likely holds: behind,
-// each order seen joining at that size counts whole, an order seen joining larger may have been
-// several (one of them this size), and the volume behind not seen joining counts as orders of
-// the usual size; ahead, the volume counts as orders of the usual size. The usual size is the
-// median: sizes are heavy-tailed, and a mean that a few large orders inflate would count too few
-// orders in a volume. An order seen joining at that size goes from the list once it is the
-// likelier of all.
+// Each explanation is weighed by how likely it is:
+// - one order ahead of exactly that size: the volume ahead counts as orders of the usual size;
+// - one order behind: each order seen joining at that size counts whole, an order seen joining
+//   larger may have been several (one of them this size), and the volume behind not seen
+//   joining counts as orders of the usual size;
+// - one order seen joining behind and, in the same interval, one order ahead of the rest of the
+//   decrease, by the chance that a second order left within one interval (the share of the shown
+//   volume that has left between two quotes, as learnt).
+// The usual size is the median: sizes are heavy-tailed, and a mean that a few large orders
+// inflate would count too few orders in a volume. The sizes were learnt from what grew in one
+// interval, several orders at a time among them, so a size read from them already stands for
+// one order or several; an order seen joining behind, though, is one known size, and a decrease
+// that took it with an order ahead matches no single size it knows. Two orders seen joining
+// behind are not paired up: among many orders some pair adds up to almost any decrease, and on a
+// deep queue those coincidences outweigh the evidence. An order seen joining at that size goes
+// from the list once it is the likelier of all.
 void MyOrders::depart(Slot& slot, int64_t shares, int64_t behindTotal) const {
     MyOrder& o = slot.order;
     const double d = static_cast<double>(shares);
     const double usual = sizes_.samples() > 0 ? static_cast<double>(sizes_.medianShares()) : d;
     const double likelihood = sizes_.likelihood(shares);
+    const double ordersAhead = std::max(o.ahead, 0.0) / usual;
+    const double leaves = shownShares_ > 0 ? std::min(departedShares_ / shownShares_, 0.5) : 0.0;
+    const double second = leaves / (1 - leaves);
     int64_t known = 0;
     double exact = 0;
     double larger = 0;
+    // One order seen joining behind with one order ahead: their weight, and the shares that
+    // came from ahead, weighted alike.
+    double withAhead = 0;
+    double aheadOfMixed = 0;
     int newestExact = -1;
     for (int k = 0; k < slot.behindCount; ++k) {
         const int64_t g = slot.behind[static_cast<std::size_t>(k)];
@@ -265,17 +291,22 @@ void MyOrders::depart(Slot& slot, int64_t shares, int64_t behindTotal) const {
             newestExact = k;
         } else if (g > shares) {
             larger += std::max(0.0, static_cast<double>(g) / usual - 1.0);
+        } else {
+            const double w = second * ordersAhead * sizes_.likelihood(shares - g);
+            withAhead += w;
+            aheadOfMixed += w * static_cast<double>(shares - g);
         }
     }
     const double unseen = static_cast<double>(std::max<int64_t>(behindTotal - known, 0)) / usual;
-    const double wAhead = o.ahead / usual * likelihood;
+    const double wAhead = ordersAhead * likelihood;
     const double wBehind = exact + (unseen + larger) * likelihood;
-    // The decrease is one whole order, or several: when an order seen joining behind at exactly
-    // its size is the likelier of all, that order left, and nothing of it came from ahead;
-    // otherwise each side gives up its likely share.
-    const bool leftBehind = newestExact >= 0 && exact / (wAhead + wBehind) > 0.5;
+    const double total = wAhead + wBehind + withAhead;
+    // When an order seen joining behind at exactly its size is the likelier of all, that order
+    // left, and nothing of it came from ahead; otherwise each explanation gives up its likely
+    // share.
+    const bool leftBehind = newestExact >= 0 && exact / total > 0.5;
     double fromAhead =
-        leftBehind || !(wAhead + wBehind > 0) ? 0.0 : d * wAhead / (wAhead + wBehind);
+        leftBehind || !(total > 0) ? 0.0 : (d * wAhead + aheadOfMixed) / total;
     // What the volume behind cannot hold came from ahead; no more than stood ahead did.
     fromAhead = std::clamp(fromAhead, std::max(0.0, d - static_cast<double>(behindTotal)),
                            std::max(0.0, o.ahead));
@@ -435,9 +466,10 @@ void MyOrders::update(const QuoteSnapshot& now) {
     const std::string_view stock = StockKey(now);
     const bool interval = haveLast_ && !StartsAfresh(last_, now);
     TradeSplit split;
+    Departures departures;
     if (interval) {
         split = SplitTrades(last_, now);
-        learn(last_, now, split);
+        departures = learn(last_, now, split);
     }
     const double seconds = interval ? TradingSeconds(last_.seconds, now.seconds) : 0.0;
     const bool closing = interval && split.auctionShares > 0 && last_.seconds >= 0 &&
@@ -472,6 +504,8 @@ void MyOrders::update(const QuoteSnapshot& now) {
         if (o.state != OrderState::Resting)
             o.endedSeconds = now.seconds;  // the quote that filled or ended it
     }
+    departedShares_ += departures.departed;
+    shownShares_ += departures.shown;
     last_ = now;
     haveLast_ = true;
 }

@@ -9,7 +9,8 @@
 //     from behind it. The orders behind it are those seen joining since (their sizes are
 //     known); a decrease is set against them and against the orders ahead by how likely each is
 //     to be an order of exactly that size, learnt from the sizes of the orders seen joining the
-//     book;
+//     book, or to have left together with an order ahead of the rest (as likely as two orders
+//     leaving within one interval, learnt from how much of the book leaves between two quotes);
 //   - a price that leaves the five shown levels keeps its estimate until it returns, and then
 //     reads the net change as joins or cancellations;
 //   - the closing call auction matches everything at one price at 15:00: an order priced better
@@ -143,7 +144,12 @@ private:
               const TradeSplit& split, double seconds);
     void depart(Slot& slot, int64_t shares, int64_t behindTotal) const;
     static void closingMatch(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot& now);
-    void learn(const QuoteSnapshot& before, const QuoteSnapshot& now, const TradeSplit& split);
+    struct Departures {
+        double departed = 0;  // shares that left the shown levels other than by fills
+        double shown = 0;     // the volume those levels showed before
+    };
+    Departures learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
+                     const TradeSplit& split);
 
     std::array<Slot, kCapacity> slots_{};
     int count_ = 0;
@@ -153,6 +159,10 @@ private:
 
     // Sizes of the orders seen joining any shown level.
     OrderSizes sizes_;
+    // Shares that left the shown levels other than by fills, and the volume those levels showed
+    // before, over every interval read: how likely an order is to leave between two quotes.
+    double departedShares_ = 0;
+    double shownShares_ = 0;
 };
 
 }  // namespace duvanto
