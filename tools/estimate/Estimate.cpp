@@ -54,6 +54,17 @@ Json TradeAwareQueue(const TradeAwareEstimator& estimator, BookSide side, int le
     return out;
 }
 
+// Beside the trade-aware queue, order for order: whether the estimate made that order up (the
+// queue was never seen joining, and its sizes are the usual ones learnt) rather than saw it.
+Json TradeAwareMadeUp(const TradeAwareEstimator& estimator, BookSide side, int level) {
+    const OrderRun* run = estimator.queueAt(side, level);
+    if (!run)
+        return nullptr;
+    Json out = Json::array();
+    for (int k = 0; k < run->count(); ++k) out.push_back(run->madeUp(k));
+    return out;
+}
+
 // Volume text of a level as whole shares, or null when it is not a number.
 Json Shares(std::string_view text) {
     try {
@@ -79,7 +90,8 @@ Json Side(const QuoteFields& fields, std::size_t first, const SideQueues& queues
                        {"price", priceText},
                        {"volume", Shares(fields[v])},
                        {"specified", std::move(specified)},
-                       {"trade_aware", TradeAwareQueue(estimator, side, level)}});
+                       {"trade_aware", TradeAwareQueue(estimator, side, level)},
+                       {"made_up", TradeAwareMadeUp(estimator, side, level)}});
     }
     return out;
 }

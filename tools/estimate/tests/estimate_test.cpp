@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -126,6 +127,7 @@ TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
     session.Load(cells);
     Json previous;
     std::size_t levelsCompared = 0;
+    std::ptrdiff_t madeUpSeen = 0, seenSeen = 0;  // orders of either kind the lines carried
     for (std::size_t poll = 1; poll <= rec.utf8.size(); ++poll) {
         bool ok = false;
         try {
@@ -174,12 +176,19 @@ TEST(EstimateTool, ColumnsAreTheRefreshLogicsQueuesOverARecordedSession) {
                     session.tradeAware().queueAt(bid ? BookSide::Bid : BookSide::Ask, level);
                 ASSERT_NE(run2, nullptr);
                 std::vector<long long> trade;
+                std::vector<bool> madeUp;
                 for (const int64_t s : run2->sizes()) trade.push_back(s);
+                for (int k = 0; k < run2->count(); ++k) madeUp.push_back(run2->madeUp(k));
                 EXPECT_EQ(Sizes(shown.at("trade_aware")), trade);
+                EXPECT_EQ(shown.at("made_up").get<std::vector<bool>>(), madeUp);
+                madeUpSeen += std::count(madeUp.begin(), madeUp.end(), true);
+                seenSeen += std::count(madeUp.begin(), madeUp.end(), false);
             }
         }
     }
     EXPECT_GT(levelsCompared, 3000u);
+    EXPECT_GT(madeUpSeen, 0) << "a session started mid-day makes up the queues it finds";
+    EXPECT_GT(seenSeen, 0);
     session.Unload();
 }
 
@@ -197,7 +206,7 @@ TEST(EstimateTool, WritesOneLineOfTheDocumentedFormPerAnswer) {
         "\"bid\": [{\"level\": 1, \"price\": \"" + testing::FormatMilli(q.bidPrice[0]) +
         "\", \"volume\": " + std::to_string(q.bidVolume[0]) + ", \"specified\": [" +
         std::to_string(q.bidVolume[0]) + "], \"trade_aware\": [" + std::to_string(q.bidVolume[0]) +
-        "]}, {\"level\": 2";
+        "], \"made_up\": [true]}, {\"level\": 2";
     EXPECT_NE(first.find(level1), std::string::npos) << first;
     const Json second = Json::parse(run.lines[1]);
     EXPECT_FALSE(second.at("ok").get<bool>());
