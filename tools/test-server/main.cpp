@@ -6,15 +6,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/CheckedFile.h"
+#include "core/PrintableText.h"
 #include "tools/options/Options.h"
 #include "tools/test-server/ScriptedServer.h"
 
 namespace {
+
+// The answers are held in memory and each is one answer of the service: a hand-written file of
+// records is a few kilobytes, these are far beyond it.
+constexpr unsigned long long kMaxFileBytes = 64ULL << 20;
+constexpr std::size_t kMaxLineBytes = 1 << 20;
 
 void Usage() {
     std::cout
@@ -74,13 +81,34 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::cerr << "cannot read " << file << "\n";
+    // A name can lead to a pipe, a device or a file of gigabytes: the checked open refuses each
+    // before anything is read.
+    const std::string shown = duvanto::PrintableText(file);
+    duvanto::CheckedFile opened = duvanto::OpenForReading(file, kMaxFileBytes);
+    if (!opened) {
+        std::cerr << "cannot read " << shown << " ("
+                  << (opened.fault == duvanto::OpenFault::TooLarge
+                          ? "longer than " + std::to_string(kMaxFileBytes) + " bytes"
+                          : duvanto::OpenFaultText(opened.fault, opened.detail))
+                  << ")\n";
         return 1;
     }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(opened.file, &std::fclose);
     std::vector<duvanto::testing::ScriptedResponse> answers;
-    for (std::string line; std::getline(in, line);) {
+    long long number = 0;
+    for (bool more = true; more;) {
+        std::string line;
+        int c = 0;
+        while ((c = std::getc(in.get())) != EOF && c != '\n') {
+            if (line.size() >= kMaxLineBytes) {
+                std::cerr << shown << ": line " << number + 1 << " is longer than "
+                          << kMaxLineBytes << " bytes\n";
+                return 1;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        more = c != EOF;
+        ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty())
@@ -90,12 +118,16 @@ int main(int argc, char* argv[]) {
             answers.push_back(duvanto::testing::ScriptedResponse::record(
                 raw ? line : duvanto::testing::Utf8ToGbk(line)));
         } catch (const std::invalid_argument&) {
-            std::cerr << file << ": a line is not UTF-8 (use --raw for GBK files)\n";
+            std::cerr << shown << ": line " << number << " is not UTF-8 (use --raw for GBK files)\n";
             return 1;
         }
     }
+    if (std::ferror(in.get())) {
+        std::cerr << "cannot read " << shown << "\n";
+        return 1;
+    }
     if (answers.empty()) {
-        std::cerr << file << " holds no answers\n";
+        std::cerr << shown << " holds no answers\n";
         return 1;
     }
 

@@ -2,9 +2,11 @@
 // usage on standard output and exit 0, and a usage error one line naming it and exit 2.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,36 @@ TEST(ToolCommandLines, HelpAndUsageErrorsAsBefore) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.command << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.command << "\n" << run.output;
     }
+}
+
+// The test server's file of answers is read as any file a user names: what is not a regular
+// file, a line longer than any answer and a file with no answer each refused with its reason.
+TEST(ToolCommandLines, TheTestServerRefusesAFileItCannotServe) {
+    const std::string server = DUVANTO_TEST_SERVER_BINARY;
+    const std::string dir = ::testing::TempDir();
+    const auto write = [&dir](const std::string& name, const std::string& bytes) {
+        const std::string path = dir + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    // A pipe blocks whoever opens it until someone writes.
+    const std::string fifo = dir + "duvanto_answers_fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {fifo, "(not a regular file: a pipe, a socket or a device)"},
+        {dir + "duvanto_no_such_answers.txt", "(no such file)"},
+        {write("duvanto_long_answer.txt", "var hq_str_sz002066=\"" + std::string(1 << 20, 'a')),
+         ": line 1 is longer than 1048576 bytes"},
+        {write("duvanto_empty_answers.txt", "\n\r\n"), " holds no answers"},
+    };
+    for (const auto& [file, says] : cases) {
+        // A file it took would be served until interrupted: bounded, that is a failure here.
+        const ToolRun run = RunTool("timeout 20 " + server + " --file " + file);
+        EXPECT_EQ(run.exitCode, 1) << file << "\n" << run.output;
+        EXPECT_NE(run.output.find(says), std::string::npos) << file << "\n" << run.output;
+    }
+    std::remove(fifo.c_str());
 }
 
 }  // namespace
