@@ -45,23 +45,15 @@ Json SpecifiedQueue(const SideQueues& side, float price) {
     return out;
 }
 
-Json TradeAwareQueue(const TradeAwareEstimator& estimator, BookSide side, int level) {
+// One column of the trade-aware queue at a level, order for order, front first; null where no
+// queue tracks it. `item` reads one order of the run.
+template <typename Item>
+Json TradeAwareColumn(const TradeAwareEstimator& estimator, BookSide side, int level, Item item) {
     const OrderRun* run = estimator.queueAt(side, level);
     if (!run)
         return nullptr;
     Json out = Json::array();
-    for (int k = 0; k < run->count(); ++k) out.push_back(run->at(k));
-    return out;
-}
-
-// Beside the trade-aware queue, order for order: whether the estimate made that order up (the
-// queue was never seen joining, and its sizes are the usual ones learnt) rather than saw it.
-Json TradeAwareMadeUp(const TradeAwareEstimator& estimator, BookSide side, int level) {
-    const OrderRun* run = estimator.queueAt(side, level);
-    if (!run)
-        return nullptr;
-    Json out = Json::array();
-    for (int k = 0; k < run->count(); ++k) out.push_back(run->madeUp(k));
+    for (int k = 0; k < run->count(); ++k) out.push_back(item(*run, k));
     return out;
 }
 
@@ -86,12 +78,18 @@ Json Side(const QuoteFields& fields, std::size_t first, const SideQueues& queues
             specified = SpecifiedQueue(queues, ToSingle(priceText));
         } catch (const RuntimeError&) {
         }
+        Json sizes = TradeAwareColumn(estimator, side, level,
+                                      [](const OrderRun& run, int k) { return run.at(k); });
+        // Whether the estimate made each order up (the queue was never seen joining, and its
+        // sizes are the usual ones learnt) rather than saw it.
+        Json madeUp = TradeAwareColumn(estimator, side, level,
+                                       [](const OrderRun& run, int k) { return run.madeUp(k); });
         out.push_back({{"level", level},
                        {"price", priceText},
                        {"volume", Shares(fields[v])},
                        {"specified", std::move(specified)},
-                       {"trade_aware", TradeAwareQueue(estimator, side, level)},
-                       {"made_up", TradeAwareMadeUp(estimator, side, level)}});
+                       {"trade_aware", std::move(sizes)},
+                       {"made_up", std::move(madeUp)}});
     }
     return out;
 }
