@@ -90,6 +90,12 @@ std::optional<double> MyOrder::secondsToFront() const noexcept {
 
 // ---- MyOrders -------------------------------------------------------------------------------
 
+void MyOrders::Slot::removeBehind(int k) noexcept {
+    for (int m = k; m + 1 < behindCount; ++m)
+        behind[static_cast<std::size_t>(m)] = behind[static_cast<std::size_t>(m + 1)];
+    --behindCount;
+}
+
 MyOrders::Slot* MyOrders::freeSlot() noexcept {
     if (count_ < kCapacity)
         return &slots_[static_cast<std::size_t>(count_++)];
@@ -210,6 +216,7 @@ void MyOrders::clear() noexcept {
     sizes_.clear();
     departedShares_ = 0;
     shownShares_ = 0;
+    leaving_.clear();
 }
 
 const MyOrder* MyOrders::find(int id) const noexcept {
@@ -284,15 +291,17 @@ void MyOrders::depart(Slot& slot, int64_t shares, int64_t behindTotal) const {
     double aheadOfMixed = 0;
     int newestExact = -1;
     for (int k = 0; k < slot.behindCount; ++k) {
-        const int64_t g = slot.behind[static_cast<std::size_t>(k)];
+        const Slot::Joined& joined = slot.behind[static_cast<std::size_t>(k)];
+        const int64_t g = joined.shares;
         known += g;
+        const double young = leaving_.ratio(leaving_.interval() - joined.interval);
         if (g == shares) {
-            exact += 1;
+            exact += young;
             newestExact = k;
         } else if (g > shares) {
-            larger += std::max(0.0, static_cast<double>(g) / usual - 1.0);
+            larger += young * std::max(0.0, static_cast<double>(g) / usual - 1.0);
         } else {
-            const double w = second * ordersAhead * sizes_.likelihood(shares - g);
+            const double w = young * second * ordersAhead * sizes_.likelihood(shares - g);
             withAhead += w;
             aheadOfMixed += w * static_cast<double>(shares - g);
         }
@@ -311,11 +320,8 @@ void MyOrders::depart(Slot& slot, int64_t shares, int64_t behindTotal) const {
     fromAhead = std::clamp(fromAhead, std::max(0.0, d - static_cast<double>(behindTotal)),
                            std::max(0.0, o.ahead));
     o.ahead -= fromAhead;
-    if (leftBehind) {
-        for (int k = newestExact; k + 1 < slot.behindCount; ++k)
-            slot.behind[static_cast<std::size_t>(k)] = slot.behind[static_cast<std::size_t>(k + 1)];
-        --slot.behindCount;
-    }
+    if (leftBehind)
+        slot.removeBehind(newestExact);
 }
 
 void MyOrders::step(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot& now,
@@ -344,16 +350,12 @@ void MyOrders::step(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot
     o.filled += own;
     rest -= own;
     while (rest > 0 && slot.behindCount > 0) {
-        int64_t& front = slot.behind[0];
+        int64_t& front = slot.behind[0].shares;
         const int64_t part = std::min(rest, front);
         front -= part;
         rest -= part;
-        if (front == 0) {
-            for (int k = 0; k + 1 < slot.behindCount; ++k)
-                slot.behind[static_cast<std::size_t>(k)] =
-                    slot.behind[static_cast<std::size_t>(k + 1)];
-            --slot.behindCount;
-        }
+        if (front == 0)
+            slot.removeBehind(0);
     }
     if (o.remaining() <= 0) {
         o.state = OrderState::Filled;
@@ -398,13 +400,9 @@ void MyOrders::step(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot
     const int64_t behindBefore =
         std::max<int64_t>(base - fills - std::llround(o.ahead) - mineBefore, 0);
     if (net > 0) {
-        if (slot.behindCount == kBehindKnown) {
-            for (int k = 0; k + 1 < kBehindKnown; ++k)
-                slot.behind[static_cast<std::size_t>(k)] =
-                    slot.behind[static_cast<std::size_t>(k + 1)];
-            --slot.behindCount;
-        }
-        slot.behind[static_cast<std::size_t>(slot.behindCount++)] = net;
+        if (slot.behindCount == kBehindKnown)
+            slot.removeBehind(0);
+        slot.behind[static_cast<std::size_t>(slot.behindCount++)] = {net, leaving_.interval()};
     } else if (net < 0) {
         depart(slot, -net, behindBefore);
     }
@@ -412,9 +410,10 @@ void MyOrders::step(Slot& slot, const QuoteSnapshot& before, const QuoteSnapshot
     o.ahead = std::clamp(o.ahead, 0.0, static_cast<double>(std::max<int64_t>(volume - mine, 0)));
     int64_t behind = std::max<int64_t>(volume - mine - std::llround(o.ahead), 0);
     int64_t known = 0;
-    for (int k = 0; k < slot.behindCount; ++k) known += slot.behind[static_cast<std::size_t>(k)];
+    for (int k = 0; k < slot.behindCount; ++k)
+        known += slot.behind[static_cast<std::size_t>(k)].shares;
     while (known > behind && slot.behindCount > 0) {
-        known -= slot.behind[static_cast<std::size_t>(slot.behindCount - 1)];
+        known -= slot.behind[static_cast<std::size_t>(slot.behindCount - 1)].shares;
         --slot.behindCount;
     }
     o.lastVolume = volume;
@@ -470,6 +469,7 @@ void MyOrders::update(const QuoteSnapshot& now) {
     if (interval) {
         split = SplitTrades(last_, now);
         departures = learn(last_, now, split);
+        leaving_.learn(last_, now, split);
     }
     const double seconds = interval ? TradingSeconds(last_.seconds, now.seconds) : 0.0;
     const bool closing = interval && split.auctionShares > 0 && last_.seconds >= 0 &&

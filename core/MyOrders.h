@@ -11,6 +11,8 @@
 //     to be an order of exactly that size, learnt from the sizes of the orders seen joining the
 //     book, or to have left together with an order ahead of the rest (as likely as two orders
 //     leaving within one interval, learnt from how much of the book leaves between two quotes);
+//     an order that joined lately counts as much likelier to leave than an old one as the book
+//     has shown such orders to be (LeaveByAge), the orders ahead being the old ones;
 //   - a price that leaves the five shown levels keeps its estimate until it returns, and then
 //     reads the net change as joins or cancellations;
 //   - the closing call auction matches everything at one price at 15:00: an order priced better
@@ -32,6 +34,7 @@
 #include <optional>
 #include <string>
 
+#include "core/LeaveByAge.h"
 #include "core/OrderSizes.h"
 #include "core/QuoteSnapshot.h"
 #include "core/TradeSplit.h"
@@ -131,9 +134,15 @@ public:
 private:
     struct Slot {
         MyOrder order;
-        // The orders seen joining behind it, oldest first.
-        std::array<int64_t, kBehindKnown> behind{};
+        // The orders seen joining behind it, oldest first: their sizes and the interval each
+        // joined in (LeaveByAge's count).
+        struct Joined {
+            int64_t shares = 0;
+            int64_t interval = 0;
+        };
+        std::array<Joined, kBehindKnown> behind{};
         int behindCount = 0;
+        void removeBehind(int k) noexcept;
         // Placed before any quote was fed: it joins the first one.
         bool awaitingQuote = false;
     };
@@ -163,6 +172,8 @@ private:
     // before, over every interval read: how likely an order is to leave between two quotes.
     double departedShares_ = 0;
     double shownShares_ = 0;
+    // How much likelier an order that joined lately is to leave than an old one.
+    LeaveByAge leaving_;
 };
 
 }  // namespace duvanto

@@ -125,6 +125,30 @@ TEST(MyOrders, AnOrderThatJoinedBehindAndOneAheadLeavingTogetherTakeOnlyTheRestF
     EXPECT_LE(orders.find(id)->aheadShares(), 800);
 }
 
+TEST(MyOrders, OnABookWhoseNewOrdersAreSoonWithdrawnADecreaseIsTheOrderThatJoinedLately) {
+    Tape tape;
+    MyOrders orders;
+    // Behind the best price an order of 300 joined each price and stands, while orders of 200
+    // join and are withdrawn at the next quote, again and again.
+    const auto book = [&tape](int64_t best, int64_t behind) {
+        return tape.next(0, {{10'000, best},
+                             {9'990, behind},
+                             {9'980, behind},
+                             {9'970, behind},
+                             {9'960, behind}});
+    };
+    orders.update(book(4'000, 1'000));
+    orders.update(book(4'000, 1'300));
+    for (int k = 0; k < 200; ++k) orders.update(book(4'000, k % 2 == 0 ? 1'500 : 1'300));
+    // 4,000 shares stand at 10.00 before the order; one of 200 joins behind it, and at the
+    // next quote 200 leave. Orders of 200 are what this book shows most, so one of the twenty
+    // ahead could be it; but here an order that has just joined is far likelier to go.
+    const int id = *orders.place(BidAt(10'000, 300, false));
+    orders.update(book(4'200, 1'300));
+    orders.update(book(4'000, 1'300));
+    EXPECT_EQ(orders.find(id)->aheadShares(), 4'000);
+}
+
 // A large order leaves the order's price, no trade among it: one that stood there before the
 // order was placed comes from ahead, one seen joining behind it from behind, whole.
 struct LargeCancelCase {
