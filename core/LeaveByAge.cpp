@@ -1,6 +1,7 @@
 #include "core/LeaveByAge.h"
 
-#include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace duvanto {
 namespace {
@@ -40,7 +41,7 @@ void LeaveByAge::Price::removeAt(int k) noexcept {
 void LeaveByAge::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
                        const TradeSplit& split) noexcept {
     ++interval_;
-    std::array<int, kAges> stood{};  // this interval's, counted apart: a tight loop
+    std::array<int, kAges> stood{};  // this interval's, added to stood_ once at its end
     for (const BookSide side : {BookSide::Bid, BookSide::Ask}) {
         Side& kept = prices_[side == BookSide::Bid ? 0 : 1];
         const Levels& was = side == BookSide::Bid ? before.bid : before.ask;
@@ -134,7 +135,8 @@ void LeaveByAge::settle() noexcept {
         return (left_[static_cast<std::size_t>(a)] + kPriorStood * pooled) /
                (stood_[static_cast<std::size_t>(a)] + kPriorStood);
     };
-    for (int a = 0; a < kAges; ++a) ratios_[static_cast<std::size_t>(a)] = rate(a) / rate(kAges - 1);
+    for (int a = 0; a < kAges; ++a)
+        ratios_[static_cast<std::size_t>(a)] = rate(a) / rate(kAges - 1);
 }
 
 }  // namespace duvanto

@@ -206,6 +206,11 @@ std::optional<int> MyOrders::adopt(const MyOrders& from, int id) {
         return std::nullopt;
     *slot = *source;
     slot->order.id = nextId_++;
+    // The orders behind it joined at intervals of `from`'s count; both sets stand at the same
+    // quote, so the count moves by the difference.
+    const int64_t shift = leaving_.interval() - from.leaving_.interval();
+    for (int k = 0; k < slot->behindCount; ++k)
+        slot->behind[static_cast<std::size_t>(k)].interval += shift;
     return slot->order.id;
 }
 

@@ -125,28 +125,54 @@ TEST(MyOrders, AnOrderThatJoinedBehindAndOneAheadLeavingTogetherTakeOnlyTheRestF
     EXPECT_LE(orders.find(id)->aheadShares(), 800);
 }
 
-TEST(MyOrders, OnABookWhoseNewOrdersAreSoonWithdrawnADecreaseIsTheOrderThatJoinedLately) {
+// Behind the best price an order of 300 joined each price and stands, while orders of 200 join
+// and are withdrawn at the next quote, again and again; 4,000 shares stand at 10.00.
+struct ChurningBook {
     Tape tape;
-    MyOrders orders;
-    // Behind the best price an order of 300 joined each price and stands, while orders of 200
-    // join and are withdrawn at the next quote, again and again.
-    const auto book = [&tape](int64_t best, int64_t behind) {
+    QuoteSnapshot next(int64_t best, int64_t behind) {
         return tape.next(0, {{10'000, best},
                              {9'990, behind},
                              {9'980, behind},
                              {9'970, behind},
                              {9'960, behind}});
-    };
-    orders.update(book(4'000, 1'000));
-    orders.update(book(4'000, 1'300));
-    for (int k = 0; k < 200; ++k) orders.update(book(4'000, k % 2 == 0 ? 1'500 : 1'300));
-    // 4,000 shares stand at 10.00 before the order; one of 200 joins behind it, and at the
-    // next quote 200 leave. Orders of 200 are what this book shows most, so one of the twenty
-    // ahead could be it; but here an order that has just joined is far likelier to go.
+    }
+    void feed(MyOrders& orders, int churns) {
+        orders.update(next(4'000, 1'000));
+        orders.update(next(4'000, 1'300));
+        for (int k = 0; k < churns; ++k) orders.update(next(4'000, k % 2 == 0 ? 1'500 : 1'300));
+    }
+};
+
+TEST(MyOrders, OnABookWhoseNewOrdersAreSoonWithdrawnADecreaseIsTheOrderThatJoinedLately) {
+    ChurningBook book;
+    MyOrders orders;
+    book.feed(orders, 200);
+    // One of 200 joins behind the order, and at the next quote 200 leave. Orders of 200 are
+    // what this book shows most, so one of the twenty ahead could be it; but here an order that
+    // has just joined is far likelier to go.
     const int id = *orders.place(BidAt(10'000, 300, false));
-    orders.update(book(4'200, 1'300));
-    orders.update(book(4'000, 1'300));
+    orders.update(book.next(4'200, 1'300));
+    orders.update(book.next(4'000, 1'300));
     EXPECT_EQ(orders.find(id)->aheadShares(), 4'000);
+}
+
+TEST(MyOrders, AnOrderTakenOverKnowsHowLongTheOrdersBehindItHaveStood) {
+    // Two sets read the same book up to the same quote, one of them from 300 quotes earlier.
+    ChurningBook early;
+    early.tape.seconds -= 3 * 302;
+    ChurningBook late;
+    MyOrders caughtUp;
+    MyOrders running;
+    early.feed(running, 300);
+    early.feed(running, 200);
+    late.feed(caughtUp, 200);
+    const int from = *caughtUp.place(BidAt(10'000, 300, false));
+    caughtUp.update(late.next(4'200, 1'300));
+    running.update(early.next(4'200, 1'300));
+    // The order behind joined one quote ago in either count.
+    const int id = *running.adopt(caughtUp, from);
+    running.update(early.next(4'000, 1'300));
+    EXPECT_EQ(running.find(id)->aheadShares(), 4'000);
 }
 
 // A large order leaves the order's price, no trade among it: one that stood there before the
