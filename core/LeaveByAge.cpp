@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "core/LevelChanges.h"
+
 namespace duvanto {
 namespace {
 
@@ -41,76 +43,67 @@ void LeaveByAge::Price::removeAt(int k) noexcept {
 void LeaveByAge::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
                        const TradeSplit& split) noexcept {
     ++interval_;
-    std::array<int, kAges> stood{};  // this interval's, added to stood_ once at its end
+    // A price no longer shown is forgotten; one shown again starts afresh.
     for (const BookSide side : {BookSide::Bid, BookSide::Ask}) {
-        Side& kept = prices_[side == BookSide::Bid ? 0 : 1];
-        const Levels& was = side == BookSide::Bid ? before.bid : before.ask;
         const Levels& is = side == BookSide::Bid ? now.bid : now.ask;
-        // A price no longer shown is forgotten; one shown again starts afresh.
-        for (Price& p : kept) {
+        for (Price& p : prices_[side == BookSide::Bid ? 0 : 1]) {
             if (p.price != 0 && IndexOf(is, p.price) < 0)
                 p = Price{};
         }
-        for (int k = 0; k < QuoteSnapshot::kLevels; ++k) {
-            const SnapshotLevel& level = was[static_cast<std::size_t>(k)];
-            if (level.price <= 0)
-                break;
-            const int j = IndexOf(is, level.price);
-            if (j < 0)
-                continue;
-            Price* found = nullptr;
-            Price* free = nullptr;
-            for (Price& q : kept) {
-                if (q.price == level.price)
-                    found = &q;
-                else if (q.price == 0 && !free)
-                    free = &q;
-            }
-            if (!found) {
-                if (!free)
-                    continue;  // cannot happen: as many places as two quotes' prices
-                found = free;
-                found->price = level.price;
-            }
-            Price& p = *found;
-            for (int m = 0; m < p.count; ++m)
-                ++stood[static_cast<std::size_t>(
-                    AgeOf(interval_ - p.joined[static_cast<std::size_t>(m)].interval))];
-            const int64_t volume = is[static_cast<std::size_t>(j)].volume;
-            const int64_t grew = volume - level.volume + split.fillsAt(side, k);
-            if (grew < 0) {
-                int youngest = -1;
-                int alike = 0;
-                for (int m = 0; m < p.count; ++m) {
-                    if (p.joined[static_cast<std::size_t>(m)].shares == -grew) {
-                        youngest = m;
-                        ++alike;
-                    }
-                }
-                if (youngest >= 0) {
-                    // Which of orders alike left is not told: each counts a share of it.
-                    for (int m = 0; m < p.count; ++m) {
-                        const Joined& o = p.joined[static_cast<std::size_t>(m)];
-                        if (o.shares == -grew)
-                            left_[static_cast<std::size_t>(AgeOf(interval_ - o.interval))] +=
-                                1.0 / alike;
-                    }
-                    p.removeAt(youngest);
-                }
-            } else if (grew > 0) {
-                if (p.count == kKept)
-                    p.removeAt(0);
-                p.joined[static_cast<std::size_t>(p.count++)] = {grew, interval_};
-            }
-            // Fills take the front first: what the volume no longer holds is the oldest kept.
-            int64_t total = 0;
-            for (int m = 0; m < p.count; ++m) total += p.joined[static_cast<std::size_t>(m)].shares;
-            while (total > volume && p.count > 0) {
-                total -= p.joined[0].shares;
-                p.removeAt(0);
-            }
-        }
     }
+    std::array<int, kAges> stood{};  // this interval's, added to stood_ once at its end
+    ForEachLevelChange(before, now, split, [&](const LevelChange& change) {
+        Side& kept = prices_[change.side == BookSide::Bid ? 0 : 1];
+        Price* found = nullptr;
+        Price* free = nullptr;
+        for (Price& q : kept) {
+            if (q.price == change.price)
+                found = &q;
+            else if (q.price == 0 && !free)
+                free = &q;
+        }
+        if (!found) {
+            if (!free)
+                return;  // cannot happen: as many places as two quotes' prices
+            found = free;
+            found->price = change.price;
+        }
+        Price& p = *found;
+        for (int m = 0; m < p.count; ++m)
+            ++stood[static_cast<std::size_t>(
+                AgeOf(interval_ - p.joined[static_cast<std::size_t>(m)].interval))];
+        if (change.grew < 0) {
+            int youngest = -1;
+            int alike = 0;
+            for (int m = 0; m < p.count; ++m) {
+                if (p.joined[static_cast<std::size_t>(m)].shares == -change.grew) {
+                    youngest = m;
+                    ++alike;
+                }
+            }
+            if (youngest >= 0) {
+                // Which of orders alike left is not told: each counts a share of it.
+                for (int m = 0; m < p.count; ++m) {
+                    const Joined& o = p.joined[static_cast<std::size_t>(m)];
+                    if (o.shares == -change.grew)
+                        left_[static_cast<std::size_t>(AgeOf(interval_ - o.interval))] +=
+                            1.0 / alike;
+                }
+                p.removeAt(youngest);
+            }
+        } else if (change.grew > 0) {
+            if (p.count == kKept)
+                p.removeAt(0);
+            p.joined[static_cast<std::size_t>(p.count++)] = {change.grew, interval_};
+        }
+        // Fills take the front first: what the volume no longer holds is the oldest kept.
+        int64_t total = 0;
+        for (int m = 0; m < p.count; ++m) total += p.joined[static_cast<std::size_t>(m)].shares;
+        while (total > change.volume && p.count > 0) {
+            total -= p.joined[0].shares;
+            p.removeAt(0);
+        }
+    });
     for (int a = 0; a < kAges; ++a)
         stood_[static_cast<std::size_t>(a)] += stood[static_cast<std::size_t>(a)];
     settle();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/LevelChanges.h"
 #include "core/OuterInnerVolume.h"
 #include "core/TradingDay.h"
 
@@ -239,26 +240,13 @@ const MyOrder* MyOrders::find(int id) const noexcept {
 MyOrders::Departures MyOrders::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
                                      const TradeSplit& split) {
     Departures seen;
-    for (const BookSide side : {BookSide::Bid, BookSide::Ask}) {
-        const Levels& was = SideOf(before, side);
-        const Levels& is = SideOf(now, side);
-        for (int k = 0; k < QuoteSnapshot::kLevels; ++k) {
-            const SnapshotLevel& level = was[static_cast<std::size_t>(k)];
-            if (level.price <= 0)
-                break;
-            const int j = IndexOf(is, level.price);
-            if (j < 0)
-                continue;
-            const int64_t grew =
-                is[static_cast<std::size_t>(j)].volume - level.volume + split.fillsAt(side, k);
-            seen.shown += static_cast<double>(level.volume);
-            if (grew < 0)
-                seen.departed += static_cast<double>(-grew);
-            if (grew <= 0)
-                continue;
-            sizes_.learn(grew);
-        }
-    }
+    ForEachLevelChange(before, now, split, [&](const LevelChange& change) {
+        seen.shown += static_cast<double>(change.volumeBefore);
+        if (change.grew < 0)
+            seen.departed += static_cast<double>(-change.grew);
+        else if (change.grew > 0)
+            sizes_.learn(change.grew);
+    });
     return seen;
 }
 
