@@ -29,6 +29,9 @@ public:
     void learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
                const TradeSplit& split) noexcept;
     void clear() noexcept { *this = LeaveByAge{}; }
+    // The next quote does not follow the last one read (another day, a restart, a stretch not
+    // read): the orders kept at each price are forgotten, what was learnt is kept.
+    void restart() noexcept { prices_ = {}; }
 
     // Intervals read so far: an order seen joining in the interval just read joined at this.
     int64_t interval() const noexcept { return interval_; }

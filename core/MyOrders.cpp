@@ -463,6 +463,8 @@ void MyOrders::update(const QuoteSnapshot& now) {
         split = SplitTrades(last_, now);
         departures = learn(last_, now, split);
         leaving_.learn(last_, now, split);
+    } else if (haveLast_) {
+        leaving_.restart();
     }
     const double seconds = interval ? TradingSeconds(last_.seconds, now.seconds) : 0.0;
     const bool closing = interval && split.auctionShares > 0 && last_.seconds >= 0 &&

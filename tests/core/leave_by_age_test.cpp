@@ -71,6 +71,23 @@ TEST(LeaveByAge, OrdersWithdrawnSoonAfterJoiningReadAsLikelierToLeave) {
     EXPECT_GT(leaving.ratio(3), 1.0);
 }
 
+TEST(LeaveByAge, AfterARestartWhatWasKeptAtEachPriceIsNotTakenForWhatLeaves) {
+    // Orders of 300 join each price below the best and stand; then a quote that does not follow
+    // (another day, say), and each price loses 300.
+    const auto volume = [](int, int n) -> int64_t { return n == 0 ? 1'000 : 1'300; };
+    LeaveByAge kept = Learn(50, volume);
+    LeaveByAge restarted = kept;
+    restarted.restart();
+    Tape tape;
+    const QuoteSnapshot before = tape.next(1'000, [](int) { return 1'300; });
+    const QuoteSnapshot after = tape.next(1'000, [](int) { return 1'000; });
+    kept.learn(before, after, TradeSplit{});
+    restarted.learn(before, after, TradeSplit{});
+    // Read on, the orders of 300 left when old; after the restart nothing kept matches.
+    EXPECT_LT(kept.ratio(1), 1.0);
+    EXPECT_EQ(restarted.ratio(1), 1.0);
+}
+
 TEST(LeaveByAge, OrdersThatLeaveOnlyWhenOldReadAsLessLikelyWhenYoung) {
     // At each price an order of its own size joins at every other quote, and each leaves
     // thirteen quotes after it joined (at a quote where none joins).
