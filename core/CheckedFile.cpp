@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "core/PrintableText.h"
 
 namespace duvanto {
 
@@ -204,6 +207,39 @@ std::string OpenFaultTextChinese(OpenFault fault, const std::string& detail) {
         case OpenFault::Other:
             return "无法打开" + (detail.empty() ? std::string() : "（" + detail + "）");
     }
+    return {};
+}
+
+std::string ForEachLine(const std::string& path, std::size_t maxLineBytes,
+                        const std::function<std::string(std::string&, long long)>& take,
+                        unsigned long long maxBytes) {
+    const std::string shown = PrintableText(path);
+    CheckedFile opened = OpenForReading(path, maxBytes);
+    if (!opened)
+        return shown + ": cannot be read (" + OpenFaultText(opened.fault, opened.detail) + ")";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(opened.file, &std::fclose);
+    long long number = 0;
+    std::string line;
+    for (bool more = true; more;) {
+        line.clear();
+        int c = 0;
+        while ((c = std::getc(in.get())) != EOF && c != '\n') {
+            if (line.size() >= maxLineBytes)
+                return shown + ": line " + std::to_string(number + 1) + " is longer than " +
+                       std::to_string(maxLineBytes) + " bytes";
+            line.push_back(static_cast<char>(c));
+        }
+        more = c != EOF;
+        if (!more && line.empty())
+            break;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (std::string why = take(line, number); !why.empty())
+            return why;
+    }
+    if (std::ferror(in.get()))
+        return shown + ": cannot be read";
     return {};
 }
 

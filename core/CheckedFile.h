@@ -6,7 +6,9 @@
 // before anything blocks or is read, with a fault the caller can put into words; only a regular
 // file is handed out, opened without blocking and at most `maxBytes` long when that is asked.
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -44,6 +46,15 @@ CheckedFile OpenForAppending(const std::string& path);
 // Opens `path` for writing from its start ("wb"), creating or emptying it; refused as for
 // appending.
 CheckedFile OpenForWriting(const std::string& path);
+
+// Each line of the text file at `path` (its '\n' and a '\r' before it taken off, the last line
+// whether or not it ends in one), opened as above: `take(line, number)` gets each, from 1, and
+// returns why to stop or "". A line over `maxLineBytes` stops it before more is read. The reason
+// it stopped, for a tool's message ("PATH: line 3 is longer than ... bytes", or what `take`
+// said); "" when every line was taken.
+std::string ForEachLine(const std::string& path, std::size_t maxLineBytes,
+                        const std::function<std::string(std::string&, long long)>& take,
+                        unsigned long long maxBytes = kAnyLength);
 
 // What a fault means, for a tool's message: "no such file", "a symbolic link loop", ...
 std::string OpenFaultText(OpenFault fault, const std::string& detail = {});

@@ -95,46 +95,12 @@ constexpr std::size_t kMaxLineBytes = duvanto::RecordReader::kDefaultMaxAnswerBy
 // The replay serves from memory: a day's recording is a few megabytes, this is far beyond it.
 constexpr unsigned long long kMaxHeldBytes = 256ULL << 20;
 
-// Each line of a text file named on the command line, through the checked open (a pipe or a
-// device is refused before it is opened) and bounded: `take` gets each line, its number and
-// whether the file went on after it, and returns an error or "". The reason when it stops.
-std::string ForEachLine(const std::string& path,
-                        const std::function<std::string(std::string&, long long)>& take) {
-    const std::string shown = duvanto::PrintableText(path);
-    duvanto::CheckedFile opened = duvanto::OpenForReading(path);
-    if (!opened)
-        return shown + ": cannot be read (" + duvanto::OpenFaultText(opened.fault, opened.detail) + ")";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(opened.file, &std::fclose);
-    long long number = 0;
-    std::string line;
-    for (bool more = true; more;) {
-        line.clear();
-        int c = 0;
-        while ((c = std::getc(in.get())) != EOF && c != '\n') {
-            if (line.size() >= kMaxLineBytes)
-                return shown + ": line " + std::to_string(number + 1) + " is longer than " +
-                       std::to_string(kMaxLineBytes) + " bytes";
-            line.push_back(static_cast<char>(c));
-        }
-        more = c != EOF;
-        if (!more && line.empty())
-            break;
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (std::string why = take(line, number); !why.empty())
-            return why;
-    }
-    if (std::ferror(in.get()))
-        return shown + ": cannot be read";
-    return {};
-}
-
 bool ReadScript(const std::string& path, std::vector<duvanto::RecordedAnswer>& answers,
                 std::string& error) {
     const std::string shown = duvanto::PrintableText(path);
     unsigned long long held = 0;
-    error = ForEachLine(path, [&](std::string& line, long long number) {
+    error = duvanto::ForEachLine(path, kMaxLineBytes, [&](std::string& line,
+                                                          long long number) {
         if (line.empty() || line.front() == '#')
             return std::string();
         held += line.size();
@@ -284,7 +250,8 @@ int main(int argc, char* argv[]) {
                [&](const std::string& value) -> Verdict {
                    options.stocks.clear();
                    const std::string shown = duvanto::PrintableText(value);
-                   std::string why = ForEachLine(value, [&](std::string& line, long long number) {
+                   std::string why = duvanto::ForEachLine(
+                       value, kMaxLineBytes, [&](std::string& line, long long number) {
                        if (number > 100000)
                            return shown + " has more than 100000 lines";
                        while (!line.empty() && line.back() == ' ')

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,46 +83,25 @@ int main(int argc, char* argv[]) {
     // A name can lead to a pipe, a device or a file of gigabytes: the checked open refuses each
     // before anything is read.
     const std::string shown = duvanto::PrintableText(file);
-    duvanto::CheckedFile opened = duvanto::OpenForReading(file, kMaxFileBytes);
-    if (!opened) {
-        std::cerr << "cannot read " << shown << " ("
-                  << (opened.fault == duvanto::OpenFault::TooLarge
-                          ? "longer than " + std::to_string(kMaxFileBytes) + " bytes"
-                          : duvanto::OpenFaultText(opened.fault, opened.detail))
-                  << ")\n";
-        return 1;
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(opened.file, &std::fclose);
     std::vector<duvanto::testing::ScriptedResponse> answers;
-    long long number = 0;
-    for (bool more = true; more;) {
-        std::string line;
-        int c = 0;
-        while ((c = std::getc(in.get())) != EOF && c != '\n') {
-            if (line.size() >= kMaxLineBytes) {
-                std::cerr << shown << ": line " << number + 1 << " is longer than "
-                          << kMaxLineBytes << " bytes\n";
-                return 1;
+    const std::string why = duvanto::ForEachLine(
+        file, kMaxLineBytes,
+        [&](std::string& line, long long number) {
+            if (line.empty())
+                return std::string();
+            line += '\n';
+            try {
+                answers.push_back(duvanto::testing::ScriptedResponse::record(
+                    raw ? line : duvanto::testing::Utf8ToGbk(line)));
+            } catch (const std::invalid_argument&) {
+                return shown + ": line " + std::to_string(number) +
+                       " is not UTF-8 (use --raw for GBK files)";
             }
-            line.push_back(static_cast<char>(c));
-        }
-        more = c != EOF;
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
-            continue;
-        line += '\n';
-        try {
-            answers.push_back(duvanto::testing::ScriptedResponse::record(
-                raw ? line : duvanto::testing::Utf8ToGbk(line)));
-        } catch (const std::invalid_argument&) {
-            std::cerr << shown << ": line " << number << " is not UTF-8 (use --raw for GBK files)\n";
-            return 1;
-        }
-    }
-    if (std::ferror(in.get())) {
-        std::cerr << "cannot read " << shown << "\n";
+            return std::string();
+        },
+        kMaxFileBytes);
+    if (!why.empty()) {
+        std::cerr << why << "\n";
         return 1;
     }
     if (answers.empty()) {
