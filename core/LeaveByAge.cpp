@@ -106,30 +106,23 @@ void LeaveByAge::learn(const QuoteSnapshot& before, const QuoteSnapshot& now,
     });
     for (int a = 0; a < kAges; ++a)
         stood_[static_cast<std::size_t>(a)] += stood[static_cast<std::size_t>(a)];
-    settle();
 }
 
 double LeaveByAge::ratio(int64_t intervals) const noexcept {
-    return ratios_[static_cast<std::size_t>(AgeOf(intervals))];
-}
-
-void LeaveByAge::settle() noexcept {
     double stood = 0;
     double left = 0;
     for (int a = 0; a < kAges; ++a) {
         stood += stood_[static_cast<std::size_t>(a)];
         left += left_[static_cast<std::size_t>(a)];
     }
-    ratios_.fill(1.0);
     if (!(stood > 0) || !(left > 0))
-        return;
+        return 1.0;
     const double pooled = left / stood;
     const auto rate = [&](int a) {
         return (left_[static_cast<std::size_t>(a)] + kPriorStood * pooled) /
                (stood_[static_cast<std::size_t>(a)] + kPriorStood);
     };
-    for (int a = 0; a < kAges; ++a)
-        ratios_[static_cast<std::size_t>(a)] = rate(a) / rate(kAges - 1);
+    return rate(AgeOf(intervals)) / rate(kAges - 1);
 }
 
 }  // namespace duvanto

@@ -60,11 +60,7 @@ private:
     std::array<Side, 2> prices_{};
     std::array<double, kAges> stood_{};  // intervals stood through, by age
     std::array<double, kAges> left_{};   // of which the order left
-    std::array<double, kAges> ratios_ = Ones();  // what ratio() reads, as of the last interval
     int64_t interval_ = 0;
-
-    static constexpr std::array<double, kAges> Ones() noexcept { return {1, 1, 1, 1, 1}; }
-    void settle() noexcept;
 };
 
 }  // namespace duvanto

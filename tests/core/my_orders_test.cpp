@@ -101,33 +101,9 @@ TEST(MyOrders, ADecreaseOfExactlyTheSizeOfAnOrderThatJoinedBehindLeavesFromBehin
     EXPECT_NEAR(static_cast<double>(orders.find(id)->aheadShares()), 800, 10);
 }
 
-TEST(MyOrders, AnOrderThatJoinedBehindAndOneAheadLeavingTogetherTakeOnlyTheRestFromAhead) {
-    Tape tape;
-    MyOrders orders;
-    // The book's orders are of 200 shares, and they come and go: at each price behind the best
-    // one joins in one interval and one leaves in the next.
-    const auto book = [&tape](int64_t best, int64_t behind) {
-        return tape.next(0, {{10'000, best},
-                             {9'990, behind},
-                             {9'980, behind},
-                             {9'970, behind},
-                             {9'960, behind}});
-    };
-    orders.update(book(1'000, 1'000));
-    for (int k = 0; k < 200; ++k) orders.update(book(1'000, k % 2 == 0 ? 1'200 : 1'000));
-    const int id = *orders.place(BidAt(10'000, 300, false));
-    // An order of 700 joins behind it; then 900 shares leave at once: that order and one of
-    // 200 from ahead, rather than one order of a size the book never showed.
-    orders.update(book(1'700, 1'000));
-    orders.update(book(800, 1'000));
-    // Taking it all from ahead leaves 100; the two orders, 800.
-    EXPECT_GT(orders.find(id)->aheadShares(), 600);
-    EXPECT_LE(orders.find(id)->aheadShares(), 800);
-}
-
-// Behind the best price an order of 300 joined each price and stands, while orders of 200 join
-// and are withdrawn at the next quote, again and again; 4,000 shares stand at 10.00.
-struct ChurningBook {
+// Five bid prices from 10.00 down, no trades: the best one's volume, and one volume for the four
+// behind it.
+struct FiveLevels {
     Tape tape;
     QuoteSnapshot next(int64_t best, int64_t behind) {
         return tape.next(0, {{10'000, best},
@@ -136,6 +112,28 @@ struct ChurningBook {
                              {9'970, behind},
                              {9'960, behind}});
     }
+};
+
+TEST(MyOrders, AnOrderThatJoinedBehindAndOneAheadLeavingTogetherTakeOnlyTheRestFromAhead) {
+    FiveLevels book;
+    MyOrders orders;
+    // The book's orders are of 200 shares, and they come and go: at each price behind the best
+    // one joins in one interval and one leaves in the next.
+    orders.update(book.next(1'000, 1'000));
+    for (int k = 0; k < 200; ++k) orders.update(book.next(1'000, k % 2 == 0 ? 1'200 : 1'000));
+    const int id = *orders.place(BidAt(10'000, 300, false));
+    // An order of 700 joins behind it; then 900 shares leave at once: that order and one of
+    // 200 from ahead, rather than one order of a size the book never showed.
+    orders.update(book.next(1'700, 1'000));
+    orders.update(book.next(800, 1'000));
+    // Taking it all from ahead leaves 100; the two orders, 800.
+    EXPECT_GT(orders.find(id)->aheadShares(), 600);
+    EXPECT_LE(orders.find(id)->aheadShares(), 800);
+}
+
+// Behind the best price an order of 300 joined each price and stands, while orders of 200 join
+// and are withdrawn at the next quote, again and again; 4,000 shares stand at 10.00.
+struct ChurningBook : FiveLevels {
     void feed(MyOrders& orders, int churns) {
         orders.update(next(4'000, 1'000));
         orders.update(next(4'000, 1'300));
